@@ -1,0 +1,47 @@
+// Whole save files: SaveNN.lsd in the game's binary form and SaveNN.xml as
+// an XML document.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tamarak/rpg_save.h"
+
+namespace tamarak {
+
+class LsdFile {
+ public:
+  // Reads a binary save; empty, with ErrorMessage set, when the file is
+  // missing, is no save, or is damaged. Text is converted from the game's
+  // code page (RPG_RT.ini in the current directory).
+  static std::unique_ptr<Save> LoadBinary(const std::string& filename);
+
+  // Stamps the save's timestamp and writes it, printing the names of its
+  // top-level fields on standard output. The file is replaced only once
+  // everything was written; on failure the old file stays as it was,
+  // ErrorMessage says why, and the result is false.
+  static bool SaveBinary(const std::string& filename, Save& save);
+
+  // Reads an XML save document; empty when the file cannot be opened.
+  // Problems inside the document are reported on standard error and reading
+  // goes on; `well_formed`, when given, tells whether the XML itself was
+  // sound (a document that is not is best not written anywhere).
+  static std::unique_ptr<Save> LoadDocument(const std::string& filename, bool* well_formed = nullptr);
+
+  // Writes the save as an XML document, replacing the file only once
+  // everything was written; false, with ErrorMessage set, on failure.
+  static bool SaveDocument(const std::string& filename, const Save& save);
+
+  // The same conversions on streams the caller made (used by the file
+  // operations above, and by tests, fuzzing and benchmarks on memory).
+  // ReadBinary throws LcfError on damaged data; `name` is for messages.
+  static std::unique_ptr<Save> ReadBinary(LcfInputStream& stream, const std::string& name);
+  static void WriteBinary(const Save& save, LcfOutputStream& stream, bool trace);
+  static std::unique_ptr<Save> ReadDocument(XmlInput& input, bool* well_formed);
+  static void WriteDocument(const Save& save, XmlOutput& out);
+
+  // The current time as a day count since 1899-12-30.
+  static double Timestamp();
+};
+
+}  // namespace tamarak

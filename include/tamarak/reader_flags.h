@@ -1,0 +1,138 @@
+// Flag sets: named booleans packed into the bits of one chunk body.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tamarak/reader_struct.h"
+#include "tamarak/single_element_handler.h"
+
+namespace tamarak {
+
+// Each flag set is stated once in tables/flags.def; its struct and its flag
+// table follow from that statement.
+#define TAMARAK_FLAG_SET(T) struct T {
+#define TAMARAK_FLAG(NAME) bool NAME = false;
+#define TAMARAK_FLAG_SET_END(T) };
+#include "tamarak/tables/flags.def"
+#undef TAMARAK_FLAG_SET
+#undef TAMARAK_FLAG
+#undef TAMARAK_FLAG_SET_END
+
+#define TAMARAK_FLAG_SET(T) inline bool operator==(const T& a, const T& b) { return true
+#define TAMARAK_FLAG(NAME) && a.NAME == b.NAME
+#define TAMARAK_FLAG_SET_END(T) \
+  ;                             \
+  }                             \
+  inline bool operator!=(const T& a, const T& b) { return !(a == b); }
+#include "tamarak/tables/flags.def"
+#undef TAMARAK_FLAG_SET
+#undef TAMARAK_FLAG
+#undef TAMARAK_FLAG_SET_END
+
+template <class S>
+struct FlagInfo {
+  bool S::*member;
+  const char* name;
+};
+
+// The value codec of flag set S: flag i is bit (i mod 8) of byte (i div 8).
+template <class S>
+struct FlagsCodec {
+  using Set = S;
+  static const char* const name;
+  // In bit order, ended by an entry whose name is null.
+  static const FlagInfo<S> flags[];
+  static int32_t Count() {
+    int32_t count = 0;
+    while (flags[count].name) ++count;
+    return count;
+  }
+  static int32_t MaxSize() { return (Count() + 7) / 8; }
+
+  static const std::map<std::string, const FlagInfo<S>*>& FlagsByName() {
+    static std::map<std::string, const FlagInfo<S>*> map;
+    if (map.empty())
+      for (const FlagInfo<S>* flag = flags; flag->name; ++flag) map[flag->name] = flag;
+    return map;
+  }
+
+  static void ReadValue(S& value, LcfInputStream& stream, uint32_t length) {
+    if (length < 1 || length > static_cast<uint32_t>(MaxSize()))
+      throw ChunkLengthError("length >= 1 && length <= max_size");
+    uint8_t byte = 0;
+    for (int32_t i = 0; flags[i].name; ++i) {
+      if (i % 8 == 0) {
+        if (static_cast<uint32_t>(i / 8) >= length) break;
+        stream.Read(byte);
+      }
+      value.*flags[i].member = (byte >> (i % 8)) & 1;
+    }
+  }
+
+  // Bytes up to the one that holds the last flag set, at least one.
+  static int32_t ValueSize(const S& value, LcfOutputStream&) {
+    int32_t last = 0;
+    for (int32_t i = 0; flags[i].name; ++i)
+      if (value.*flags[i].member) last = i / 8;
+    return last + 1;
+  }
+
+  static void WriteValue(const S& value, LcfOutputStream& stream) {
+    int32_t size = ValueSize(value, stream);
+    for (int32_t index = 0; index < size; ++index) {
+      uint8_t byte = 0;
+      for (int32_t i = index * 8; i < index * 8 + 8 && flags[i].name; ++i)
+        if (value.*flags[i].member) byte |= static_cast<uint8_t>(1 << (i % 8));
+      stream.Write(byte);
+    }
+  }
+
+  // A flag set is always written, like a nested record.
+  static bool MatchesDefault(const S&, const S&) { return false; }
+
+  static void WriteValueXml(const char* field, const S& value, XmlOutput& out) {
+    out.BeginElement(field);
+    out.BeginElement(name);
+    for (const FlagInfo<S>* flag = flags; flag->name; ++flag) out.WriteElement(flag->name, value.*flag->member);
+    out.EndElement(name);
+    out.EndElement(field);
+  }
+
+  static void BeginValueXml(S& value, XmlInput& in) {
+    FlagsByName();
+    in.InstallHandler(new SingleElementXmlHandler(
+        name, [&value] { return new MemberFieldsXmlHandler<S>(value, &FlagMember); }));
+  }
+
+  static void ParseValueXml(S&, const std::string&) {}
+
+ private:
+  static XmlTarget FlagMember(S& value, const char* flag_name) {
+    const auto& by_name = FlagsByName();
+    auto found = by_name.find(flag_name);
+    if (found == by_name.end()) return {};
+    return TargetOf(value.*found->second->member);
+  }
+};
+
+// The flags' XML handler is the generic one for hand-written records.
+template <class S>
+using FlagsFieldsXmlHandler = MemberFieldsXmlHandler<S>;
+
+#define TAMARAK_FLAG_SET(T)                        \
+  template <>                                      \
+  const char* const FlagsCodec<T>::name;           \
+  template <>                                      \
+  const FlagInfo<T> FlagsCodec<T>::flags[];        \
+  template <>                                      \
+  struct ValueCodec<T> : FlagsCodec<T> {};
+#define TAMARAK_FLAG(NAME)
+#define TAMARAK_FLAG_SET_END(T)
+#include "tamarak/tables/flags.def"
+#undef TAMARAK_FLAG_SET
+#undef TAMARAK_FLAG
+#undef TAMARAK_FLAG_SET_END
+
+}  // namespace tamarak

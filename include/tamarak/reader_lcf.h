@@ -1,0 +1,74 @@
+// Reading the game's binary files: raw little-endian values, BER compressed
+// integers and text in the game's code page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tamarak/lcf_error.h"
+
+namespace tamarak {
+
+class LcfInputStream {
+ public:
+  // Reads the whole file into memory; IsOk() tells whether that worked.
+  LcfInputStream(const std::string& filename, const std::string& encoding);
+
+  // A stream over bytes already in memory (tests, fuzzing, benchmarks).
+  struct FromMemory {};
+  LcfInputStream(FromMemory, std::string bytes, const std::string& encoding);
+
+  LcfInputStream(const LcfInputStream&) = delete;
+  LcfInputStream& operator=(const LcfInputStream&) = delete;
+
+  bool IsOk() const { return ok_; }
+  const std::string& FileName() const { return filename_; }
+  const std::string& Encoding() const { return encoding_; }
+
+  // Reads count items of size bytes; throws LcfError unless all are there.
+  void Read0(void* buffer, size_t size, size_t count);
+
+  void Read(uint8_t& value);
+  void Read(int16_t& value);
+  void Read(int32_t& value);
+  void Read(double& value);
+
+  // One BER compressed integer. At the end of the file it gives 0 when the
+  // bits gathered so far are all zero and throws LcfError otherwise.
+  int32_t ReadInt();
+
+  // Arrays of `size` bytes; an odd remainder of 1 to 3 bytes stays unread.
+  void Read(std::vector<bool>& out, uint32_t size);
+  void Read(std::vector<uint8_t>& out, uint32_t size);
+  void Read(std::vector<int16_t>& out, uint32_t size);
+  void Read(std::vector<uint32_t>& out, uint32_t size);
+
+  // Exactly `size` bytes of text in the game's code page, stored as UTF-8.
+  // A 0 byte ends the text; what follows it in the same read is dropped.
+  void ReadString(uint32_t size, std::string& out);
+
+  // True once a read has run into the end of the file.
+  bool Eof() const { return eof_; }
+  // Moves the position relative to the current one.
+  void Seek(int64_t offset);
+  int32_t Tell() const { return static_cast<int32_t>(pos_); }
+  // Makes the next read return `byte` first.
+  void PushBack(uint8_t byte);
+
+  // Bytes between the position and the end of the file; used to reject
+  // counts and lengths that the file cannot hold before anything is allocated.
+  size_t Remaining() const { return pos_ < data_.size() ? data_.size() - pos_ : 0; }
+
+ private:
+  void Need(size_t bytes, const char* invariant);
+
+  std::string filename_;
+  std::string encoding_;
+  std::string data_;
+  size_t pos_ = 0;
+  bool ok_ = false;
+  bool eof_ = false;
+};
+
+}  // namespace tamarak

@@ -1,0 +1,47 @@
+// Turns a table file (tables/*.def) into the field descriptors and the
+// StructInfo of each of its record types. Included once per table file, in
+// the library source of its group, inside namespace tamarak, after the
+// header that declares its structs and xml_struct.h, with TAMARAK_TABLE
+// defined as the table file's path.
+
+// One descriptor per row.
+#define TAMARAK_RECORD(T) \
+  namespace fields_##T {  \
+  using Record = T;
+#define TAMARAK_RECORD_WITH_ID(T) TAMARAK_RECORD(T)
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) \
+  constexpr TypedFieldInfo<Record, KIND> NAME(ID, #NAME, &Record::NAME);
+#define TAMARAK_SIZE(ID, NAME) \
+  constexpr SizeFieldInfo<Record, decltype(Record::NAME)> size_##NAME(ID, &Record::NAME);
+#define TAMARAK_END(T) }
+#include TAMARAK_TABLE
+#undef TAMARAK_RECORD
+#undef TAMARAK_RECORD_WITH_ID
+#undef TAMARAK_FIELD
+#undef TAMARAK_SIZE
+#undef TAMARAK_END
+
+// The table of each record type, in row order, and its StructInfo.
+#define TAMARAK_RECORD(T) \
+  namespace fields_##T {  \
+  const FieldInfo<T>* const kTable[] = {
+#define TAMARAK_RECORD_WITH_ID(T) TAMARAK_RECORD(T)
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) &NAME,
+#define TAMARAK_SIZE(ID, NAME) &size_##NAME,
+#define TAMARAK_END(T)                                                         \
+  nullptr                                                                      \
+  }                                                                            \
+  ;                                                                            \
+  }                                                                            \
+  template <>                                                                  \
+  const char* const StructInfo<T>::name = #T;                                  \
+  template <>                                                                  \
+  const FieldInfo<T>* const* const StructInfo<T>::fields = fields_##T::kTable; \
+  template struct StructInfo<T>;
+#include TAMARAK_TABLE
+#undef TAMARAK_RECORD
+#undef TAMARAK_RECORD_WITH_ID
+#undef TAMARAK_FIELD
+#undef TAMARAK_SIZE
+#undef TAMARAK_END
+#undef TAMARAK_TABLE

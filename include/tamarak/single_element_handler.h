@@ -1,0 +1,67 @@
+// The content of a field element that holds exactly one element of a known
+// name (a flag set, a Rect, Parameters, Equipment).
+#pragma once
+
+#include <cstring>
+#include <functional>
+
+#include "tamarak/xml_reader.h"
+
+namespace tamarak {
+
+class SingleElementXmlHandler : public XmlHandler {
+ public:
+  // `make_inner` creates the handler of the element's content. It is
+  // created anew each time such an element starts, so an element that
+  // occurs twice, or not at all, is neither freed twice nor leaked.
+  SingleElementXmlHandler(const char* expected, std::function<XmlHandler*()> make_inner)
+      : expected_(expected), make_inner_(std::move(make_inner)) {}
+
+  void StartElement(XmlInput& reader, const char* name, const char**) override {
+    if (std::strcmp(name, expected_) != 0) XmlInput::Error("Expecting %s but got %s", expected_, name);
+    reader.InstallHandler(make_inner_());
+  }
+
+ private:
+  const char* expected_;
+  std::function<XmlHandler*()> make_inner_;
+};
+
+// The member that the current child element of a hand-written record
+// targets, and how its text is parsed into it.
+struct XmlTarget {
+  void* member = nullptr;
+  void (*parse)(const std::string& text, void* member) = nullptr;
+};
+
+// A target parsed with XmlInput::Read for the member's own kind.
+template <class T>
+XmlTarget TargetOf(T& member) {
+  return {&member, [](const std::string& text, void* m) { XmlInput::Read(text, *static_cast<T*>(m)); }};
+}
+
+// Serves the children of a hand-written record's element: each child names
+// a member, found by `lookup` (no member: an empty target), whose text is
+// parsed when the child ends.
+template <class Record>
+class MemberFieldsXmlHandler : public XmlHandler {
+ public:
+  using Lookup = XmlTarget (*)(Record& record, const char* name);
+  MemberFieldsXmlHandler(Record& record, Lookup lookup) : record_(record), lookup_(lookup) {}
+
+  void StartElement(XmlInput&, const char* name, const char**) override {
+    target_ = lookup_(record_, name);
+    if (!target_.member) XmlInput::Error("Unrecognized field '%s'", name);
+  }
+  void CharacterData(XmlInput&, const std::string& text) override {
+    if (target_.member) target_.parse(text, target_.member);
+  }
+  void EndElement(XmlInput&, const char*) override { target_ = XmlTarget{}; }
+
+ private:
+  Record& record_;
+  Lookup lookup_;
+  XmlTarget target_;
+};
+
+}  // namespace tamarak

@@ -1,0 +1,76 @@
+// Writing XML documents one element per line, one space of indentation per
+// level of nesting.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tamarak {
+
+class XmlOutput {
+ public:
+  // Opens (creates or truncates) the file and writes the XML header line.
+  explicit XmlOutput(const std::string& filename);
+  // Collects the document in memory (see Text()).
+  struct ToMemory {};
+  explicit XmlOutput(ToMemory);
+  ~XmlOutput();
+  XmlOutput(const XmlOutput&) = delete;
+  XmlOutput& operator=(const XmlOutput&) = delete;
+
+  bool IsOk() const;
+
+  void BeginElement(const std::string& name);
+  // The element with the attribute id, formatted "%04d".
+  void BeginElement(const std::string& name, int32_t id);
+  void EndElement(const std::string& name);
+
+  void Write(bool value);
+  void Write(int32_t value);
+  void Write(uint8_t value);
+  void Write(int16_t value);
+  void Write(uint32_t value);
+  void Write(double value);
+  void Write(const std::string& value);
+  void Write(const std::vector<bool>& values);
+  void Write(const std::vector<int32_t>& values);
+  void Write(const std::vector<uint8_t>& values);
+  void Write(const std::vector<int16_t>& values);
+  void Write(const std::vector<uint32_t>& values);
+
+  template <class T>
+  void WriteElement(const std::string& name, const T& value) {
+    BeginElement(name);
+    Write(value);
+    EndElement(name);
+  }
+
+  // Writes out what is buffered and closes the file; false when anything
+  // failed to reach the file since it was opened.
+  bool Close();
+
+  // The document written so far to a memory writer.
+  const std::string& Text() const { return buffer_; }
+
+ private:
+  void Indent();
+  void Put(const char* text, size_t length);
+  void Put(const std::string& text) { Put(text.data(), text.size()); }
+  void Put(char c);
+  void PutNumber(int64_t value);
+  void Flush();
+  template <class T>
+  void WriteList(const std::vector<T>& values);
+
+  std::string filename_;
+  FILE* stream_ = nullptr;
+  int32_t depth_ = 0;
+  bool at_line_start_ = true;
+  bool memory_ = false;
+  bool failed_ = false;
+  std::string buffer_;
+};
+
+}  // namespace tamarak

@@ -1,0 +1,118 @@
+#include "tamarak/ldb_eventcommand.h"
+
+#include <cstring>
+
+#include "tamarak/single_element_handler.h"
+
+namespace tamarak {
+
+bool operator==(const EventCommand& a, const EventCommand& b) {
+  return a.code == b.code && a.indent == b.indent && a.string == b.string && a.parameters == b.parameters;
+}
+
+void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>& value, LcfInputStream& stream,
+                                                      uint32_t length) {
+  int64_t end = int64_t(stream.Tell()) + length;
+  for (;;) {
+    uint8_t first;
+    stream.Read0(&first, 1, 1);
+    if (first == 0) break;
+    stream.PushBack(first);
+    EventCommand command;
+    command.code = stream.ReadInt();
+    if (command.code != 0) {
+      command.indent = stream.ReadInt();
+      int32_t text_length = stream.ReadInt();
+      if (text_length < 0) throw LcfError("negative text length in an event command");
+      stream.ReadString(static_cast<uint32_t>(text_length), command.string);
+      int32_t count = stream.ReadInt();
+      if (count > 0) {
+        // Each parameter takes at least one byte.
+        if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("parameter count larger than the file");
+        command.parameters.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) command.parameters.push_back(stream.ReadInt());
+      }
+    }
+    if (stream.Tell() > end) throw LcfError("stream.Tell() == endpos");
+    value.push_back(std::move(command));
+  }
+  stream.Seek(3);
+  if (stream.Tell() != end) throw LcfError("stream.Tell() == endpos");
+}
+
+int32_t ValueCodec<std::vector<EventCommand>>::ValueSize(const std::vector<EventCommand>& value,
+                                                         LcfOutputStream& stream) {
+  int32_t size = 4;
+  for (const EventCommand& command : value) {
+    int32_t text = static_cast<int32_t>(stream.Encode(command.string).size());
+    size += BerSize(command.code) + BerSize(command.indent) + BerSize(text) + text +
+            BerSize(static_cast<int32_t>(command.parameters.size()));
+    for (int32_t parameter : command.parameters) size += BerSize(parameter);
+  }
+  return size;
+}
+
+void ValueCodec<std::vector<EventCommand>>::WriteValue(const std::vector<EventCommand>& value,
+                                                       LcfOutputStream& stream) {
+  for (size_t i = 0; i < value.size(); ++i)
+    if (value[i].code == 0)
+      throw LcfError("event command " + std::to_string(i + 1) + " of " + std::to_string(value.size()) +
+                     " has code 0, which would end its list; give it a real code or remove it");
+  for (const EventCommand& command : value) {
+    stream.WriteInt(command.code);
+    stream.WriteInt(command.indent);
+    std::string text = stream.Encode(command.string);
+    stream.WriteInt(static_cast<int32_t>(text.size()));
+    stream.WriteString(command.string);
+    stream.WriteInt(static_cast<int32_t>(command.parameters.size()));
+    for (int32_t parameter : command.parameters) stream.WriteInt(parameter);
+  }
+  for (int i = 0; i < 4; ++i) stream.WriteInt(0);
+}
+
+void ValueCodec<std::vector<EventCommand>>::WriteValueXml(const char* name, const std::vector<EventCommand>& value,
+                                                          XmlOutput& out) {
+  out.BeginElement(name);
+  for (const EventCommand& command : value) {
+    out.BeginElement("EventCommand");
+    out.WriteElement("code", command.code);
+    out.WriteElement("indent", command.indent);
+    out.WriteElement("string", command.string);
+    out.WriteElement("parameters", command.parameters);
+    out.EndElement("EventCommand");
+  }
+  out.EndElement(name);
+}
+
+namespace {
+XmlTarget EventCommandMember(EventCommand& command, const char* name) {
+  if (!std::strcmp(name, "code")) return TargetOf(command.code);
+  if (!std::strcmp(name, "indent")) return TargetOf(command.indent);
+  if (!std::strcmp(name, "string")) return TargetOf(command.string);
+  if (!std::strcmp(name, "parameters")) return TargetOf(command.parameters);
+  return {};
+}
+}  // namespace
+
+using EventCommandFieldsXmlHandler = MemberFieldsXmlHandler<EventCommand>;
+
+// Each child element of the list is one command; a child of another name
+// is reported and read as a command all the same.
+class EventCommandListXmlHandler : public XmlHandler {
+ public:
+  explicit EventCommandListXmlHandler(std::vector<EventCommand>& list) : list_(list) {}
+  void StartElement(XmlInput& reader, const char* name, const char**) override {
+    if (std::strcmp(name, "EventCommand") != 0) XmlInput::Error("Expecting %s but got %s", "EventCommand", name);
+    list_.emplace_back();
+    reader.InstallHandler(new EventCommandFieldsXmlHandler(list_.back(), &EventCommandMember));
+  }
+
+ private:
+  std::vector<EventCommand>& list_;
+};
+
+void ValueCodec<std::vector<EventCommand>>::BeginValueXml(std::vector<EventCommand>& value, XmlInput& in) {
+  in.InstallHandler(new EventCommandListXmlHandler(value));
+}
+
+}  // namespace tamarak

@@ -1,0 +1,18 @@
+// The flag tables of the flag sets.
+#include "tamarak/reader_flags.h"
+
+namespace tamarak {
+
+#define TAMARAK_FLAG_SET(T)                        \
+  template <>                                      \
+  const char* const FlagsCodec<T>::name = #T;      \
+  template <>                                      \
+  const FlagInfo<T> FlagsCodec<T>::flags[] = {
+#define TAMARAK_FLAG(NAME) {&Set::NAME, #NAME},
+#define TAMARAK_FLAG_SET_END(T) {nullptr, nullptr}};
+#include "tamarak/tables/flags.def"
+#undef TAMARAK_FLAG_SET
+#undef TAMARAK_FLAG
+#undef TAMARAK_FLAG_SET_END
+
+}  // namespace tamarak

@@ -1,0 +1,152 @@
+#include "tamarak/reader_lcf.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "tamarak/text_encoding.h"
+
+namespace tamarak {
+
+namespace {
+const char kReadInvariant[] = "Read0(ptr, size, nmemb) == nmemb";
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+}  // namespace
+
+LcfInputStream::LcfInputStream(const std::string& filename, const std::string& encoding)
+    : filename_(filename), encoding_(encoding) {
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
+  if (!file) return;
+  // The whole file is read at once: saves are small, and knowing the size
+  // bounds every length and count read later.
+  char block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) data_.append(block, got);
+  ok_ = !std::ferror(file.get());
+}
+
+LcfInputStream::LcfInputStream(FromMemory, std::string bytes, const std::string& encoding)
+    : filename_("(memory)"), encoding_(encoding), data_(std::move(bytes)), ok_(true) {}
+
+void LcfInputStream::Need(size_t bytes, const char* invariant) {
+  if (Remaining() < bytes) {
+    pos_ = std::max(pos_, data_.size());
+    eof_ = true;
+    throw LcfError(invariant);
+  }
+}
+
+void LcfInputStream::Read0(void* buffer, size_t size, size_t count) {
+  if (size != 0 && count > Remaining() / size) Need(SIZE_MAX, kReadInvariant);
+  size_t bytes = size * count;
+  if (bytes) std::memcpy(buffer, data_.data() + pos_, bytes);
+  pos_ += bytes;
+}
+
+void LcfInputStream::Read(uint8_t& value) {
+  Need(1, kReadInvariant);
+  value = static_cast<uint8_t>(data_[pos_++]);
+}
+
+void LcfInputStream::Read(int16_t& value) {
+  Need(2, kReadInvariant);
+  const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+  value = static_cast<int16_t>(p[0] | (p[1] << 8));
+  pos_ += 2;
+}
+
+void LcfInputStream::Read(int32_t& value) {
+  Need(4, kReadInvariant);
+  const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+  value = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                               uint32_t(p[3]) << 24);
+  pos_ += 4;
+}
+
+void LcfInputStream::Read(double& value) {
+  Need(8, kReadInvariant);
+  const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
+  std::memcpy(&value, &bits, sizeof value);
+  pos_ += 8;
+}
+
+int32_t LcfInputStream::ReadInt() {
+  uint32_t value = 0;
+  for (;;) {
+    value <<= 7;
+    if (pos_ >= data_.size()) {
+      eof_ = true;
+      if (value == 0) return 0;
+      throw LcfError("value == 0");
+    }
+    uint8_t byte = static_cast<uint8_t>(data_[pos_++]);
+    value |= byte & 0x7F;
+    if (!(byte & 0x80)) return static_cast<int32_t>(value);
+  }
+}
+
+void LcfInputStream::Read(std::vector<bool>& out, uint32_t size) {
+  out.clear();
+  Need(size, kReadInvariant);
+  out.reserve(size);
+  for (uint32_t i = 0; i < size; ++i) out.push_back(data_[pos_ + i] != 0);
+  pos_ += size;
+}
+
+void LcfInputStream::Read(std::vector<uint8_t>& out, uint32_t size) {
+  out.clear();
+  Need(size, kReadInvariant);
+  const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+  out.assign(p, p + size);
+  pos_ += size;
+}
+
+void LcfInputStream::Read(std::vector<int16_t>& out, uint32_t size) {
+  out.clear();
+  size_t count = size / 2;
+  Need(count * 2, kReadInvariant);
+  const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+  out.resize(count);
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  pos_ += count * 2;
+}
+
+void LcfInputStream::Read(std::vector<uint32_t>& out, uint32_t size) {
+  out.clear();
+  size_t count = size / 4;
+  Need(count * 4, kReadInvariant);
+  const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+  out.resize(count);
+  for (size_t i = 0; i < count; ++i, p += 4)
+    out[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  pos_ += count * 4;
+}
+
+void LcfInputStream::ReadString(uint32_t size, std::string& out) {
+  Need(size, kReadInvariant);
+  const char* p = data_.data() + pos_;
+  pos_ += size;
+  size_t length = strnlen(p, size);
+  out = TextEncoding::Convert(std::string(p, length), encoding_, "65001");
+}
+
+void LcfInputStream::Seek(int64_t offset) {
+  int64_t target = static_cast<int64_t>(pos_) + offset;
+  if (target < 0) throw LcfError("seek before the start of the file");
+  pos_ = static_cast<size_t>(target);
+  eof_ = false;
+}
+
+void LcfInputStream::PushBack(uint8_t byte) {
+  if (pos_ == 0 || pos_ > data_.size()) throw LcfError("PushBack without a byte read before");
+  data_[--pos_] = static_cast<char>(byte);
+  eof_ = false;
+}
+
+}  // namespace tamarak

@@ -1,0 +1,132 @@
+#include "tamarak/rpg_movecommand.h"
+
+#include <cstring>
+
+#include "tamarak/single_element_handler.h"
+
+namespace tamarak {
+
+namespace {
+// The codes that carry parameters, and which ones.
+bool CarriesA(int32_t code) { return code >= 32 && code <= 35; }
+bool CarriesString(int32_t code) { return code == 34 || code == 35; }
+bool CarriesBC(int32_t code) { return code == 35; }
+
+int32_t CommandSize(const MoveCommand& command, LcfOutputStream& stream) {
+  int32_t code = command.command_id;
+  int32_t size = BerSize(code);
+  if (CarriesString(code)) {
+    int32_t length = static_cast<int32_t>(stream.Encode(command.parameter_string).size());
+    size += BerSize(length) + length;
+  }
+  if (CarriesA(code)) size += BerSize(command.parameter_a);
+  if (CarriesBC(code)) size += BerSize(command.parameter_b) + BerSize(command.parameter_c);
+  return size;
+}
+}  // namespace
+
+bool operator==(const MoveCommand& a, const MoveCommand& b) {
+  return a.command_id == b.command_id && a.parameter_string == b.parameter_string &&
+         a.parameter_a == b.parameter_a && a.parameter_b == b.parameter_b && a.parameter_c == b.parameter_c;
+}
+
+void ValueCodec<std::vector<MoveCommand>>::ReadValue(std::vector<MoveCommand>& value, LcfInputStream& stream,
+                                                     uint32_t length) {
+  int64_t end = int64_t(stream.Tell()) + length;
+  // A command that ends past the chunk end means the data is damaged; stop
+  // rather than read on at a wrong position.
+  do {
+    MoveCommand command;
+    command.command_id = stream.ReadInt();
+    int32_t code = command.command_id;
+    if (CarriesString(code)) {
+      int32_t text_length = stream.ReadInt();
+      if (text_length < 0) throw LcfError("negative text length in a move command");
+      stream.ReadString(static_cast<uint32_t>(text_length), command.parameter_string);
+    }
+    if (CarriesA(code)) command.parameter_a = stream.ReadInt();
+    if (CarriesBC(code)) {
+      command.parameter_b = stream.ReadInt();
+      command.parameter_c = stream.ReadInt();
+    }
+    if (stream.Tell() > end) throw LcfError("move command runs past the end of its chunk");
+    value.push_back(std::move(command));
+  } while (stream.Tell() < end);
+}
+
+void ValueCodec<std::vector<MoveCommand>>::WriteValue(const std::vector<MoveCommand>& value,
+                                                      LcfOutputStream& stream) {
+  for (const MoveCommand& command : value) {
+    int32_t code = command.command_id;
+    stream.WriteInt(code);
+    if (CarriesString(code)) {
+      std::string bytes = stream.Encode(command.parameter_string);
+      stream.WriteInt(static_cast<int32_t>(bytes.size()));
+      stream.WriteString(command.parameter_string);
+    }
+    if (CarriesA(code)) stream.WriteInt(command.parameter_a);
+    if (CarriesBC(code)) {
+      stream.WriteInt(command.parameter_b);
+      stream.WriteInt(command.parameter_c);
+    }
+  }
+}
+
+int32_t ValueCodec<std::vector<MoveCommand>>::ValueSize(const std::vector<MoveCommand>& value,
+                                                        LcfOutputStream& stream) {
+  int32_t size = 0;
+  for (const MoveCommand& command : value) size += CommandSize(command, stream);
+  return size;
+}
+
+void ValueCodec<std::vector<MoveCommand>>::WriteValueXml(const char* name, const std::vector<MoveCommand>& value,
+                                                         XmlOutput& out) {
+  out.BeginElement(name);
+  for (const MoveCommand& command : value) {
+    int32_t code = command.command_id;
+    out.BeginElement("MoveCommand");
+    out.WriteElement("command_id", code);
+    if (CarriesString(code)) out.WriteElement("parameter_string", command.parameter_string);
+    if (CarriesA(code)) out.WriteElement("parameter_a", command.parameter_a);
+    if (CarriesBC(code)) {
+      out.WriteElement("parameter_b", command.parameter_b);
+      out.WriteElement("parameter_c", command.parameter_c);
+    }
+    out.EndElement("MoveCommand");
+  }
+  out.EndElement(name);
+}
+
+namespace {
+XmlTarget MoveCommandMember(MoveCommand& command, const char* name) {
+  if (!std::strcmp(name, "command_id")) return TargetOf(command.command_id);
+  if (!std::strcmp(name, "parameter_string")) return TargetOf(command.parameter_string);
+  if (!std::strcmp(name, "parameter_a")) return TargetOf(command.parameter_a);
+  if (!std::strcmp(name, "parameter_b")) return TargetOf(command.parameter_b);
+  if (!std::strcmp(name, "parameter_c")) return TargetOf(command.parameter_c);
+  return {};
+}
+}  // namespace
+
+using MoveCommandFieldsXmlHandler = MemberFieldsXmlHandler<MoveCommand>;
+
+// Each child element of the list is one command; a child of another name
+// is reported and read as a command all the same.
+class MoveCommandListXmlHandler : public XmlHandler {
+ public:
+  explicit MoveCommandListXmlHandler(std::vector<MoveCommand>& list) : list_(list) {}
+  void StartElement(XmlInput& reader, const char* name, const char**) override {
+    if (std::strcmp(name, "MoveCommand") != 0) XmlInput::Error("Expecting %s but got %s", "MoveCommand", name);
+    list_.emplace_back();
+    reader.InstallHandler(new MoveCommandFieldsXmlHandler(list_.back(), &MoveCommandMember));
+  }
+
+ private:
+  std::vector<MoveCommand>& list_;
+};
+
+void ValueCodec<std::vector<MoveCommand>>::BeginValueXml(std::vector<MoveCommand>& value, XmlInput& in) {
+  in.InstallHandler(new MoveCommandListXmlHandler(value));
+}
+
+}  // namespace tamarak

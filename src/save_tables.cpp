@@ -1,0 +1,8 @@
+// Field tables of the save record types.
+#include "tamarak/rpg_save.h"
+#include "tamarak/xml_struct.h"
+
+namespace tamarak {
+#define TAMARAK_TABLE "tamarak/tables/save.def"
+#include "tamarak/record_descriptors.h"
+}  // namespace tamarak

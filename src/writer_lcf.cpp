@@ -1,0 +1,110 @@
+#include "tamarak/writer_lcf.h"
+
+#include <cstring>
+
+#include "tamarak/text_encoding.h"
+
+namespace tamarak {
+
+namespace {
+const char kWriteInvariant[] = "fwrite(ptr, size, nmemb, stream) == nmemb";
+// Bytes collected before one fwrite; small writes are the common case.
+constexpr size_t kBlock = 1 << 16;
+}  // namespace
+
+LcfOutputStream::LcfOutputStream(const std::string& filename, const std::string& encoding)
+    : filename_(filename), encoding_(encoding), file_(std::fopen(filename.c_str(), "wb")) {
+  buffer_.reserve(kBlock);
+}
+
+LcfOutputStream::LcfOutputStream(ToMemory, const std::string& encoding)
+    : filename_("(memory)"), encoding_(encoding), memory_(true) {}
+
+LcfOutputStream::~LcfOutputStream() {
+  if (file_) std::fclose(file_);
+}
+
+bool LcfOutputStream::IsOk() const { return memory_ || (file_ && !std::ferror(file_)); }
+
+void LcfOutputStream::Flush() {
+  if (memory_ || buffer_.empty()) return;
+  if (!file_ || std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+    throw LcfError(kWriteInvariant);
+  buffer_.clear();
+}
+
+void LcfOutputStream::Put(const void* bytes, size_t count) {
+  buffer_.append(static_cast<const char*>(bytes), count);
+  if (!memory_ && buffer_.size() >= kBlock) Flush();
+}
+
+void LcfOutputStream::Close() {
+  if (memory_) return;
+  Flush();
+  FILE* file = file_;
+  file_ = nullptr;
+  bool ok = file && std::fflush(file) == 0 && !std::ferror(file);
+  if (file && std::fclose(file) != 0) ok = false;
+  if (!ok) throw LcfError(kWriteInvariant);
+}
+
+void LcfOutputStream::WriteInt(int32_t signed_value) {
+  uint32_t value = static_cast<uint32_t>(signed_value);
+  uint8_t bytes[5];
+  int count = 0;
+  for (int shift = 28; shift > 0; shift -= 7)
+    if (value >= (1u << shift)) bytes[count++] = static_cast<uint8_t>(((value >> shift) & 0x7F) | 0x80);
+  bytes[count++] = static_cast<uint8_t>(value & 0x7F);
+  Put(bytes, count);
+}
+
+void LcfOutputStream::Write(uint8_t value) { Put(&value, 1); }
+
+void LcfOutputStream::Write(int16_t value) {
+  uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(uint16_t(value) >> 8)};
+  Put(bytes, 2);
+}
+
+void LcfOutputStream::Write(int32_t value) {
+  uint32_t bits = static_cast<uint32_t>(value);
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+  Put(bytes, 4);
+}
+
+void LcfOutputStream::Write(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+  Put(bytes, 8);
+}
+
+void LcfOutputStream::Write(bool value) { Write(static_cast<uint8_t>(value ? 1 : 0)); }
+
+void LcfOutputStream::Write(const std::vector<bool>& values) {
+  std::string bytes(values.size(), '\0');
+  for (size_t i = 0; i < values.size(); ++i) bytes[i] = values[i] ? 1 : 0;
+  Put(bytes.data(), bytes.size());
+}
+
+void LcfOutputStream::Write(const std::vector<uint8_t>& values) { Put(values.data(), values.size()); }
+
+void LcfOutputStream::Write(const std::vector<int16_t>& values) {
+  for (int16_t value : values) Write(value);
+}
+
+void LcfOutputStream::Write(const std::vector<uint32_t>& values) {
+  for (uint32_t value : values) Write(static_cast<int32_t>(value));
+}
+
+std::string LcfOutputStream::Encode(const std::string& text) const {
+  return TextEncoding::Convert(text, "65001", encoding_);
+}
+
+void LcfOutputStream::WriteString(const std::string& text) {
+  std::string bytes = Encode(text);
+  Put(bytes.data(), bytes.size());
+}
+
+}  // namespace tamarak

@@ -1,0 +1,108 @@
+#include "tamarak/xml_reader.h"
+
+#include <expat.h>
+
+#include <cstdarg>
+#include <cstring>
+
+namespace tamarak {
+
+namespace {
+constexpr int kBlock = 4096;
+}
+
+void XmlHandler::CharacterData(XmlInput&, const std::string&) {}
+void XmlHandler::EndElement(XmlInput&, const char*) {}
+
+XmlInput::XmlInput(const std::string& filename) : filename_(filename), stream_(std::fopen(filename.c_str(), "r")) {
+  CreateParser();
+}
+
+XmlInput::XmlInput(FromMemory, std::string document)
+    : filename_("(memory)"), memory_(true), document_(std::move(document)) {
+  CreateParser();
+}
+
+void XmlInput::CreateParser() {
+  handlers_.push_back(nullptr);
+  parser_ = XML_ParserCreate("UTF-8");
+  if (!parser_) return;
+  XML_SetUserData(parser_, this);
+  XML_SetElementHandler(parser_, &XmlInput::OnStart, &XmlInput::OnEnd);
+  XML_SetCharacterDataHandler(parser_, &XmlInput::OnText);
+}
+
+XmlInput::~XmlInput() {
+  if (stream_) std::fclose(stream_);
+  if (parser_) XML_ParserFree(parser_);
+  // A handler may stand in several consecutive entries; destroy it once.
+  XmlHandler* last = nullptr;
+  for (XmlHandler* handler : handlers_) {
+    if (handler && handler != last) delete handler;
+    last = handler;
+  }
+}
+
+bool XmlInput::IsOk() const { return (memory_ || (stream_ && !std::ferror(stream_))) && parser_; }
+
+void XmlInput::InstallHandler(XmlHandler* handler) { handlers_.back() = handler; }
+
+size_t XmlInput::Fill(void* buffer, size_t size) {
+  if (!memory_) return std::fread(buffer, 1, size, stream_);
+  size_t count = std::min(size, document_.size() - document_pos_);
+  std::memcpy(buffer, document_.data() + document_pos_, count);
+  document_pos_ += count;
+  return count;
+}
+
+bool XmlInput::Parse() {
+  bool well_formed = true;
+  bool finished = false;
+  // The last block is always marked final, so that a document cut short
+  // (end tags missing) is reported as an error.
+  while (!finished && IsOk()) {
+    void* buffer = XML_GetBuffer(parser_, kBlock);
+    if (!buffer) {
+      Error("%s", XML_ErrorString(XML_GetErrorCode(parser_)));
+      return false;
+    }
+    size_t count = Fill(buffer, kBlock);
+    finished = memory_ ? document_pos_ == document_.size() : (count < size_t(kBlock) && std::feof(stream_));
+    if (!memory_ && std::ferror(stream_)) return false;
+    if (XML_ParseBuffer(parser_, static_cast<int>(count), finished) == XML_STATUS_ERROR) {
+      well_formed = false;
+      Error("%s", XML_ErrorString(XML_GetErrorCode(parser_)));
+    }
+  }
+  return well_formed;
+}
+
+void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
+  auto& reader = *static_cast<XmlInput*>(self);
+  reader.handlers_.push_back(reader.handlers_.back());
+  if (XmlHandler* handler = reader.handlers_.back()) handler->StartElement(reader, name, attributes);
+  reader.text_.clear();
+}
+
+void XmlInput::OnEnd(void* self, const char* name) {
+  auto& reader = *static_cast<XmlInput*>(self);
+  XmlHandler* served = reader.handlers_.back();
+  if (served) served->CharacterData(reader, reader.text_);
+  reader.handlers_.pop_back();
+  if (served && served != reader.handlers_.back()) delete served;
+  if (XmlHandler* parent = reader.handlers_.back()) parent->EndElement(reader, name);
+}
+
+void XmlInput::OnText(void* self, const char* text, int length) {
+  static_cast<XmlInput*>(self)->text_.append(text, static_cast<size_t>(length));
+}
+
+void XmlInput::Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace tamarak

@@ -1,0 +1,191 @@
+// The text forms of values read back from XML documents. Numbers are read
+// the way formatted stream extraction reads them in the classic locale:
+// leading white space skipped, an optional sign, digits, and nothing after
+// the number matters. These are plain functions of the text, independent of
+// the process locale.
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+#include "tamarak/xml_reader.h"
+
+namespace tamarak {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads [sign] digits at `p` into a magnitude that must not exceed `limit`.
+// Returns false when there are no digits or the number is too large.
+bool ReadInteger(const char*& p, const char* end, bool& negative, uint64_t& magnitude, uint64_t limit) {
+  while (p < end && IsSpace(*p)) ++p;
+  negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end || !IsDigit(*p)) return false;
+  magnitude = 0;
+  bool fits = true;
+  for (; p < end && IsDigit(*p); ++p) {
+    if (magnitude > (limit - (*p - '0')) / 10) fits = false;
+    if (fits) magnitude = magnitude * 10 + (*p - '0');
+  }
+  return fits;
+}
+
+bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
+  bool negative;
+  uint64_t magnitude;
+  if (!ReadInteger(p, end, negative, magnitude, uint64_t(max) + 1)) return false;
+  int64_t value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+  if (value < min || value > max) return false;
+  out = value;
+  return true;
+}
+
+// An unsigned 32-bit number; a minus sign negates it modulo 2^32.
+bool ReadUnsigned32(const char*& p, const char* end, uint32_t& out) {
+  bool negative;
+  uint64_t magnitude;
+  if (!ReadInteger(p, end, negative, magnitude, std::numeric_limits<uint32_t>::max())) return false;
+  out = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
+  return true;
+}
+
+bool ReadDouble(const char*& p, const char* end, double& out) {
+  while (p < end && IsSpace(*p)) ++p;
+  const char* start = p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // The longest prefix of the form digits [. digits] [e [sign] digits].
+  const char* number = p;
+  bool digits = false;
+  while (p < end && IsDigit(*p)) ++p, digits = true;
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && IsDigit(*p)) ++p, digits = true;
+  }
+  if (!digits) {
+    p = start;
+    return false;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* exponent = p + 1;
+    if (exponent < end && (*exponent == '+' || *exponent == '-')) ++exponent;
+    if (exponent < end && IsDigit(*exponent)) {
+      p = exponent;
+      while (p < end && IsDigit(*p)) ++p;
+    }
+  }
+  double value = 0;
+  auto result = std::from_chars(number, p, value);
+  if (result.ec != std::errc()) return false;
+  out = negative ? -value : value;
+  return true;
+}
+
+template <class T, class Convert>
+void ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
+  out.clear();
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (;;) {
+    while (p < end && IsSpace(*p)) ++p;
+    if (p == end) break;
+    const char* token_end = p;
+    while (token_end < end && !IsSpace(*token_end)) ++token_end;
+    // A token that is no number of the element kind stands as 0, so the
+    // entries after it keep their positions.
+    T value{};
+    const char* q = p;
+    convert(q, token_end, value);
+    out.push_back(value);
+    p = token_end;
+  }
+}
+
+bool ConvertBool(const char*& p, const char* end, bool& out) {
+  out = end - p == 1 && *p == 'T';
+  return true;
+}
+
+template <class T>
+bool ConvertSigned(const char*& p, const char* end, T& out) {
+  int64_t value;
+  if (!ReadSigned(p, end, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), value)) return false;
+  out = static_cast<T>(value);
+  return true;
+}
+
+bool ConvertByte(const char*& p, const char* end, uint8_t& out) {
+  int64_t value;
+  if (!ReadSigned(p, end, INT32_MIN, INT32_MAX, value)) return false;
+  out = static_cast<uint8_t>(value & 0xFF);
+  return true;
+}
+
+}  // namespace
+
+void XmlInput::Read(const std::string& text, bool& out) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end && IsSpace(*p)) ++p;
+  const char* token_end = p;
+  while (token_end < end && !IsSpace(*token_end)) ++token_end;
+  ConvertBool(p, token_end, out);
+}
+
+void XmlInput::Read(const std::string& text, int32_t& out) {
+  const char* p = text.data();
+  ConvertSigned(p, p + text.size(), out);
+}
+
+void XmlInput::Read(const std::string& text, int16_t& out) {
+  const char* p = text.data();
+  ConvertSigned(p, p + text.size(), out);
+}
+
+void XmlInput::Read(const std::string& text, uint32_t& out) {
+  const char* p = text.data();
+  ReadUnsigned32(p, p + text.size(), out);
+}
+
+void XmlInput::Read(const std::string& text, uint8_t& out) {
+  const char* p = text.data();
+  ConvertByte(p, p + text.size(), out);
+}
+
+void XmlInput::Read(const std::string& text, double& out) {
+  const char* p = text.data();
+  ReadDouble(p, p + text.size(), out);
+}
+
+// U+E000 to U+E03F (EE 80 80 to EE 80 BF) become the bytes 0x00 to 0x3F:
+// the writer's way of carrying control characters.
+void XmlInput::Read(const std::string& text, std::string& out) {
+  size_t first = text.find("\xEE\x80");
+  if (first == std::string::npos) {
+    out = text;
+    return;
+  }
+  out.assign(text, 0, first);
+  for (size_t i = first; i < text.size(); ++i) {
+    if (i + 2 < text.size() && text[i] == '\xEE' && text[i + 1] == '\x80') {
+      out += static_cast<char>(static_cast<unsigned char>(text[i + 2]) + 0x80);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+}
+
+void XmlInput::Read(const std::string& text, std::vector<bool>& out) { ReadList(text, out, ConvertBool); }
+void XmlInput::Read(const std::string& text, std::vector<int32_t>& out) {
+  ReadList(text, out, ConvertSigned<int32_t>);
+}
+void XmlInput::Read(const std::string& text, std::vector<uint8_t>& out) { ReadList(text, out, ConvertByte); }
+void XmlInput::Read(const std::string& text, std::vector<int16_t>& out) {
+  ReadList(text, out, ConvertSigned<int16_t>);
+}
+void XmlInput::Read(const std::string& text, std::vector<uint32_t>& out) { ReadList(text, out, ReadUnsigned32); }
+
+}  // namespace tamarak

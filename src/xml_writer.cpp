@@ -1,0 +1,197 @@
+#include "tamarak/xml_writer.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace tamarak {
+
+namespace {
+constexpr size_t kBlock = 1 << 16;
+const char kHeader[] = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n";
+
+// Six significant digits ("%g") when they give the value back exactly;
+// otherwise as many more as it takes, so a double read back from the
+// document is the double that was written.
+std::string FormatDouble(double value) {
+  char text[64];
+  for (int precision = 6; precision <= 17; ++precision) {
+    auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision).ptr;
+    double back = 0;
+    std::from_chars(text[0] == '-' ? text + 1 : text, end, back);
+    if (text[0] == '-') back = -back;
+    if (back == value || value != value || precision == 17) return std::string(text, end);
+  }
+  return "0";
+}
+}  // namespace
+
+XmlOutput::XmlOutput(const std::string& filename) : filename_(filename), stream_(std::fopen(filename.c_str(), "w")) {
+  buffer_.reserve(kBlock);
+  if (stream_) Put(kHeader, sizeof kHeader - 1);
+}
+
+XmlOutput::XmlOutput(ToMemory) : filename_("(memory)"), memory_(true) { Put(kHeader, sizeof kHeader - 1); }
+
+XmlOutput::~XmlOutput() {
+  if (stream_) {
+    Flush();
+    std::fclose(stream_);
+  }
+}
+
+bool XmlOutput::IsOk() const { return memory_ || (stream_ && !failed_ && !std::ferror(stream_)); }
+
+void XmlOutput::Flush() {
+  if (memory_ || !stream_ || buffer_.empty()) return;
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) failed_ = true;
+  buffer_.clear();
+}
+
+bool XmlOutput::Close() {
+  if (memory_) return true;
+  if (!stream_) return false;
+  Flush();
+  bool ok = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
+  if (std::fclose(stream_) != 0) ok = false;
+  stream_ = nullptr;
+  return ok;
+}
+
+void XmlOutput::Put(const char* text, size_t length) {
+  buffer_.append(text, length);
+  if (!memory_ && buffer_.size() >= kBlock) Flush();
+}
+
+void XmlOutput::Put(char c) {
+  buffer_ += c;
+  if (!memory_ && buffer_.size() >= kBlock) Flush();
+}
+
+void XmlOutput::PutNumber(int64_t value) {
+  char text[24];
+  auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  Put(text, end - text);
+}
+
+void XmlOutput::Indent() {
+  if (!at_line_start_) return;
+  if (depth_ > 0) buffer_.append(static_cast<size_t>(depth_), ' ');
+  at_line_start_ = false;
+}
+
+void XmlOutput::BeginElement(const std::string& name) {
+  if (!at_line_start_) {
+    Put('\n');
+    at_line_start_ = true;
+  }
+  Indent();
+  Put('<');
+  Put(name);
+  Put('>');
+  ++depth_;
+}
+
+void XmlOutput::BeginElement(const std::string& name, int32_t id) {
+  if (!at_line_start_) {
+    Put('\n');
+    at_line_start_ = true;
+  }
+  Indent();
+  char text[32];
+  int length = std::snprintf(text, sizeof text, " id=\"%04d\">", id);
+  Put('<');
+  Put(name);
+  Put(text, static_cast<size_t>(length));
+  ++depth_;
+}
+
+void XmlOutput::EndElement(const std::string& name) {
+  --depth_;
+  Indent();
+  Put("</", 2);
+  Put(name);
+  Put(">\n", 2);
+  at_line_start_ = true;
+}
+
+void XmlOutput::Write(bool value) {
+  Indent();
+  Put(value ? 'T' : 'F');
+}
+
+void XmlOutput::Write(int32_t value) {
+  Indent();
+  PutNumber(value);
+}
+
+void XmlOutput::Write(uint8_t value) {
+  Indent();
+  PutNumber(value);
+}
+
+void XmlOutput::Write(int16_t value) {
+  Indent();
+  PutNumber(value);
+}
+
+void XmlOutput::Write(uint32_t value) {
+  Indent();
+  PutNumber(value);
+}
+
+void XmlOutput::Write(double value) {
+  Indent();
+  Put(FormatDouble(value));
+}
+
+// Markup characters become entities. Control characters travel as the
+// private-use characters U+E000 to U+E01F, which the reader turns back into
+// the bytes. Line feed and carriage return go the same way: written as
+// themselves, the parser would fold CR into LF, and a line break would pick
+// up the indentation of the next line.
+void XmlOutput::Write(const std::string& value) {
+  Indent();
+  const char* text = value.data();
+  size_t length = value.size();
+  size_t plain = 0;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '&' && c != '<' && c != '>') continue;
+    if (c == '\t') continue;
+    Put(text + plain, i - plain);
+    plain = i + 1;
+    if (c == '&') {
+      Put("&amp;", 5);
+    } else if (c == '<') {
+      Put("&lt;", 4);
+    } else if (c == '>') {
+      Put("&gt;", 4);
+    } else {
+      char reference[16];
+      int n = std::snprintf(reference, sizeof reference, "&#x%04x;", 0xE000 + c);
+      Put(reference, static_cast<size_t>(n));
+    }
+  }
+  Put(text + plain, length - plain);
+}
+
+template <class T>
+void XmlOutput::WriteList(const std::vector<T>& values) {
+  Indent();
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) Put(' ');
+    if constexpr (std::is_same_v<T, bool>) {
+      Put(values[i] ? 'T' : 'F');
+    } else {
+      PutNumber(values[i]);
+    }
+  }
+}
+
+void XmlOutput::Write(const std::vector<bool>& values) { WriteList(values); }
+void XmlOutput::Write(const std::vector<int32_t>& values) { WriteList(values); }
+void XmlOutput::Write(const std::vector<uint8_t>& values) { WriteList(values); }
+void XmlOutput::Write(const std::vector<int16_t>& values) { WriteList(values); }
+void XmlOutput::Write(const std::vector<uint32_t>& values) { WriteList(values); }
+
+}  // namespace tamarak
