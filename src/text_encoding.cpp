@@ -119,7 +119,7 @@ std::string ValidUtf8(const std::string& text) {
 // the others go through iconv descriptors opened once and reused.
 class CodePage {
  public:
-  explicit CodePage(int number) : number_(number) {
+  explicit CodePage(int number) {
     const char* name = IconvName(number);
     std::string fallback = "CP" + std::to_string(number);
     if (!name) name = fallback.c_str();
@@ -239,7 +239,6 @@ class CodePage {
     table_ = true;
   }
 
-  int number_;
   bool supported_ = false;
   bool table_ = false;
   iconv_t to_utf8_ = kNone;
@@ -271,16 +270,41 @@ std::string TextEncoding::GameEncoding() {
   return "";
 }
 
-std::string TextEncoding::Convert(const std::string& text, const std::string& from, const std::string& to) {
-  if (text.empty()) return text;
+namespace {
+// What a pair of code page names resolves to. Streams convert every string
+// with the same pair, so the last pair is kept.
+struct Route {
+  std::string from, to;
+  bool supported = false;
+  bool ascii_compatible = false;
+  CodePage* source = nullptr;  // null: UTF-8
+  CodePage* target = nullptr;
+};
+
+const Route& Resolve(const std::string& from, const std::string& to) {
+  static Route last;
+  static bool valid = false;
+  if (valid && last.from == from && last.to == to) return last;
   int source = CodePageNumber(from);
   int target = CodePageNumber(to);
-  CodePage* source_page = source == kUtf8 ? nullptr : Lookup(source);
-  CodePage* target_page = target == kUtf8 ? nullptr : Lookup(target);
-  if ((source != kUtf8 && !source_page) || (target != kUtf8 && !target_page)) return text;
+  last.from = from;
+  last.to = to;
+  last.source = source == kUtf8 ? nullptr : Lookup(source);
+  last.target = target == kUtf8 ? nullptr : Lookup(target);
+  last.supported = (source == kUtf8 || last.source) && (target == kUtf8 || last.target);
   // The code pages of the table agree with ASCII below 0x80.
-  bool ascii_compatible = (source == kUtf8 || IconvName(source)) && (target == kUtf8 || IconvName(target));
-  if (ascii_compatible && IsAscii(text)) return text;
+  last.ascii_compatible = (source == kUtf8 || IconvName(source)) && (target == kUtf8 || IconvName(target));
+  valid = true;
+  return last;
+}
+}  // namespace
+
+std::string TextEncoding::Convert(const std::string& text, const std::string& from, const std::string& to) {
+  if (text.empty()) return text;
+  const Route& route = Resolve(from, to);
+  if (!route.supported || (route.ascii_compatible && IsAscii(text))) return text;
+  CodePage* source_page = route.source;
+  CodePage* target_page = route.target;
 
   std::string utf8 = source_page ? source_page->ToUtf8(text) : ValidUtf8(text);
   std::string result = target_page ? target_page->FromUtf8(utf8) : utf8;

@@ -3,6 +3,7 @@
 // leading white space skipped, an optional sign, digits, and nothing after
 // the number matters. These are plain functions of the text, independent of
 // the process locale.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -56,6 +57,14 @@ bool ReadDouble(const char*& p, const char* end, double& out) {
   const char* start = p;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // The writer spells infinities and NaN as "inf" and "nan"; read them back
+  // so that such a value survives the document.
+  if (end - p >= 3 && (std::equal(p, p + 3, "inf") || std::equal(p, p + 3, "nan"))) {
+    double special = *p == 'i' ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+    p += 3;
+    out = negative ? -special : special;
+    return true;
+  }
   // The longest prefix of the form digits [. digits] [e [sign] digits].
   const char* number = p;
   bool digits = false;

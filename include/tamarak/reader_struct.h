@@ -173,7 +173,7 @@ const typename StructInfo<S>::NameMap& StructInfo<S>::FieldsByName() {
 
 template <class S>
 const S& StructInfo<S>::Defaults() {
-  static const S defaults{};
+  static const S defaults;
   return defaults;
 }
 
@@ -218,6 +218,7 @@ void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream)
 
 template <class S>
 void StructInfo<S>::WriteFields(const S& record, LcfOutputStream& stream, bool trace) {
+  LcfOutputStream::WriteScope scope(stream);
   const S& defaults = Defaults();
   int32_t previous = -1;
   for (auto field = fields; *field; ++field) {
@@ -255,6 +256,8 @@ void StructInfo<S>::WriteRecordList(const std::vector<S>& list, LcfOutputStream&
 
 template <class S>
 int32_t StructInfo<S>::RecordSize(const S& record, LcfOutputStream& stream) {
+  int32_t known = stream.KnownSize(&record, &name);
+  if (known >= 0) return known;
   const S& defaults = Defaults();
   int32_t size = 1;
   for (auto field = fields; *field; ++field) {
@@ -263,16 +266,20 @@ int32_t StructInfo<S>::RecordSize(const S& record, LcfOutputStream& stream) {
     int32_t value_size = info.ValueSize(record, stream);
     size += BerSize(info.id) + BerSize(value_size) + value_size;
   }
+  stream.RememberSize(&record, &name, size);
   return size;
 }
 
 template <class S>
 int32_t StructInfo<S>::RecordListSize(const std::vector<S>& list, LcfOutputStream& stream) {
+  int32_t known = stream.KnownSize(&list, &fields);
+  if (known >= 0) return known;
   int32_t size = BerSize(static_cast<int32_t>(list.size()));
   for (const S& element : list) {
     if constexpr (has_id) size += BerSize(element.id);
     size += RecordSize(element, stream);
   }
+  stream.RememberSize(&list, &fields, size);
   return size;
 }
 

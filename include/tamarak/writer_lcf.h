@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tamarak/lcf_error.h"
@@ -61,6 +63,36 @@ class LcfOutputStream {
   // The bytes written so far to a memory stream.
   const std::string& Bytes() const { return buffer_; }
 
+  // Sizes of nested records and lists, remembered while one record is
+  // written: the chunk length of a record is needed before its body, and
+  // its body again needs the lengths of its own chunks, so without this
+  // content nested k levels deep would be sized k times. Entries are keyed
+  // by the value's address and a per-type tag, and live only from the start
+  // to the end of the outermost record written.
+  class WriteScope {
+   public:
+    explicit WriteScope(LcfOutputStream& stream) : stream_(stream) {
+      if (stream_.write_depth_++ == 0) stream_.sizes_.clear();
+    }
+    ~WriteScope() {
+      if (--stream_.write_depth_ == 0) stream_.sizes_.clear();
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+   private:
+    LcfOutputStream& stream_;
+  };
+  // The remembered size, or -1 (outside a write nothing is remembered).
+  int32_t KnownSize(const void* value, const void* tag) const {
+    if (write_depth_ == 0) return -1;
+    auto found = sizes_.find({value, tag});
+    return found == sizes_.end() ? -1 : found->second;
+  }
+  void RememberSize(const void* value, const void* tag, int32_t size) {
+    if (write_depth_ > 0) sizes_[{value, tag}] = size;
+  }
+
  private:
   void Put(const void* bytes, size_t count);
   void Flush();
@@ -70,6 +102,14 @@ class LcfOutputStream {
   FILE* file_ = nullptr;
   bool memory_ = false;
   std::string buffer_;
+
+  struct KeyHash {
+    size_t operator()(const std::pair<const void*, const void*>& key) const {
+      return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+    }
+  };
+  int write_depth_ = 0;
+  std::unordered_map<std::pair<const void*, const void*>, int32_t, KeyHash> sizes_;
 };
 
 }  // namespace tamarak

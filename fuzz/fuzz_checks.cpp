@@ -1,0 +1,91 @@
+#include "fuzz_checks.h"
+
+#include "tamarak/lsd_file.h"
+
+namespace fuzz {
+
+namespace {
+
+using tamarak::LcfError;
+using tamarak::LsdFile;
+using tamarak::Save;
+
+// The fuzzers run with the default code page, which maps every byte.
+const char kEncoding[] = "1252";
+
+std::unique_ptr<Save> LoadBinary(const std::string& bytes) {
+  tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, bytes, kEncoding);
+  return LsdFile::ReadBinary(in, "input");
+}
+
+std::string BinaryOf(const Save& save) {
+  tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, kEncoding);
+  LsdFile::WriteBinary(save, out, false);
+  return out.Bytes();
+}
+
+std::string XmlOf(const Save& save) {
+  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
+  LsdFile::WriteDocument(save, out);
+  return out.Text();
+}
+
+std::unique_ptr<Save> LoadXml(const std::string& text, bool& well_formed) {
+  tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, text);
+  return LsdFile::ReadDocument(in, &well_formed);
+}
+
+// Writing refuses event commands with code 0 (they would end their list);
+// a binary save can hold them, since reading stops only at a 0 byte.
+bool Unwritable(const LcfError& error) { return std::string(error.what()).find("code 0") != std::string::npos; }
+
+}  // namespace
+
+std::string CheckLoadBinary(const uint8_t* data, size_t size) {
+  try {
+    LoadBinary(std::string(reinterpret_cast<const char*>(data), size));
+  } catch (const LcfError&) {
+    // A damaged save is rejected: that is the sound outcome.
+  }
+  return "";
+}
+
+std::string CheckLoadDocument(const uint8_t* data, size_t size) {
+  bool well_formed = false;
+  auto save = LoadXml(std::string(reinterpret_cast<const char*>(data), size), well_formed);
+  if (!save) return "a document in memory gave no save";
+  return "";
+}
+
+std::string CheckRoundTrip(const uint8_t* data, size_t size) {
+  std::unique_ptr<Save> first;
+  try {
+    first = LoadBinary(std::string(reinterpret_cast<const char*>(data), size));
+  } catch (const LcfError&) {
+    return "";
+  }
+  if (!first) return "";
+  std::string binary;
+  try {
+    binary = BinaryOf(*first);
+  } catch (const LcfError& error) {
+    return Unwritable(error) ? "" : std::string("a loaded save could not be written: ") + error.what();
+  }
+  std::unique_ptr<Save> second;
+  try {
+    second = LoadBinary(binary);
+  } catch (const LcfError& error) {
+    return std::string("written bytes do not load: ") + error.what();
+  }
+  if (!second || BinaryOf(*second) != binary) return "written bytes load to a different save";
+
+  std::string xml = XmlOf(*first);
+  bool well_formed = false;
+  auto from_xml = LoadXml(xml, well_formed);
+  if (!well_formed) return "the written document is not well-formed";
+  if (XmlOf(*from_xml) != xml) return "the document reads back to a different save";
+  if (BinaryOf(*from_xml) != binary) return "the save differs after a trip through the document";
+  return "";
+}
+
+}  // namespace fuzz
