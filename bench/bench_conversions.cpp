@@ -41,13 +41,23 @@ void BinaryLoad(benchmark::State& state, const Sample* sample) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample->binary.size()));
 }
 
+// The writers write to a file, as the programs do; /dev/null keeps the disk
+// out of the figures.
 void BinarySave(benchmark::State& state, const Sample* sample) {
-  for (auto _ : state) benchmark::DoNotOptimize(BinaryOf(sample->save));
+  for (auto _ : state) {
+    tamarak::LcfOutputStream out("/dev/null", "1252");
+    LsdFile::WriteBinary(sample->save, out, false);
+    out.Close();
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample->binary.size()));
 }
 
 void XmlWrite(benchmark::State& state, const Sample* sample) {
-  for (auto _ : state) benchmark::DoNotOptimize(XmlOf(sample->save));
+  for (auto _ : state) {
+    tamarak::XmlOutput out("/dev/null");
+    LsdFile::WriteDocument(sample->save, out);
+    out.Close();
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample->xml.size()));
 }
 

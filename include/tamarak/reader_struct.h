@@ -79,6 +79,12 @@ class TypedFieldInfo final : public FieldInfo<S> {
   T S::*const member;
 };
 
+// True for the codec of a list of records (it says so with `record_list`).
+template <class Codec, class = void>
+struct IsRecordListCodec : std::false_type {};
+template <class Codec>
+struct IsRecordListCodec<Codec, std::void_t<decltype(Codec::record_list)>> : std::true_type {};
+
 // Reads the single BER integer that must fill a chunk of `length` bytes
 // exactly; a chunk that holds anything else breaks `rule`.
 int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule);
@@ -89,6 +95,9 @@ template <class S, class T>
 class SizeFieldInfo final : public FieldInfo<S> {
  public:
   constexpr SizeFieldInfo(int32_t field_id, T S::*counted) : FieldInfo<S>(field_id, ""), member(counted) {}
+  // It sizes the counted field once more, which a record list's planned
+  // sizes would not expect; size fields count arrays and command lists.
+  static_assert(!IsRecordListCodec<ValueCodec<T>>::value, "a size field cannot count a record list");
 
   void ReadValue(S&, LcfInputStream& stream, uint32_t length) const override {
     ReadChunkInt(stream, length, "length >= 1 && length <= 5");
@@ -241,6 +250,7 @@ void StructInfo<S>::WriteFields(const S& record, LcfOutputStream& stream, bool t
 
 template <class S>
 void StructInfo<S>::WriteRecord(const S& record, LcfOutputStream& stream) {
+  stream.SkipPlanned(&record, &name);
   WriteFields(record, stream, false);
   stream.WriteInt(0);
 }
@@ -256,8 +266,9 @@ void StructInfo<S>::WriteRecordList(const std::vector<S>& list, LcfOutputStream&
 
 template <class S>
 int32_t StructInfo<S>::RecordSize(const S& record, LcfOutputStream& stream) {
-  int32_t known = stream.KnownSize(&record, &name);
-  if (known >= 0) return known;
+  int32_t planned = stream.PlannedSize(&record, &name);
+  if (planned >= 0) return planned;
+  size_t slot = stream.BeginSizing(&record, &name);
   const S& defaults = Defaults();
   int32_t size = 1;
   for (auto field = fields; *field; ++field) {
@@ -266,20 +277,21 @@ int32_t StructInfo<S>::RecordSize(const S& record, LcfOutputStream& stream) {
     int32_t value_size = info.ValueSize(record, stream);
     size += BerSize(info.id) + BerSize(value_size) + value_size;
   }
-  stream.RememberSize(&record, &name, size);
+  stream.EndSizing(slot, size);
   return size;
 }
 
 template <class S>
 int32_t StructInfo<S>::RecordListSize(const std::vector<S>& list, LcfOutputStream& stream) {
-  int32_t known = stream.KnownSize(&list, &fields);
-  if (known >= 0) return known;
+  int32_t planned = stream.PlannedSize(&list, &fields);
+  if (planned >= 0) return planned;
+  size_t slot = stream.BeginSizing(&list, &fields);
   int32_t size = BerSize(static_cast<int32_t>(list.size()));
   for (const S& element : list) {
     if constexpr (has_id) size += BerSize(element.id);
     size += RecordSize(element, stream);
   }
-  stream.RememberSize(&list, &fields, size);
+  stream.EndSizing(slot, size);
   return size;
 }
 

@@ -126,6 +126,7 @@ struct ValueCodec {
 template <class R>
 struct ValueCodec<std::vector<R>, void> {
   static_assert(HasIdMember<R>::value, "only record types with an id occur in record lists");
+  static constexpr bool record_list = true;
   static void ReadValue(std::vector<R>& value, LcfInputStream& stream, uint32_t) {
     StructInfo<R>::ReadRecordList(value, stream);
   }

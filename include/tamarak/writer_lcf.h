@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 #include "tamarak/lcf_error.h"
@@ -63,19 +62,21 @@ class LcfOutputStream {
   // The bytes written so far to a memory stream.
   const std::string& Bytes() const { return buffer_; }
 
-  // Sizes of nested records and lists, remembered while one record is
-  // written: the chunk length of a record is needed before its body, and
-  // its body again needs the lengths of its own chunks, so without this
-  // content nested k levels deep would be sized k times. Entries are keyed
-  // by the value's address and a per-type tag, and live only from the start
-  // to the end of the outermost record written.
+  // Sizes of nested records and lists, planned once per write. A chunk's
+  // length is needed before its body, and the body needs the lengths of its
+  // own chunks again, so without a plan content nested k levels deep would
+  // be sized k times. The first sizing of a record inside a write records
+  // the sizes of it and everything nested in it, in the order the writer
+  // then asks for them; each entry names its value (address and per-type
+  // tag), and an entry that does not match the value asked for drops the
+  // plan, so a plan can only save work, never change a length.
   class WriteScope {
    public:
     explicit WriteScope(LcfOutputStream& stream) : stream_(stream) {
-      if (stream_.write_depth_++ == 0) stream_.sizes_.clear();
+      if (stream_.write_depth_++ == 0) stream_.DropPlan();
     }
     ~WriteScope() {
-      if (--stream_.write_depth_ == 0) stream_.sizes_.clear();
+      if (--stream_.write_depth_ == 0) stream_.DropPlan();
     }
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;
@@ -83,14 +84,36 @@ class LcfOutputStream {
    private:
     LcfOutputStream& stream_;
   };
-  // The remembered size, or -1 (outside a write nothing is remembered).
-  int32_t KnownSize(const void* value, const void* tag) const {
-    if (write_depth_ == 0) return -1;
-    auto found = sizes_.find({value, tag});
-    return found == sizes_.end() ? -1 : found->second;
+  // Planning is on by default; off, every size is computed where it is
+  // needed (the bytes are the same, only slower).
+  void SetPlanning(bool on) { planning_ = on; }
+  // The planned size of the value, or -1 when it must be computed.
+  int32_t PlannedSize(const void* value, const void* tag) {
+    if (!planning_ || write_depth_ == 0 || sizing_ > 0) return -1;
+    if (cursor_ < plan_.size() && plan_[cursor_].value == value && plan_[cursor_].tag == tag)
+      return plan_[cursor_++].size;
+    DropPlan();
+    return -1;
   }
-  void RememberSize(const void* value, const void* tag, int32_t size) {
-    if (write_depth_ > 0) sizes_[{value, tag}] = size;
+  // Steps over the value's own entry, if it is next (a list element, whose
+  // size was planned with its list but is not asked for when it is written).
+  void SkipPlanned(const void* value, const void* tag) {
+    if (sizing_ == 0 && cursor_ < plan_.size() && plan_[cursor_].value == value && plan_[cursor_].tag == tag)
+      ++cursor_;
+  }
+  // Brackets the computation of a size that PlannedSize did not have.
+  size_t BeginSizing(const void* value, const void* tag) {
+    if (!planning_ || write_depth_ == 0) return SIZE_MAX;
+    plan_.push_back({value, tag, -1});
+    ++sizing_;
+    return plan_.size() - 1;
+  }
+  void EndSizing(size_t slot, int32_t size) {
+    if (slot == SIZE_MAX) return;
+    plan_[slot].size = size;
+    // The outermost sizing has just been answered; what follows in the plan
+    // is what its body will ask for.
+    if (--sizing_ == 0) cursor_ = slot + 1;
   }
 
  private:
@@ -103,13 +126,20 @@ class LcfOutputStream {
   bool memory_ = false;
   std::string buffer_;
 
-  struct KeyHash {
-    size_t operator()(const std::pair<const void*, const void*>& key) const {
-      return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
-    }
+  struct Planned {
+    const void* value;
+    const void* tag;
+    int32_t size;
   };
+  void DropPlan() {
+    plan_.clear();
+    cursor_ = 0;
+  }
+  bool planning_ = true;
   int write_depth_ = 0;
-  std::unordered_map<std::pair<const void*, const void*>, int32_t, KeyHash> sizes_;
+  int sizing_ = 0;
+  std::vector<Planned> plan_;
+  size_t cursor_ = 0;
 };
 
 }  // namespace tamarak
