@@ -21,7 +21,14 @@ LcfOutputStream::LcfOutputStream(ToMemory, const std::string& encoding)
     : filename_("(memory)"), encoding_(encoding), memory_(true) {}
 
 LcfOutputStream::~LcfOutputStream() {
-  if (file_) std::fclose(file_);
+  if (!file_) return;
+  // A stream destroyed without Close() still hands over what it buffered;
+  // a failure can no longer be reported here, Close() is the place for that.
+  try {
+    Flush();
+  } catch (const LcfError&) {
+  }
+  std::fclose(file_);
 }
 
 bool LcfOutputStream::IsOk() const { return memory_ || (file_ && !std::ferror(file_)); }

@@ -114,3 +114,152 @@ bool ReadRecordXml(const std::string& document, S& record) {
 }
 
 }  // namespace test
+
+// ---------------------------------------------------------------------------
+// A save such as a game in progress leaves behind: text with accents and
+// markup characters, lists with ids out of order, move routes and event
+// command lists, counts that disagree with their arrays, and doubles that
+// six digits do not hold. Every text is representable in code page 1252.
+#include "tamarak/lsd_file.h"
+
+namespace test {
+
+inline tamarak::Save SampleSave() {
+  using namespace tamarak;
+  Save save;
+  save.title.timestamp = 41234.56789;
+  save.title.hero_name = "Caf\xC3\xA9 Alex";
+  save.title.hero_level = 12;
+  save.title.hero_hp = 240;
+  save.title.face1_name = "Heroes";
+  save.title.face1_id = 2;
+
+  save.system.frame_count = 100000;
+  save.system.graphics_name = "System";
+  save.system.switches = {true, false, true, true};
+  save.system.switches_size = 4;
+  save.system.variables = {7, 0xFFFFFFFFu, 1200};
+  save.system.variables_size = 5;
+  save.system.current_music.name = "Theme";
+  save.system.current_music.volume = 80;
+  save.system.cursor_se.name = "Cursor1";
+  save.system.cursor_se.balance = 0;
+  save.system.transition_out = 0;
+  save.system.save_allowed = true;
+  save.system.save_count = 300;
+  save.system.save_slot = 2;
+
+  save.screen.tint_current_red = 100.0;
+  save.screen.flash_current_level = 0.1;
+  save.screen.weather = 2;
+
+  SavePicture sunset;
+  sunset.id = 3;
+  sunset.name = "sunset";
+  sunset.finish_x = 0.5;
+  sunset.current_rotation = 3.14159265358979;
+  SavePicture plain;
+  plain.id = 1;
+  save.pictures = {sunset, plain};
+
+  save.party_location.map_id = 1;
+  save.party_location.position_x = 5;
+  save.party_location.position_y = 9;
+  MoveCommand step;
+  step.command_id = 1;
+  MoveCommand wait;
+  wait.command_id = 32;
+  wait.parameter_a = 4;
+  MoveCommand graphic;
+  graphic.command_id = 34;
+  graphic.parameter_string = "hero";
+  graphic.parameter_a = 2;
+  MoveCommand sound;
+  sound.command_id = 35;
+  sound.parameter_string = "se";
+  sound.parameter_a = 100;
+  sound.parameter_b = 100;
+  sound.parameter_c = 50;
+  save.party_location.move_route.move_commands = {step, wait, graphic, sound};
+  save.party_location.move_route.repeat = false;
+  save.boat_location.map_id = 2;
+  save.airship_location.sprite2_name = "Airship";
+
+  SaveActor alex;
+  alex.id = 1;
+  alex.name = "Alex";
+  alex.title = "a&b<c> \"q\" 'x'\ttab\r\nnext\x01";
+  alex.level = 12;
+  alex.skills = {1, 2, -3};
+  alex.skills_size = 3;
+  alex.equipped = {1, 0, 0, 0, 0};
+  alex.battle_commands = {1, 0xFFFFFFFFu};
+  alex.status_size = 0;
+  alex.two_weapon = true;
+  SaveActor bea;
+  bea.id = 4;
+  bea.name = "B\xE2\x82\xAC" "a";  // the euro sign is 0x80 in 1252
+  save.actors = {alex, bea};
+
+  save.inventory.party = {1, 4};
+  save.inventory.party_size = 2;
+  save.inventory.item_ids = {1, 2};
+  save.inventory.item_counts = {3, 99};
+  save.inventory.item_usage = {0, 1};
+  save.inventory.items_size = 2;
+  save.inventory.gold = 1000000;
+  save.inventory.steps = 12345;
+
+  SaveTarget first;
+  first.id = 5;
+  first.map_id = 1;
+  first.map_x = 3;
+  SaveTarget second;
+  second.id = 2;
+  second.switch_on = true;
+  save.targets = {first, second, first};
+
+  SaveMapEvent event;
+  event.id = 3;
+  event.position_x = 4;
+  event.position_y = 9;
+  event.anim_frame = 0;
+  event.move_route.move_commands = {step};
+  EventCommand message;
+  message.code = 10110;
+  message.string = "Bonjour,\n\xC3\xA7" "a va ?";
+  message.parameters = {0, 0, 0, 2};
+  EventCommand end;
+  end.code = 10;
+  end.indent = 1;
+  SaveEventCommands frame;
+  frame.id = 1;
+  frame.commands = {message, end};
+  frame.commands_size = 2;
+  frame.current_command = 1;
+  frame.unknown_16 = {1, 2, 3};
+  event.event_data.commands = {frame};
+  save.map_info.chipset_id = 1;
+  save.map_info.events = {event};
+  save.map_info.lower_tiles = {0, 1, 2, 255};
+  save.map_info.parallax_name = "sky";
+
+  save.unknown_70 = 3;
+  EventCommand call;
+  call.code = 11410;
+  call.parameters = {1};
+  SaveEventCommands interpreter;
+  interpreter.id = 1;
+  interpreter.commands = {call};
+  interpreter.commands_size = 0;
+  save.events.events = {interpreter};
+  save.events.events_size = 1;
+
+  SaveCommonEvent common;
+  common.id = 2;
+  common.event_data.time_left = 30;
+  save.common_events = {common};
+  return save;
+}
+
+}  // namespace test

@@ -1,0 +1,162 @@
+// Conversion of text between the game's code pages and UTF-8.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tamarak/text_encoding.h"
+#include "test_support.h"
+
+using tamarak::TextEncoding;
+
+namespace {
+
+std::string Utf8(uint32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// The characters of code page 1252 from 0x80 to 0x9F; the five bytes that
+// the code page leaves undefined stand for the characters of the same value.
+const uint32_t k1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+uint32_t Cp1252(int byte) { return byte >= 0x80 && byte < 0xA0 ? k1252High[byte - 0x80] : byte; }
+
+TEST(TextEncoding1252, EveryByteConvertsToItsCharacterAndBack) {
+  for (const char* page : {"1252", ""}) {
+    SCOPED_TRACE(std::string("code page '") + page + "'");
+    for (int byte = 0; byte < 256; ++byte) {
+      SCOPED_TRACE(byte);
+      std::string one(1, static_cast<char>(byte));
+      std::string utf8 = TextEncoding::Convert(one, page, "65001");
+      EXPECT_EQ(test::Hex(utf8), test::Hex(Utf8(Cp1252(byte))));
+      EXPECT_EQ(test::Hex(TextEncoding::Convert(utf8, "65001", page)), test::Hex(one));
+    }
+  }
+}
+
+TEST(TextEncoding1252, AllBytesInOneStringRoundTrip) {
+  std::string all;
+  std::string expected;
+  for (int byte = 0; byte < 256; ++byte) {
+    all += static_cast<char>(byte);
+    expected += Utf8(Cp1252(byte));
+  }
+  std::string utf8 = TextEncoding::Convert(all, "1252", "65001");
+  EXPECT_EQ(utf8, expected);
+  EXPECT_EQ(TextEncoding::Convert(utf8, "65001", "1252"), all);
+}
+
+struct RoundTrip {
+  const char* page;
+  std::string game_hex;
+  std::string utf8;
+};
+
+TEST(TextEncodingRoundTrip, MultiByteAndOtherSingleByteCodePages) {
+  const RoundTrip cases[] = {
+      // Hiragana, katakana, half-width katakana, a kanji, ASCII in between.
+      {"932", "82 A0 82 A2 82 A4", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"},
+      {"932", "83 41 83 43", "\xE3\x82\xA2\xE3\x82\xA4"},
+      {"932", "B1 B2", "\xEF\xBD\xB1\xEF\xBD\xB2"},
+      {"932", "41 8A BF 42", "A\xE6\xBC\xA2" "B"},
+      {"932", "41 42 43", "ABC"},
+      {"1251", "CF F0 E8", "\xD0\x9F\xD1\x80\xD0\xB8"},
+      {"1250", "8A", "\xC5\xA0"},
+      {"65001", "E2 82 AC", "\xE2\x82\xAC"},
+  };
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + ": " + c.game_hex);
+    std::string game = test::FromHex(c.game_hex);
+    std::string utf8 = TextEncoding::Convert(game, c.page, "65001");
+    EXPECT_EQ(test::Hex(utf8), test::Hex(c.utf8));
+    EXPECT_EQ(test::Hex(TextEncoding::Convert(utf8, "65001", c.page)), c.game_hex);
+  }
+}
+
+TEST(TextEncodingRoundTrip, ZeroBytesStayInside) {
+  std::string game = test::FromHex("82 A0 00 41 00");
+  std::string utf8 = TextEncoding::Convert(game, "932", "65001");
+  EXPECT_EQ(utf8, std::string("\xE3\x81\x82\0A\0", 6));
+  EXPECT_EQ(TextEncoding::Convert(utf8, "65001", "932"), game);
+}
+
+TEST(TextEncodingReplacement, BadInputIsReplacedAndConversionGoesOn) {
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"932 lead byte with a bad trail byte", "932", "65001", "A\x81 B", std::string("A") + kReplacement + " B"},
+      {"932 lead byte at the end", "932", "65001", "A\x82", std::string("A") + kReplacement},
+      {"932 bad sequence between kana", "932", "65001", "\x82\xA0\x81 \x82\xA2",
+       std::string("\xE3\x81\x82") + kReplacement + " \xE3\x81\x84"},
+      {"UTF-8 to UTF-8 keeps valid text", "65001", "65001", "\xE3\x81\x82z", "\xE3\x81\x82z"},
+      {"UTF-8 to UTF-8 replaces a stray byte", "65001", "65001", "A\xFF" "B",
+       std::string("A") + kReplacement + "B"},
+      {"kana missing from 1252", "65001", "1252", "x\xE3\x81\x82y", "x?y"},
+      {"euro sign missing from 932", "65001", "932", "\xE2\x82\xAC\xE3\x81\x82", "?\x82\xA0"},
+      {"kanji missing from 1251", "65001", "1251", "\xE6\xBC\xA2", "?"},
+      {"character beyond U+FFFF is one '?' in 1252", "65001", "1252", "a\xF0\x9F\x98\x80" "b", "a?b"},
+      {"character beyond U+FFFF is one '?' in 932", "65001", "932", "a\xF0\x9F\x98\x80" "b", "a?b"},
+      {"invalid UTF-8 to 1252", "65001", "1252", "A\xFF" "B", "A?B"},
+      {"invalid UTF-8 to 932", "65001", "932", "A\xC3" "B", "A?B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(test::Hex(TextEncoding::Convert(c.text, c.from, c.to)), test::Hex(c.expected));
+  }
+}
+
+TEST(TextEncodingPassThrough, UnsupportedCodePageGivesTheTextBack) {
+  const std::string sjis = "\x82\xA0";
+  const std::string utf8 = "\xC3\xA9";
+  EXPECT_EQ(TextEncoding::Convert(sjis, "12345", "65001"), sjis);
+  EXPECT_EQ(TextEncoding::Convert(utf8, "65001", "12345"), utf8);
+  EXPECT_EQ(TextEncoding::Convert("plain", "12345", "65001"), "plain");
+}
+
+TEST(TextEncodingPassThrough, CodePageNamesAreReadLikeAtoi) {
+  // No leading digits: code page 0, the default 1252. Trailing letters are ignored.
+  EXPECT_EQ(TextEncoding::Convert("\xE9", "abc", "65001"), "\xC3\xA9");
+  EXPECT_EQ(TextEncoding::Convert("\x82\xA0", "932abc", "65001"), "\xE3\x81\x82");
+  EXPECT_EQ(TextEncoding::Convert("\xC3\xA9", "65001", "0"), "\xE9");
+}
+
+TEST(TextEncodingPassThrough, EmptyTextStaysEmpty) {
+  const char* pairs[][2] = {{"932", "65001"}, {"65001", "932"}, {"", "65001"},
+                            {"65001", ""},    {"12345", "65001"}, {"65001", "65001"}};
+  for (const auto& pair : pairs) EXPECT_EQ(TextEncoding::Convert("", pair[0], pair[1]), "");
+}
+
+TEST(TextEncodingPassThrough, LongTextConvertsWhole) {
+  // Many kana: the converted text is longer than the input in UTF-8.
+  std::string game, utf8;
+  for (int i = 0; i < 5000; ++i) {
+    game += "\x82\xA0";
+    utf8 += "\xE3\x81\x82";
+  }
+  EXPECT_EQ(TextEncoding::Convert(game, "932", "65001"), utf8);
+  EXPECT_EQ(TextEncoding::Convert(utf8, "65001", "932"), game);
+}
+
+}  // namespace

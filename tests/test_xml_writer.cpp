@@ -1,0 +1,309 @@
+// The XML writer: layout, value spellings, escaping, ids and doubles.
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "tamarak/xml_reader.h"
+#include "tamarak/xml_writer.h"
+#include "test_support.h"
+
+using tamarak::XmlInput;
+using tamarak::XmlOutput;
+
+namespace {
+
+const std::string kHeader = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n";
+
+void WriteWorkedExample(XmlOutput& out) {
+  out.BeginElement("LSD");
+  out.BeginElement("Save");
+  out.BeginElement("title");
+  out.BeginElement("SaveTitle");
+  out.WriteElement("timestamp", 40000.5);
+  out.WriteElement("hero_name", std::string("Alex & Co"));
+  out.WriteElement("hero_level", int32_t{12});
+  out.EndElement("SaveTitle");
+  out.EndElement("title");
+  out.EndElement("Save");
+  out.EndElement("LSD");
+}
+
+const std::string kWorkedExample = kHeader +
+                                   "<LSD>\n"
+                                   " <Save>\n"
+                                   "  <title>\n"
+                                   "   <SaveTitle>\n"
+                                   "    <timestamp>40000.5</timestamp>\n"
+                                   "    <hero_name>Alex &amp; Co</hero_name>\n"
+                                   "    <hero_level>12</hero_level>\n"
+                                   "   </SaveTitle>\n"
+                                   "  </title>\n"
+                                   " </Save>\n"
+                                   "</LSD>\n";
+
+TEST(XmlWriterLayout, WorkedExampleInMemory) {
+  XmlOutput out(XmlOutput::ToMemory{});
+  EXPECT_TRUE(out.IsOk());
+  EXPECT_EQ(out.Text(), kHeader);
+  WriteWorkedExample(out);
+  EXPECT_EQ(out.Text(), kWorkedExample);
+}
+
+TEST(XmlWriterLayout, WorkedExampleInAFile) {
+  test::ScratchDir dir(false);
+  const std::string path = dir.File("Save01.xml");
+  {
+    XmlOutput out(path);
+    ASSERT_TRUE(out.IsOk());
+    WriteWorkedExample(out);
+    EXPECT_TRUE(out.Close());
+  }
+  EXPECT_EQ(test::ReadFile(path), kWorkedExample);
+}
+
+TEST(XmlWriterLayout, DestroyingTheWriterKeepsTheDocument) {
+  test::ScratchDir dir(false);
+  const std::string path = dir.File("Save01.xml");
+  {
+    XmlOutput out(path);
+    WriteWorkedExample(out);
+  }
+  EXPECT_EQ(test::ReadFile(path), kWorkedExample);
+}
+
+TEST(XmlWriterLayout, ListRecordsCarryAFourDigitId) {
+  struct Case {
+    int32_t id;
+    const char* text;
+  };
+  const Case cases[] = {{1, "0001"},   {7, "0007"},         {0, "0000"},
+                        {-1, "-001"},  {12345, "12345"},    {-12345, "-12345"},
+                        {9999, "9999"}, {INT32_MIN, "-2147483648"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    XmlOutput out(XmlOutput::ToMemory{});
+    out.BeginElement("LSD");
+    out.BeginElement("Save");
+    out.BeginElement("actors");
+    out.BeginElement("SaveActor", c.id);
+    out.WriteElement("name", std::string("Alex"));
+    out.EndElement("SaveActor");
+    out.EndElement("actors");
+    out.EndElement("Save");
+    out.EndElement("LSD");
+    EXPECT_EQ(out.Text(), kHeader + "<LSD>\n <Save>\n  <actors>\n   <SaveActor id=\"" + c.text +
+                              "\">\n    <name>Alex</name>\n   </SaveActor>\n  </actors>\n </Save>\n</LSD>\n");
+  }
+}
+
+TEST(XmlWriterLayout, EmptyElementsAndSiblingsAfterChildren) {
+  XmlOutput out(XmlOutput::ToMemory{});
+  out.BeginElement("a");
+  out.BeginElement("empty");
+  out.EndElement("empty");
+  out.WriteElement("list", std::vector<int16_t>{});
+  out.WriteElement("text", std::string());
+  out.BeginElement("b");
+  out.BeginElement("c", 3);
+  out.EndElement("c");
+  out.EndElement("b");
+  out.WriteElement("after", true);
+  out.EndElement("a");
+  EXPECT_EQ(out.Text(), kHeader +
+                            "<a>\n"
+                            " <empty></empty>\n"
+                            " <list></list>\n"
+                            " <text></text>\n"
+                            " <b>\n"
+                            "  <c id=\"0003\"></c>\n"
+                            " </b>\n"
+                            " <after>T</after>\n"
+                            "</a>\n");
+}
+
+TEST(XmlWriterLayout, FileThatCannotBeCreated) {
+  XmlOutput out("/nonexistent-tamarak-dir/Save01.xml");
+  EXPECT_FALSE(out.IsOk());
+  EXPECT_FALSE(out.Close());
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent-tamarak-dir/Save01.xml"));
+}
+
+TEST(XmlWriterLayout, DiskFullMakesCloseFail) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  XmlOutput out("/dev/full");
+  ASSERT_TRUE(out.IsOk());
+  WriteWorkedExample(out);
+  EXPECT_FALSE(out.Close());
+}
+
+// The text one WriteElement("v", ...) puts between the tags.
+using WriteFn = std::function<void(XmlOutput&)>;
+std::string ValueText(const WriteFn& write) {
+  XmlOutput out(XmlOutput::ToMemory{});
+  out.BeginElement("v");
+  write(out);
+  out.EndElement("v");
+  std::string text = out.Text();
+  const std::string open = kHeader + "<v>";
+  const std::string close = "</v>\n";
+  if (text.compare(0, open.size(), open) != 0 || text.size() < open.size() + close.size() ||
+      text.compare(text.size() - close.size(), close.size(), close) != 0)
+    return "unexpected layout: " + text;
+  return text.substr(open.size(), text.size() - open.size() - close.size());
+}
+
+template <class T>
+WriteFn Value(T value) {
+  return [value](XmlOutput& out) { out.Write(value); };
+}
+
+struct SpellingCase {
+  const char* what;
+  WriteFn write;
+  std::string text;
+};
+
+TEST(XmlWriterValues, EveryKindIsSpelledAsDefined) {
+  const SpellingCase cases[] = {
+      {"bool true", Value(true), "T"},
+      {"bool false", Value(false), "F"},
+      {"int32", Value(int32_t{-5}), "-5"},
+      {"int32 min", Value(int32_t{INT32_MIN}), "-2147483648"},
+      {"int32 max", Value(int32_t{INT32_MAX}), "2147483647"},
+      {"uint8", Value(uint8_t{255}), "255"},
+      {"uint8 zero", Value(uint8_t{0}), "0"},
+      {"int16", Value(int16_t{-32768}), "-32768"},
+      {"uint32", Value(uint32_t{4294967295u}), "4294967295"},
+      {"vector<bool>", Value(std::vector<bool>{true, false, true}), "T F T"},
+      {"vector<int16>", Value(std::vector<int16_t>{-1, 2}), "-1 2"},
+      {"vector<uint32>", Value(std::vector<uint32_t>{4294967295u}), "4294967295"},
+      {"vector<uint8>", Value(std::vector<uint8_t>{255}), "255"},
+      {"vector<uint8> several", Value(std::vector<uint8_t>{0, 128, 7}), "0 128 7"},
+      {"vector<int32>", Value(std::vector<int32_t>{-2147483647 - 1, 0, 5}), "-2147483648 0 5"},
+      {"empty vector<bool>", Value(std::vector<bool>{}), ""},
+      {"empty vector<int32>", Value(std::vector<int32_t>{}), ""},
+      {"empty vector<uint32>", Value(std::vector<uint32_t>{}), ""},
+  };
+  for (const SpellingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ValueText(c.write), c.text);
+  }
+}
+
+TEST(XmlWriterValues, StringEscaping) {
+  const SpellingCase cases[] = {
+      {"empty", Value(std::string()), ""},
+      {"markup", Value(std::string("<a & b>")), "&lt;a &amp; b&gt;"},
+      {"quotes and apostrophes stay", Value(std::string("\"it's\"")), "\"it's\""},
+      {"0x7F stays", Value(std::string("\x7F")), "\x7F"},
+      {"UTF-8 stays", Value(std::string("\xC3\xA9\xE3\x81\x82")), "\xC3\xA9\xE3\x81\x82"},
+      {"tab stays", Value(std::string("a\tb")), "a\tb"},
+      {"carriage return", Value(std::string("a\rb")), "a&#xe00d;b"},
+      {"line feed", Value(std::string("a\nb")), "a&#xe00a;b"},
+      {"0x00", Value(std::string("a\0b", 3)), "a&#xe000;b"},
+      {"0x01", Value(std::string("\x01")), "&#xe001;"},
+      {"0x1B", Value(std::string("\x1B[0m")), "&#xe01b;[0m"},
+      {"0x1F", Value(std::string("\x1F")), "&#xe01f;"},
+      {"space is no control character", Value(std::string(" x ")), " x "},
+      {"bytes from 0x80 up stay, even when not UTF-8", Value(std::string("\x80\xFF")), "\x80\xFF"},
+  };
+  for (const SpellingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ValueText(c.write), c.text);
+  }
+}
+
+TEST(XmlWriterValues, LineFeedsDoNotBreakTheLayout) {
+  XmlOutput out(XmlOutput::ToMemory{});
+  out.BeginElement("a");
+  out.BeginElement("b");
+  out.BeginElement("c");
+  out.BeginElement("d");
+  out.WriteElement("text", std::string("one\ntwo\r\n"));
+  out.EndElement("d");
+  out.EndElement("c");
+  out.EndElement("b");
+  out.EndElement("a");
+  EXPECT_EQ(out.Text(), kHeader + "<a>\n <b>\n  <c>\n   <d>\n    <text>one&#xe00a;two&#xe00d;&#xe00a;</text>\n"
+                                  "   </d>\n  </c>\n </b>\n</a>\n");
+}
+
+TEST(XmlWriterDoubles, SixDigitsWhenThatIsExact) {
+  const SpellingCase cases[] = {
+      {"40000.5", Value(40000.5), "40000.5"},
+      {"160", Value(160.0), "160"},
+      {"0.5", Value(0.5), "0.5"},
+      {"zero", Value(0.0), "0"},
+      {"negative", Value(-0.25), "-0.25"},
+      {"123456", Value(123456.0), "123456"},
+      {"exponent from 10^6", Value(1000000.0), "1e+06"},
+      {"small exponent", Value(0.00001), "1e-05"},
+      {"0.0001 stays fixed", Value(0.0001), "0.0001"},
+      {"large", Value(2.5e20), "2.5e+20"},
+  };
+  for (const SpellingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ValueText(c.write), c.text);
+  }
+}
+
+TEST(XmlWriterDoubles, MoreDigitsWhenSixWouldLoseTheValue) {
+  const SpellingCase cases[] = {
+      {"41234.56789", Value(41234.56789), "41234.56789"},
+      {"40000.123456", Value(40000.123456), "40000.123456"},
+      {"0.1", Value(0.1), "0.1"},
+      {"1234567", Value(1234567.0), "1234567"},
+      {"one third", Value(1.0 / 3.0), "0.3333333333333333"},
+  };
+  for (const SpellingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ValueText(c.write), c.text);
+  }
+}
+
+TEST(XmlWriterDoubles, ReadBackExactly) {
+  const double values[] = {41234.56789,
+                           0.1,
+                           0.2 + 0.1,
+                           1.0 / 3.0,
+                           -2.0 / 3.0,
+                           3.141592653589793,
+                           40000.5,
+                           44561.999988425923,  // a timestamp with seconds
+                           1e-300,
+                           -1e300,
+                           DBL_MAX,
+                           DBL_MIN,
+                           std::numeric_limits<double>::denorm_min(),
+                           123456789012345678.0,
+                           0.0,
+                           -0.0};
+  for (double value : values) {
+    SCOPED_TRACE(value);
+    std::string text = ValueText(Value(value));
+    double back = 12345;
+    XmlInput::Read(text, back);
+    EXPECT_EQ(back, value) << text;
+    EXPECT_EQ(std::signbit(back), std::signbit(value)) << text;
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+  }
+}
+
+TEST(XmlWriterDoubles, InfinitiesAndNanReadBack) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double value : {inf, -inf}) {
+    double back = 0;
+    XmlInput::Read(ValueText(Value(value)), back);
+    EXPECT_EQ(back, value);
+  }
+  double back = 0;
+  XmlInput::Read(ValueText(Value(std::numeric_limits<double>::quiet_NaN())), back);
+  EXPECT_TRUE(std::isnan(back));
+}
+
+}  // namespace
