@@ -1,0 +1,162 @@
+// Real save files through both programs: unpack, pack again, and the
+// packed file means what the original meant.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "tamarak/lsd_file.h"
+#include "test_support.h"
+
+namespace {
+
+using tamarak::LsdFile;
+using tamarak::Save;
+
+struct Program {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a program in the current folder with no input.
+Program RunHere(const char* program, const std::string& args) {
+  test::ScratchDir io(false);
+  std::string command = std::string("timeout 120 '") + program + "' " + args + " < /dev/null > '" + io.File("out") +
+                        "' 2> '" + io.File("err") + "'";
+  int status = std::system(command.c_str());
+  Program run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = test::ReadFile(io.File("out"));
+  run.err = test::ReadFile(io.File("err"));
+  return run;
+}
+
+std::string Document(const Save& save) {
+  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
+  LsdFile::WriteDocument(save, out);
+  return out.Text();
+}
+
+// The first line where the two saves' documents differ, to say what went
+// wrong when two saves are not equal.
+std::string FirstDifference(const Save& a, const Save& b) {
+  std::istringstream left(Document(a)), right(Document(b));
+  std::string l, r;
+  for (int line = 1; std::getline(left, l); ++line) {
+    if (!std::getline(right, r)) return "second document ends at line " + std::to_string(line);
+    if (l != r) return "line " + std::to_string(line) + ": " + l + " / " + r;
+  }
+  return "first document ends early";
+}
+
+void CopyWritable(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  chmod(to.c_str(), 0644);
+}
+
+// Unpacks and packs Save01.lsd of the current folder; the packed save must
+// load equal to the original, apart from the timestamp packsave stamps.
+void ExpectConvertsBothWays(bool expect_quiet_unpack) {
+  tamarak::ErrorMessage.clear();
+  auto original = LsdFile::LoadBinary("Save01.lsd");
+  ASSERT_TRUE(original) << tamarak::ErrorMessage;
+
+  Program unpack = RunHere(TAMARAK_UNPACKSAVE, "1");
+  EXPECT_EQ(unpack.status, 0);
+  EXPECT_EQ(unpack.out, "Tamarak Project\nLSD to XML-Converter\n\nWrote Save to Save01.xml, enjoy!\n");
+  if (expect_quiet_unpack) {
+    EXPECT_EQ(unpack.err, "");
+  }
+
+  std::filesystem::remove("Save01.lsd");
+  Program pack = RunHere(TAMARAK_PACKSAVE, "1");
+  EXPECT_EQ(pack.status, 0);
+  EXPECT_EQ(pack.err, "");
+  const std::string done = "Wrote Save to Save01.lsd, enjoy!\n";
+  ASSERT_GE(pack.out.size(), done.size());
+  EXPECT_EQ(pack.out.substr(pack.out.size() - done.size()), done);
+
+  auto packed = LsdFile::LoadBinary("Save01.lsd");
+  ASSERT_TRUE(packed) << tamarak::ErrorMessage;
+  packed->title.timestamp = original->title.timestamp;
+  EXPECT_TRUE(*packed == *original) << FirstDifference(*original, *packed);
+}
+
+struct RealSave {
+  const char* file;
+  const char* encoding;    // nullptr: no RPG_RT.ini at all
+  const char* face1_name;  // the title's face1_name in UTF-8; nullptr: not checked
+};
+
+void PrintTo(const RealSave& save, std::ostream* out) { *out << save.file; }
+
+class CorpusRoundTrip : public ::testing::TestWithParam<RealSave> {};
+
+}  // namespace
+
+TEST_P(CorpusRoundTrip, ConvertsBothWaysWithoutLoss) {
+  const std::string source = std::string(TAMARAK_CORPUS_DIR) + "/real/" + GetParam().file;
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no corpus at " << TAMARAK_CORPUS_DIR;
+  test::ScratchDir game;
+  CopyWritable(source, "Save01.lsd");
+  if (GetParam().encoding)
+    test::WriteFile("RPG_RT.ini",
+                    std::string("[RPG_RT]\nGameTitle=x\n\n[Tamarak]\nEncoding=") + GetParam().encoding + "\n");
+  // This one save has a chunk that breaks its field's length rule; it is
+  // skipped with a warning.
+  const bool damaged_chunk = std::string(GetParam().file) == "off-Save01-panorama.lsd";
+  ExpectConvertsBothWays(!damaged_chunk);
+  if (GetParam().face1_name) {
+    auto save = LsdFile::LoadBinary("Save01.lsd");
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->title.face1_name, GetParam().face1_name) << "text decoded with the game's code page";
+  }
+  if (damaged_chunk) {
+    auto save = LsdFile::LoadBinary("Save01.lsd");
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->unknown_70, -1) << "the skipped chunk leaves the default";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip,
+                         // The face names are stored as A5 44 A8 A4 32 (950) and 8A E7 5F 30 30 31 (932).
+                         ::testing::Values(RealSave{"reversestone-Save01.lsd", "950",
+                                                    "\xE4\xB8\xBB\xE8\xA7\x92"
+                                                    "2"},
+                                           RealSave{"yume-nikki-Save01.lsd", "932", "\xE9\xA1\x94_001"},
+                                           RealSave{"zounds-Save01.lsd", "1252", nullptr},
+                                           RealSave{"off-Save01.lsd", nullptr, nullptr},
+                                           RealSave{"off-Save01-panorama.lsd", "", nullptr}),
+                         [](const ::testing::TestParamInfo<RealSave>& info) {
+                           std::string name;
+                           for (const char* c = info.param.file; *c && *c != '.'; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+TEST(CorpusBad, PlaceholderTextIsNoSave) {
+  const std::string source = std::string(TAMARAK_CORPUS_DIR) + "/bad/placeholder-text.lsd";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no corpus at " << TAMARAK_CORPUS_DIR;
+  test::ScratchDir game;
+  CopyWritable(source, "Save05.lsd");
+  tamarak::ErrorMessage.clear();
+  EXPECT_FALSE(LsdFile::LoadBinary("Save05.lsd"));
+  EXPECT_EQ(tamarak::ErrorMessage, "Save05.lsd is not a valid RPG2000 save.\n");
+
+  Program unpack = RunHere(TAMARAK_UNPACKSAVE, "5");
+  EXPECT_EQ(unpack.status, 0);
+  EXPECT_EQ(unpack.out, "Tamarak Project\nLSD to XML-Converter\n\nLoading Save Save05.lsd failed!\n");
+  EXPECT_FALSE(std::filesystem::exists("Save05.xml"));
+}
+
+TEST(CorpusExample, SampleSaveConvertsBothWays) {
+  test::ScratchDir game;
+  CopyWritable(std::string(TAMARAK_EXAMPLES_DIR) + "/Save01.lsd", "Save01.lsd");
+  CopyWritable(std::string(TAMARAK_EXAMPLES_DIR) + "/RPG_RT.ini", "RPG_RT.ini");
+  ExpectConvertsBothWays(true);
+  // Its hero's name is stored in code page 1252 (E9 for the accent).
+  auto save = LsdFile::LoadBinary("Save01.lsd");
+  ASSERT_TRUE(save);
+  EXPECT_EQ(save->title.hero_name, "Caf\xC3\xA9 Alex");
+  EXPECT_NE(test::ReadFile("Save01.xml").find("<hero_name>Caf\xC3\xA9 Alex</hero_name>"), std::string::npos);
+}

@@ -1,0 +1,156 @@
+// Damaged and hostile input: every load ends in a save or a clear failure,
+// never in a crash, a hang or an allocation the input cannot justify.
+#include <cstdlib>
+#include <new>
+#include <random>
+
+#include "fuzz_checks.h"
+#include "tamarak/lsd_file.h"
+#include "test_support.h"
+
+// The replacement allocator below pairs malloc with free on purpose.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// The largest single allocation since the last reset, to show that sizes
+// read from a file are checked before memory is taken for them.
+namespace {
+size_t largest_allocation = 0;
+}
+
+void* operator new(size_t size) {
+  if (size > largest_allocation) largest_allocation = size;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace tamarak;
+
+std::string Header() { return test::FromHex("0B") + "LcfSaveData"; }
+
+// Loads bytes as a save; "" when they load, else the failure text.
+std::string LoadResult(const std::string& bytes) {
+  LcfInputStream in(LcfInputStream::FromMemory{}, bytes, "1252");
+  try {
+    testing::internal::CaptureStderr();
+    auto save = LsdFile::ReadBinary(in, "save");
+    testing::internal::GetCapturedStderr();
+    return save ? "" : "not a save";
+  } catch (const LcfError& error) {
+    testing::internal::GetCapturedStderr();
+    return error.what();
+  }
+}
+
+struct HugeCase {
+  const char* name;
+  std::string body;  // after the header
+};
+
+// Lengths, counts and sizes of 2^31 and more in tiny files.
+TEST(FaultInjection, HugeLengthsAndCountsFailFastWithoutHugeAllocations) {
+  const std::string huge = "87 FF FF FF 7F";     // 2^31 - 1
+  const std::string negative = "88 80 80 80 00";  // 2^31, negative as int32
+  std::vector<HugeCase> cases = {
+      {"chunk length 2^31-1", test::FromHex("64 " + huge + " 00")},
+      {"chunk length 2^31", test::FromHex("64 " + negative + " 00")},
+      {"string length 2^31-1", test::FromHex("64 08 0B " + huge + " 41 42 00")},
+      {"list count 2^31-1", test::FromHex("67 06 " + huge + " 00")},
+      {"list count 2^31", test::FromHex("67 06 " + negative + " 00")},
+      {"switches 2^31-1 bytes", test::FromHex("65 08 20 " + huge + " 01 00")},
+      {"event text length 2^31-1",
+       test::FromHex("71 14 01 11 01 01 02 0C 81 16 00 " + huge + " 00 00 00 00 00 00")},
+      {"event parameter count 2^31-1",
+       test::FromHex("71 15 01 12 01 01 02 0D 81 16 00 00 " + huge + " 00 00 00 00 00 00")},
+      {"move text length 2^31-1", test::FromHex("68 0B 29 09 0C 07 22 " + huge + " 01 00 00")},
+  };
+  for (const HugeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = Header() + c.body;
+    largest_allocation = 0;
+    EXPECT_NE(LoadResult(bytes), "");
+    EXPECT_LT(largest_allocation, size_t(1) << 20);
+  }
+}
+
+// A valid save with one byte changed at a time, many times over: each
+// either loads, and then writes and reads back the same, or is rejected.
+TEST(FaultInjection, RandomByteFlipsNeverCrash) {
+  std::string original = test::ReadFile(TAMARAK_EXAMPLES_DIR "/Save01.lsd");
+  ASSERT_GT(original.size(), 12u);
+  std::mt19937 random(20261222);
+  int loaded = 0, rejected = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = original;
+    int flips = 1 + round % 4;
+    for (int f = 0; f < flips; ++f) {
+      size_t at = 12 + random() % (bytes.size() - 12);
+      bytes[at] = static_cast<char>(random() & 0xFF);
+    }
+    std::string result = LoadResult(bytes);
+    (result.empty() ? loaded : rejected)++;
+    testing::internal::CaptureStderr();
+    std::string problem = fuzz::CheckRoundTrip(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(problem, "") << "round " << round << ": " << test::Hex(bytes);
+  }
+  // Both outcomes occur, so the flips reach the checks that matter.
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(rejected, 0);
+}
+
+std::unique_ptr<Save> LoadDocumentText(const std::string& text, bool& well_formed, std::string& messages) {
+  XmlInput in(XmlInput::FromMemory{}, text);
+  testing::internal::CaptureStderr();
+  auto save = LsdFile::ReadDocument(in, &well_formed);
+  messages = testing::internal::GetCapturedStderr();
+  return save;
+}
+
+TEST(FaultInjection, DeeplyNestedDocumentIsReadWithoutCrashing) {
+  const int depth = 200000;
+  std::string text = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD><Save><title><SaveTitle>";
+  for (int i = 0; i < depth; ++i) text += "<x>";
+  for (int i = 0; i < depth; ++i) text += "</x>";
+  text += "<hero_level>7</hero_level></SaveTitle></title></Save></LSD>\n";
+  bool well_formed = false;
+  std::string messages;
+  auto save = LoadDocumentText(text, well_formed, messages);
+  ASSERT_TRUE(save);
+  EXPECT_TRUE(well_formed);
+  EXPECT_EQ(save->title.hero_level, 7);
+  EXPECT_NE(messages.find("Unrecognized field 'x'"), std::string::npos);
+}
+
+TEST(FaultInjection, VeryLongTextIsKeptWhole) {
+  std::string name(8 << 20, 'a');
+  std::string text = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD><Save><title><SaveTitle><hero_name>" + name +
+                     "</hero_name></SaveTitle></title></Save></LSD>\n";
+  bool well_formed = false;
+  std::string messages;
+  auto save = LoadDocumentText(text, well_formed, messages);
+  ASSERT_TRUE(save);
+  EXPECT_TRUE(well_formed);
+  EXPECT_EQ(save->title.hero_name.size(), name.size());
+}
+
+// The document is read as UTF-8 whatever it declares, so a declaration of
+// an encoding the parser does not know does not stop it.
+TEST(FaultInjection, UnknownEncodingDeclarationIsReadAsUtf8) {
+  std::string text =
+      "<?xml version=\"1.1\" encoding=\"x-no-such-encoding\"?>\n<LSD><Save><title><SaveTitle>"
+      "<hero_name>Caf\xC3\xA9</hero_name></SaveTitle></title></Save></LSD>\n";
+  bool well_formed = false;
+  std::string messages;
+  auto save = LoadDocumentText(text, well_formed, messages);
+  ASSERT_TRUE(save);
+  EXPECT_TRUE(well_formed) << messages;
+  EXPECT_EQ(save->title.hero_name, "Caf\xC3\xA9");
+}
+
+}  // namespace

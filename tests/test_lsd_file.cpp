@@ -1,0 +1,442 @@
+// Whole save files: the binary container (header, root record, timestamp,
+// trace) and the XML document, and what the four file operations report.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "tamarak/lsd_file.h"
+#include "test_support.h"
+
+namespace {
+
+using tamarak::ErrorMessage;
+using tamarak::LsdFile;
+using tamarak::Save;
+
+const char kHeader[] = "0B 4C 63 66 53 61 76 65 44 61 74 61";  // 11, "LcfSaveData"
+
+// Runs every test in a fresh current folder without RPG_RT.ini, so text
+// is in code page 1252.
+class LsdFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ErrorMessage.clear(); }
+
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  // The save's binary bytes, as a file would hold them.
+  static std::string Bytes(const Save& save) {
+    tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, "");
+    LsdFile::WriteBinary(save, out, false);
+    return out.Bytes();
+  }
+
+  // SaveBinary with its trace kept off the test's output.
+  static bool SaveQuietly(const std::string& name, Save& save, std::string* trace = nullptr) {
+    testing::internal::CaptureStdout();
+    bool ok = LsdFile::SaveBinary(name, save);
+    std::string printed = testing::internal::GetCapturedStdout();
+    if (trace) *trace = printed;
+    return ok;
+  }
+
+  test::ScratchDir dir_;
+};
+
+std::string DoubleBytes(double value) {
+  std::string bytes(8, '\0');
+  std::memcpy(&bytes[0], &value, 8);  // little-endian host
+  return bytes;
+}
+
+double DaysNow() { return static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0; }
+
+}  // namespace
+
+TEST_F(LsdFileTest, HeaderAloneLoadsAsDefaultSave) {
+  test::WriteFile("Save01.lsd", test::FromHex(kHeader));
+  auto save = LsdFile::LoadBinary("Save01.lsd");
+  ASSERT_TRUE(save) << ErrorMessage;
+  EXPECT_TRUE(*save == Save{});
+}
+
+TEST_F(LsdFileTest, FilesWithoutTheHeaderAreRejected) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", ""},
+      {"length 10 and the first ten letters", test::FromHex("0A 4C 63 66 53 61 76 65 44 61 74")},
+      {"eleventh letter differs", test::FromHex("0B 4C 63 66 53 61 76 65 44 61 74 62")},
+      {"first letter in lower case", test::FromHex("0B 6C 63 66 53 61 76 65 44 61 74 61")},
+      {"length 11 but the file ends early", test::FromHex("0B 4C 63 66 53 61")},
+      {"thirteen bytes of text", "placeholder\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ErrorMessage.clear();
+    test::WriteFile("Save02.lsd", c.bytes);
+    EXPECT_FALSE(LsdFile::LoadBinary("Save02.lsd"));
+    EXPECT_EQ(ErrorMessage, "Save02.lsd is not a valid RPG2000 save.\n");
+  }
+}
+
+TEST_F(LsdFileTest, MissingFilesAreReported) {
+  EXPECT_FALSE(LsdFile::LoadBinary("Save09.lsd"));
+  EXPECT_EQ(ErrorMessage, "Couldn't find Save09.lsd save file.\n");
+  ErrorMessage.clear();
+  EXPECT_FALSE(LsdFile::LoadDocument("Save09.xml"));
+  EXPECT_EQ(ErrorMessage, "Couldn't find Save09.xml save file.\n");
+}
+
+TEST_F(LsdFileTest, DefaultSaveWritesItsNestedRecordsAndTracesTheRest) {
+  Save save;
+  std::string trace;
+  double before = DaysNow();
+  ASSERT_TRUE(SaveQuietly("Save01.lsd", save, &trace)) << ErrorMessage;
+  double after = DaysNow();
+  EXPECT_GE(save.title.timestamp, before);
+  EXPECT_LE(save.title.timestamp, after);
+
+  // The title holds the stamped timestamp; every other nested record is at
+  // its defaults, SaveSystem with its 24 Music and Sound fields (id 01 00
+  // each). The root record has no terminator.
+  std::string system;
+  for (int id = 0x47; id <= 0x52; ++id) system += std::string{char(id), 0x01, 0x00};
+  for (int id = 0x5B; id <= 0x66; ++id) system += std::string{char(id), 0x01, 0x00};
+  std::string expected = test::FromHex(kHeader) + test::FromHex("64 0B 01 08") + DoubleBytes(save.title.timestamp) +
+                         test::FromHex("00 65 49") + system +
+                         test::FromHex(
+                             "00 66 01 00 68 04 29 01 00 00 69 04 29 01 00 00 6A 04 29 01 00 00"
+                             " 6B 04 29 01 00 00 6D 01 00 6F 01 00 71 01 00");
+  EXPECT_EQ(test::Hex(test::ReadFile("Save01.lsd")), test::Hex(expected));
+
+  EXPECT_EQ(trace,
+            "\ntitle\nsystem\nscreen\npictures -> default\nparty_location\nboat_location\nship_location"
+            "\nairship_location\nactors -> default\ninventory\ntargets -> default\nmap_info\nunknown_70 -> default"
+            "\nevents\ncommon_events -> default");
+
+  auto back = LsdFile::LoadBinary("Save01.lsd");
+  ASSERT_TRUE(back) << ErrorMessage;
+  EXPECT_TRUE(*back == save);
+}
+
+TEST_F(LsdFileTest, SavingTwiceChangesOnlyTheTimestamp) {
+  Save save = test::SampleSave();
+  double before = DaysNow();
+  ASSERT_TRUE(SaveQuietly("Save01.lsd", save));
+  double first_stamp = save.title.timestamp;
+  ASSERT_TRUE(SaveQuietly("Save02.lsd", save));
+  double after = DaysNow();
+  double second_stamp = save.title.timestamp;
+  EXPECT_GE(first_stamp, before);
+  EXPECT_LE(first_stamp, second_stamp);
+  EXPECT_LE(second_stamp, after);
+
+  std::string first = test::ReadFile("Save01.lsd");
+  std::string second = test::ReadFile("Save02.lsd");
+  ASSERT_EQ(first.size(), second.size());
+  // Header, then chunk 0x64 (title) with its length, then chunk 0x01 of
+  // 8 bytes: the timestamp.
+  ASSERT_GT(first.size(), 24u);
+  EXPECT_EQ(test::Hex(first.substr(12, 1)), "64");
+  EXPECT_EQ(test::Hex(first.substr(14, 2)), "01 08");
+  EXPECT_EQ(test::Hex(first.substr(16, 8)), test::Hex(DoubleBytes(first_stamp)));
+  EXPECT_EQ(test::Hex(second.substr(16, 8)), test::Hex(DoubleBytes(second_stamp)));
+  EXPECT_EQ(test::Hex(first.substr(0, 16)), test::Hex(second.substr(0, 16)));
+  EXPECT_TRUE(first.compare(24, std::string::npos, second, 24, std::string::npos) == 0);
+}
+
+TEST_F(LsdFileTest, BinaryRoundTripKeepsEveryField) {
+  Save save = test::SampleSave();
+  ASSERT_TRUE(SaveQuietly("Save03.lsd", save)) << ErrorMessage;
+  auto back = LsdFile::LoadBinary("Save03.lsd");
+  ASSERT_TRUE(back) << ErrorMessage;
+  EXPECT_TRUE(*back == save);
+  EXPECT_EQ(back->actors.at(1).name,
+            "B\xE2\x82\xAC"
+            "a");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Save03.lsd"}));
+}
+
+TEST_F(LsdFileTest, RootRecordEndsAtEndOfFileOrAtChunkZero) {
+  struct Case {
+    const char* what;
+    const char* chunks;
+    int32_t unknown_70;
+    int32_t chipset_id;
+  };
+  const std::vector<Case> cases = {
+      {"file ends after a complete chunk", "70 01 05", 5, -1},
+      {"chunk id 0 ends the reading", "6F 04 05 01 07 00 00 70 01 05", -1, 7},
+      {"chunk id 0 at the very end", "70 01 05 00", 5, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFile("Save04.lsd", test::FromHex(kHeader) + test::FromHex(c.chunks));
+    auto save = LsdFile::LoadBinary("Save04.lsd");
+    ASSERT_TRUE(save) << ErrorMessage;
+    EXPECT_EQ(save->unknown_70, c.unknown_70);
+    EXPECT_EQ(save->map_info.chipset_id, c.chipset_id);
+  }
+}
+
+TEST_F(LsdFileTest, EveryPrefixOfASaveLoadsOrFailsWithItsName) {
+  const std::string bytes = Bytes(test::SampleSave());
+  // Where the root record's chunks begin and end.
+  struct Span {
+    size_t start, body, end;
+  };
+  std::vector<Span> chunks;
+  size_t pos = 12;
+  auto ber = [&]() {
+    uint32_t value = 0;
+    for (;;) {
+      unsigned char byte = static_cast<unsigned char>(bytes.at(pos++));
+      value = (value << 7) | (byte & 0x7F);
+      if (!(byte & 0x80)) return value;
+    }
+  };
+  while (pos < bytes.size()) {
+    Span span;
+    span.start = pos;
+    ber();
+    uint32_t length = ber();
+    span.body = pos;
+    pos += length;
+    span.end = pos;
+    chunks.push_back(span);
+  }
+  ASSERT_EQ(pos, bytes.size());
+  ASSERT_GE(chunks.size(), 10u);
+
+  size_t loaded = 0, failed = 0;
+  for (size_t size = 0; size <= bytes.size(); ++size) {
+    SCOPED_TRACE(size);
+    const std::string prefix = bytes.substr(0, size);
+    test::WriteFile("Cut.lsd", prefix);
+    ErrorMessage.clear();
+    auto save = LsdFile::LoadBinary("Cut.lsd");
+    bool at_boundary = size == 12;
+    bool inside_body = false;
+    for (const Span& span : chunks) {
+      if (size == span.end) at_boundary = true;
+      if (size > span.body && size < span.end) inside_body = true;
+    }
+    if (save) {
+      ++loaded;
+      EXPECT_FALSE(inside_body) << "a chunk cut short loaded";
+      if (at_boundary) {
+        // The chunks that were there come back as they were.
+        std::string again = Bytes(*save);
+        EXPECT_EQ(test::Hex(again.substr(0, size)), test::Hex(prefix));
+      }
+    } else {
+      ++failed;
+      EXPECT_FALSE(at_boundary) << ErrorMessage;
+      EXPECT_NE(ErrorMessage.find("Cut.lsd"), std::string::npos) << ErrorMessage;
+    }
+  }
+  EXPECT_GT(loaded, chunks.size());
+  EXPECT_GT(failed, bytes.size() / 2);
+}
+
+TEST_F(LsdFileTest, DocumentHasTheLsdAndSaveFrame) {
+  ASSERT_TRUE(LsdFile::SaveDocument("Save05.xml", test::SampleSave())) << ErrorMessage;
+  std::string text = test::ReadFile("Save05.xml");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "<?xml version=\"1.1\" encoding=\"UTF-8\"?>");
+  EXPECT_EQ(lines[1], "<LSD>");
+  EXPECT_EQ(lines[2], " <Save>");
+  EXPECT_EQ(lines[lines.size() - 2], " </Save>");
+  EXPECT_EQ(lines.back(), "</LSD>");
+
+  // The fields of Save, each once, in table order, two spaces in.
+  std::vector<std::string> fields;
+  for (const std::string& line : lines)
+    if (line.size() > 3 && line.compare(0, 3, "  <") == 0 && line[3] != '/')
+      fields.push_back(line.substr(3, line.find('>') - 3));
+  EXPECT_EQ(fields,
+            (std::vector<std::string>{"title", "system", "screen", "pictures", "party_location", "boat_location",
+                                      "ship_location", "airship_location", "actors", "inventory", "targets", "map_info",
+                                      "unknown_70", "events", "common_events"}));
+}
+
+TEST_F(LsdFileTest, DocumentRoundTripKeepsEveryField) {
+  const Save save = test::SampleSave();
+  ASSERT_TRUE(LsdFile::SaveDocument("Save06.xml", save)) << ErrorMessage;
+  bool well_formed = false;
+  testing::internal::CaptureStderr();
+  auto back = LsdFile::LoadDocument("Save06.xml", &well_formed);
+  std::string diagnostics = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(back) << ErrorMessage;
+  EXPECT_TRUE(well_formed);
+  EXPECT_EQ(diagnostics, "");
+  EXPECT_TRUE(*back == save);
+  // The ones most likely to go wrong, named for the failure message.
+  EXPECT_EQ(back->actors.at(0).title, save.actors.at(0).title);
+  EXPECT_EQ(back->map_info.events.at(0).event_data.commands.at(0).commands.at(0).string,
+            "Bonjour,\n\xC3\xA7"
+            "a va ?");
+  EXPECT_EQ(back->screen.flash_current_level, 0.1);
+  EXPECT_EQ(back->system.variables, save.system.variables);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Save06.xml"}));
+}
+
+TEST_F(LsdFileTest, DocumentWithAnotherRootNameStillLoads) {
+  const Save save = test::SampleSave();
+  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
+  LsdFile::WriteDocument(save, out);
+  std::string text = out.Text();
+  ASSERT_EQ(text.find("<LSD>"), text.find('\n') + 1);
+  text.replace(text.find("<LSD>"), 5, "<Root>");
+  text.replace(text.rfind("</LSD>"), 6, "</Root>");
+  test::WriteFile("Save07.xml", text);
+
+  bool well_formed = false;
+  testing::internal::CaptureStderr();
+  auto back = LsdFile::LoadDocument("Save07.xml", &well_formed);
+  std::string diagnostics = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(well_formed);
+  EXPECT_TRUE(*back == save);
+  EXPECT_EQ(diagnostics, "Expecting LSD but got Root\n");
+}
+
+TEST_F(LsdFileTest, DocumentWithoutSomeFieldsKeepsTheirDefaults) {
+  test::WriteFile("Save08.xml",
+                  "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD>\n <Save>\n  <unknown_70>4</unknown_70>\n"
+                  "  <inventory><SaveInventory><gold>12</gold></SaveInventory></inventory>\n </Save>\n</LSD>\n");
+  bool well_formed = false;
+  auto back = LsdFile::LoadDocument("Save08.xml", &well_formed);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(well_formed);
+  Save expected;
+  expected.unknown_70 = 4;
+  expected.inventory.gold = 12;
+  EXPECT_TRUE(*back == expected);
+}
+
+TEST_F(LsdFileTest, EmptyDocumentLoadsAsDefaultSaveButNotWellFormed) {
+  test::WriteFile("Save09.xml", "");
+  bool well_formed = true;
+  testing::internal::CaptureStderr();
+  auto back = LsdFile::LoadDocument("Save09.xml", &well_formed);
+  std::string diagnostics = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(*back == Save{});
+  EXPECT_FALSE(well_formed);
+  EXPECT_FALSE(diagnostics.empty());
+  EXPECT_EQ(diagnostics.back(), '\n');
+}
+
+namespace {
+// Saving into `folder` fails: both saves report it, the record keeps its
+// timestamp, and whatever the folder held stays byte for byte.
+void ExpectSavesFailIn(const std::string& folder) {
+  auto listing = [&]() {
+    std::map<std::string, std::string> files;
+    if (std::filesystem::exists(folder))
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = test::ReadFile(entry.path().string());
+    return files;
+  };
+  const auto before = listing();
+
+  Save save = test::SampleSave();
+  const double stamp = save.title.timestamp;
+  ErrorMessage.clear();
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(LsdFile::SaveBinary(folder + "/Save01.lsd", save));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ErrorMessage, "Couldn't find " + folder + "/Save01.lsd save file.\n");
+  EXPECT_EQ(save.title.timestamp, stamp) << "stamped although nothing could be written";
+  ErrorMessage.clear();
+  EXPECT_FALSE(LsdFile::SaveDocument(folder + "/Save01.xml", save));
+  EXPECT_EQ(ErrorMessage, "Couldn't find " + folder + "/Save01.xml save file.\n");
+
+  EXPECT_EQ(listing(), before);
+}
+}  // namespace
+
+TEST_F(LsdFileTest, SavingIntoAReadOnlyFolderFails) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  std::string folder = dir_.File("locked");
+  std::filesystem::create_directory(folder);
+  test::WriteFile(folder + "/Save01.lsd", "old contents");
+  test::WriteFile(folder + "/Save01.xml", "old document");
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  ExpectSavesFailIn(folder);
+  chmod(folder.c_str(), 0755);
+}
+
+TEST_F(LsdFileTest, SavingIntoAMissingFolderFails) {
+  ExpectSavesFailIn(dir_.File("missing"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
+}
+
+TEST_F(LsdFileTest, FullDiskIsAFailedSave) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Save save = test::SampleSave();
+  ErrorMessage.clear();
+  EXPECT_FALSE(SaveQuietly("/dev/full", save));
+  EXPECT_NE(ErrorMessage.find("/dev/full"), std::string::npos) << ErrorMessage;
+  ErrorMessage.clear();
+  EXPECT_FALSE(LsdFile::SaveDocument("/dev/full", save));
+  EXPECT_NE(ErrorMessage.find("/dev/full"), std::string::npos) << ErrorMessage;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST_F(LsdFileTest, EventCommandWithCodeZeroIsNotSaved) {
+  Save good = test::SampleSave();
+  ASSERT_TRUE(SaveQuietly("Save10.lsd", good));
+  const std::string old_bytes = test::ReadFile("Save10.lsd");
+
+  Save bad = test::SampleSave();
+  tamarak::EventCommand zero;  // code 0 would read back as the end of the list
+  bad.events.events.at(0).commands.push_back(zero);
+  ErrorMessage.clear();
+  EXPECT_FALSE(SaveQuietly("Save10.lsd", bad));
+  EXPECT_FALSE(ErrorMessage.empty());
+  EXPECT_NE(ErrorMessage.find("Save10.lsd"), std::string::npos) << ErrorMessage;
+  EXPECT_EQ(test::Hex(test::ReadFile("Save10.lsd")), test::Hex(old_bytes));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Save10.lsd"}));
+}
+
+TEST_F(LsdFileTest, ReplacingAFileKeepsItsModeAndItsLinks) {
+  Save save = test::SampleSave();
+  test::WriteFile("Save01.lsd", "old");
+  ASSERT_EQ(chmod("Save01.lsd", 0640), 0);
+  ASSERT_TRUE(SaveQuietly("Save01.lsd", save)) << ErrorMessage;
+  struct stat info;
+  ASSERT_EQ(stat("Save01.lsd", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_NE(test::ReadFile("Save01.lsd"), "old");
+
+  // Saving through a link replaces the file it points to.
+  std::filesystem::create_directory("elsewhere");
+  test::WriteFile("elsewhere/Save02.xml", "old");
+  std::filesystem::create_symlink("elsewhere/Save02.xml", "Save02.xml");
+  ASSERT_TRUE(LsdFile::SaveDocument("Save02.xml", save)) << ErrorMessage;
+  EXPECT_TRUE(std::filesystem::is_symlink("Save02.xml"));
+  auto back = LsdFile::LoadDocument("elsewhere/Save02.xml");
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(*back == save);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Save01.lsd", "Save02.xml", "elsewhere"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("elsewhere"), std::filesystem::directory_iterator()), 1);
+}
