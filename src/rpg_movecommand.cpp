@@ -32,6 +32,9 @@ bool operator==(const MoveCommand& a, const MoveCommand& b) {
 
 void ValueCodec<std::vector<MoveCommand>>::ReadValue(std::vector<MoveCommand>& value, LcfInputStream& stream,
                                                      uint32_t length) {
+  // At the end of the file ReadInt gives 0 without moving on, so a length
+  // the data cannot hold would never reach its end position.
+  if (length > stream.Remaining()) throw LcfError("move command list runs past the end of the file");
   int64_t end = int64_t(stream.Tell()) + length;
   // A command that ends past the chunk end means the data is damaged; stop
   // rather than read on at a wrong position.

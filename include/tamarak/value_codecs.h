@@ -85,12 +85,17 @@ struct ValueCodec<std::string> : TextXmlCodec<std::string> {
 // The primitive arrays: no count, the chunk length says how many elements.
 template <class E>
 struct ArrayCodec : TextXmlCodec<std::vector<E>> {
+  static constexpr uint32_t kWidth = std::is_same_v<E, bool> ? 1 : sizeof(E);
+  // A length that is no multiple of the element width leaves 1 to 3 bytes
+  // that hold no element; they are stepped over, so that the next chunk is
+  // read where it starts.
   static void ReadValue(std::vector<E>& value, LcfInputStream& stream, uint32_t length) {
     stream.Read(value, length);
+    if (length % kWidth) stream.Seek(length % kWidth);
   }
   static void WriteValue(const std::vector<E>& value, LcfOutputStream& stream) { stream.Write(value); }
   static int32_t ValueSize(const std::vector<E>& value, LcfOutputStream&) {
-    return static_cast<int32_t>(value.size() * (std::is_same_v<E, bool> ? 1 : sizeof(E)));
+    return static_cast<int32_t>(value.size() * kWidth);
   }
   static bool MatchesDefault(const std::vector<E>& value, const std::vector<E>& defaults) {
     return value == defaults;

@@ -1,0 +1,264 @@
+// The XML form of generic records: type elements, field elements, list
+// elements with ids, and how reading copes with edited documents.
+#include "tamarak/rpg_save.h"
+#include "tamarak/xml_struct.h"
+#include "test_support.h"
+
+namespace {
+
+using tamarak::MoveCommand;
+using tamarak::MoveRoute;
+using tamarak::Music;
+using tamarak::Save;
+using tamarak::SaveTarget;
+using tamarak::StructInfo;
+using tamarak::XmlOutput;
+
+SaveTarget Target(int32_t id, int32_t map_id, int32_t map_x, int32_t map_y, bool switch_on, int32_t switch_id) {
+  SaveTarget target;
+  target.id = id;
+  target.map_id = map_id;
+  target.map_x = map_x;
+  target.map_y = map_y;
+  target.switch_on = switch_on;
+  target.switch_id = switch_id;
+  return target;
+}
+
+// The save written as the document writes it: inside an "LSD" element.
+std::string SaveXml(const Save& save) {
+  XmlOutput out(XmlOutput::ToMemory{});
+  out.BeginElement("LSD");
+  StructInfo<Save>::WriteRecordXml(save, out);
+  out.EndElement("LSD");
+  return out.Text();
+}
+
+std::string SaveDocument(const std::string& save_content) { return "<Save>" + save_content + "</Save>"; }
+
+std::vector<int32_t> TargetIds(const Save& save) {
+  std::vector<int32_t> ids;
+  for (const SaveTarget& target : save.targets) ids.push_back(target.id);
+  return ids;
+}
+
+TEST(RecordXml, RecordOfAListIsWrittenWithItsId) {
+  Save save;
+  save.targets = {Target(1, 5, 10, 7, false, 0)};
+  const std::string expected =
+      "  <targets>\n"
+      "   <SaveTarget id=\"0001\">\n"
+      "    <map_id>5</map_id>\n"
+      "    <map_x>10</map_x>\n"
+      "    <map_y>7</map_y>\n"
+      "    <switch_on>F</switch_on>\n"
+      "    <switch_id>0</switch_id>\n"
+      "   </SaveTarget>\n"
+      "  </targets>\n";
+  EXPECT_NE(SaveXml(save).find(expected), std::string::npos) << SaveXml(save);
+}
+
+TEST(RecordXml, NestedRecordIsWrittenInsideItsFieldElement) {
+  Save save;
+  save.system.current_music.name = "Theme";
+  const std::string expected =
+      "    <current_music>\n"
+      "     <Music>\n"
+      "      <name>Theme</name>\n"
+      "      <fadein>0</fadein>\n"
+      "      <volume>100</volume>\n"
+      "      <tempo>100</tempo>\n"
+      "      <balance>50</balance>\n"
+      "     </Music>\n"
+      "    </current_music>\n";
+  std::string xml = SaveXml(save);
+  EXPECT_NE(xml.find(expected), std::string::npos) << xml;
+  // An empty list is one line.
+  EXPECT_NE(xml.find("\n  <pictures></pictures>\n"), std::string::npos);
+  EXPECT_NE(xml.find("\n  <targets></targets>\n"), std::string::npos);
+}
+
+TEST(RecordXml, EveryFieldIsWrittenEvenAtItsDefault) {
+  EXPECT_EQ(test::RecordXml(Music{}),
+            "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n"
+            "<Music>\n"
+            " <name></name>\n"
+            " <fadein>0</fadein>\n"
+            " <volume>100</volume>\n"
+            " <tempo>100</tempo>\n"
+            " <balance>50</balance>\n"
+            "</Music>\n");
+  // And every field of the whole save has its element.
+  std::string xml = test::RecordXml(Save{});
+  for (const auto* const* field = StructInfo<Save>::fields; *field; ++field)
+    EXPECT_NE(xml.find(std::string("\n <") + (*field)->name + ">"), std::string::npos) << (*field)->name;
+}
+
+TEST(RecordXml, SizeFieldsHaveNoElementAndAreNotNeededToRead) {
+  MoveRoute route;
+  MoveCommand command;
+  command.command_id = 2;
+  route.move_commands = {command};
+  route.skippable = true;
+  std::string xml = test::RecordXml(route);
+  EXPECT_EQ(xml,
+            "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n"
+            "<MoveRoute>\n"
+            " <move_commands>\n"
+            "  <MoveCommand>\n"
+            "   <command_id>2</command_id>\n"
+            "  </MoveCommand>\n"
+            " </move_commands>\n"
+            " <repeat>T</repeat>\n"
+            " <skippable>T</skippable>\n"
+            "</MoveRoute>\n");
+  MoveRoute back;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::ReadRecordXml(xml, back));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(back, route);
+}
+
+TEST(RecordXml, WrittenSaveReadsBack) {
+  Save save;
+  save.targets = {Target(1, 5, 10, 7, false, 0), Target(12345, -1, 0, 3, true, 9)};
+  save.system.current_music.name = "Theme & <Battle>";
+  save.system.current_music.volume = 80;
+  save.title.hero_name = "Alex";
+  Save back;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::ReadRecordXml(test::RecordXml(save), back));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(back, save);
+}
+
+TEST(RecordXml, ListRecordsLoadInDocumentOrderWithTheirIds) {
+  struct Case {
+    const char* name;
+    std::string targets;  // content of the "targets" element
+    std::vector<int32_t> ids;
+    std::vector<int32_t> map_ids;
+  };
+  const std::vector<Case> cases = {
+      {"edited order 3 1 2",
+       "<SaveTarget id=\"0003\"><map_id>30</map_id></SaveTarget>"
+       "<SaveTarget id=\"0001\"><map_id>10</map_id></SaveTarget>"
+       "<SaveTarget id=\"0002\"><map_id>20</map_id></SaveTarget>",
+       {3, 1, 2},
+       {30, 10, 20}},
+      {"duplicate ids",
+       "<SaveTarget id=\"0004\"><map_id>1</map_id></SaveTarget><SaveTarget id=\"0004\"><map_id>2</map_id></SaveTarget>",
+       {4, 4},
+       {1, 2}},
+      {"digits followed by letters", "<SaveTarget id=\"12ab\"/>", {12}, {-1}},
+      {"no digits", "<SaveTarget id=\"x\"/>", {0}, {-1}},
+      {"white space and sign", "<SaveTarget id=\"  -7\"/>", {-7}, {-1}},
+      {"no id attribute, other attributes ignored", "<SaveTarget name=\"a\"><map_id>8</map_id></SaveTarget>", {0}, {8}},
+      {"id after another attribute", "<SaveTarget name=\"a\" id=\"0009\"/>", {9}, {-1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save save;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::ReadRecordXml(SaveDocument("<targets>" + c.targets + "</targets>"), save));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TargetIds(save), c.ids);
+    std::vector<int32_t> map_ids;
+    for (const SaveTarget& target : save.targets) map_ids.push_back(target.map_id);
+    EXPECT_EQ(map_ids, c.map_ids);
+  }
+}
+
+TEST(RecordXml, ListFieldGivenTwiceAppends) {
+  Save save;
+  EXPECT_TRUE(test::ReadRecordXml(SaveDocument("<targets><SaveTarget id=\"0001\"/></targets>"
+                                               "<targets><SaveTarget id=\"0002\"/></targets>"),
+                                  save));
+  EXPECT_EQ(TargetIds(save), (std::vector<int32_t>{1, 2}));
+}
+
+TEST(RecordXml, EditedDocumentsAreReadWithDiagnostics) {
+  struct Case {
+    const char* name;
+    std::string target_xml;  // one element inside "targets"
+    std::string diagnostics;
+    SaveTarget expected;
+  };
+  const std::vector<Case> cases = {
+      {"unknown field", "<SaveTarget id=\"0001\"><color>red</color><map_x>4</map_x></SaveTarget>",
+       "Unrecognized field 'color'\n", Target(1, -1, 4, -1, false, -1)},
+      {"fields nested inside an unknown element belong to the record",
+       "<SaveTarget id=\"0001\"><wrapper><map_y>6</map_y></wrapper></SaveTarget>", "Unrecognized field 'wrapper'\n",
+       Target(1, -1, -1, 6, false, -1)},
+      {"type element of another name", "<Target id=\"0002\"><map_id>3</map_id></Target>",
+       "Expecting SaveTarget but got Target\n", Target(2, 3, -1, -1, false, -1)},
+      {"fields in another order",
+       "<SaveTarget id=\"0005\"><switch_id>4</switch_id><switch_on>T</switch_on><map_y>3</map_y>"
+       "<map_x>2</map_x><map_id>1</map_id></SaveTarget>",
+       "", Target(5, 1, 2, 3, true, 4)},
+      {"value field twice: the later value wins",
+       "<SaveTarget id=\"0001\"><map_id>1</map_id><map_id>2</map_id></SaveTarget>", "",
+       Target(1, 2, -1, -1, false, -1)},
+      {"element nested in a value field: the value is not parsed",
+       "<SaveTarget id=\"0001\"><map_id>5<map_x>8</map_x></map_id></SaveTarget>", "",
+       Target(1, -1, 8, -1, false, -1)},
+      {"text directly inside the record element", "<SaveTarget id=\"0001\">stray<map_id>5</map_id>text</SaveTarget>",
+       "", Target(1, 5, -1, -1, false, -1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save save;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::ReadRecordXml(SaveDocument("<targets>" + c.target_xml + "</targets>"), save));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.diagnostics);
+    ASSERT_EQ(save.targets.size(), 1u);
+    EXPECT_EQ(save.targets[0], c.expected);
+  }
+}
+
+TEST(RecordXml, NestedRecordDiagnosticsAndMissingFields) {
+  Save save;
+  save.system.current_music.tempo = 70;  // not in the document: kept
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::ReadRecordXml(
+      SaveDocument("<system><SaveSystem><current_music><Song><name>A</name></Song></current_music>"
+                   "</SaveSystem></system><Title/>"),
+      save));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Expecting Music but got Song\n"
+            "Unrecognized field 'Title'\n");
+  EXPECT_EQ(save.system.current_music.name, "A");
+  EXPECT_EQ(save.system.current_music.tempo, 70);
+  EXPECT_EQ(save.system.current_music.volume, 100);
+}
+
+TEST(RecordXml, RootElementOfAnotherNameIsReportedAndReadAnyway) {
+  Save save;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::ReadRecordXml("<Sav><unknown_70>4</unknown_70></Sav>", save));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Expecting Save but got Sav\n");
+  EXPECT_EQ(save.unknown_70, 4);
+}
+
+TEST(RecordXml, DocumentHandlerChecksTheDocumentElement) {
+  struct Case {
+    std::string document;
+    std::string diagnostics;
+  };
+  const std::vector<Case> cases = {
+      {"<LSD><Save><unknown_70>3</unknown_70></Save></LSD>", ""},
+      {"<LCF><Save><unknown_70>3</unknown_70></Save></LCF>", "Expecting LSD but got LCF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    Save save;
+    tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, c.document);
+    in.InstallHandler(new tamarak::DocumentXmlHandler<Save>(save, "LSD"));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(in.Parse());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.diagnostics);
+    EXPECT_EQ(save.unknown_70, 3);
+  }
+}
+
+}  // namespace
