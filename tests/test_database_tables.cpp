@@ -139,55 +139,36 @@ TEST(DatabaseTables, RecordsWriteTheExpectedChunks) {
   }
 }
 
-struct ReadCase {
-  const char* name;
-  std::string input_hex;
-  std::function<bool(const std::string&)> reads_as_expected;
-};
-
-// Reads the bytes into a fresh record and compares it with the default
-// record changed by `edit`.
-template <class S>
-ReadCase ReadsAs(const char* name, std::string input_hex, std::function<void(S&)> edit) {
-  return {name, std::move(input_hex), [edit](const std::string& bytes) {
-            S read;
-            test::ReadRecordBytes(bytes, read);
-            S expected;
-            edit(expected);
-            return read == expected;
-          }};
-}
-
 TEST(DatabaseTables, RecordsReadTheirChunks) {
-  const std::vector<ReadCase> cases = {
-      ReadsAs<Class>("Class skips chunk 0x38, which only Actor declares", "38 01 05 3E 01 07 00",
+  const std::vector<test::ReadCase> cases = {
+      test::ReadsAs<Class>("Class skips chunk 0x38, which only Actor declares", "38 01 05 3E 01 07 00",
                      [](Class& r) { r.unarmed_animation = 7; }),
-      ReadsAs<Actor>("Actor reads 0x38 as unarmed_animation and 0x3E as battler_animation",
+      test::ReadsAs<Actor>("Actor reads 0x38 as unarmed_animation and 0x3E as battler_animation",
                      "38 01 05 3E 01 07 00",
                      [](Actor& r) {
                        r.unarmed_animation = 5;
                        r.battler_animation = 7;
                      }),
-      ReadsAs<Chipset>("Chipset without chunk 0x04 keeps the default passable_data_lower",
+      test::ReadsAs<Chipset>("Chipset without chunk 0x04 keeps the default passable_data_lower",
                        "01 01 41 05 02 07 08 00",
                        [](Chipset& r) {
                          r.name = "A";
                          r.passable_data_upper = {7, 8};
                        }),
-      ReadsAs<TroopPage>("TroopPage ignores the value of its size chunk",
+      test::ReadsAs<TroopPage>("TroopPage ignores the value of its size chunk",
                          std::string("0B 01 63 0C 0C ") + kOneCommandHex + " 00",
                          [](TroopPage& r) { r.event_commands = OneCommand(); }),
-      ReadsAs<TroopPage>("TroopPage without a size chunk", std::string("0C 0C ") + kOneCommandHex + " 00",
+      test::ReadsAs<TroopPage>("TroopPage without a size chunk", std::string("0C 0C ") + kOneCommandHex + " 00",
                          [](TroopPage& r) { r.event_commands = OneCommand(); }),
-      ReadsAs<Item>("Item reads actor_set from chunk 0x3E alone", "3D 01 07 3E 03 01 00 02 00",
+      test::ReadsAs<Item>("Item reads actor_set from chunk 0x3E alone", "3D 01 07 3E 03 01 00 02 00",
                     [](Item& r) { r.actor_set = {true, false, true}; }),
-      ReadsAs<Actor>("Actor with critical_hit written as false", "09 01 00 00",
+      test::ReadsAs<Actor>("Actor with critical_hit written as false", "09 01 00 00",
                      [](Actor& r) { r.critical_hit = false; }),
-      ReadsAs<Terms>("Terms reads a two-byte chunk id", "81 19 02 4E 6F 00", [](Terms& r) { r.no = "No"; }),
-      ReadsAs<System>("System reads party of three", "15 01 06 16 06 01 00 02 00 03 00 00",
+      test::ReadsAs<Terms>("Terms reads a two-byte chunk id", "81 19 02 4E 6F 00", [](Terms& r) { r.no = "No"; }),
+      test::ReadsAs<System>("System reads party of three", "15 01 06 16 06 01 00 02 00 03 00 00",
                       [](System& r) { r.party = {1, 2, 3}; }),
   };
-  for (const ReadCase& c : cases) {
+  for (const test::ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(c.reads_as_expected(test::FromHex(c.input_hex)));

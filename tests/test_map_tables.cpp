@@ -171,50 +171,33 @@ TEST(MapTables, EventListElementIsItsIdThenItsRecord) {
   EXPECT_EQ(in.Remaining(), 0u);
 }
 
-struct ReadCase {
-  const char* name;
-  std::string input_hex;
-  std::function<bool(const std::string&)> reads_as_expected;
-};
-
-template <class S>
-ReadCase ReadsAs(const char* name, std::string input_hex, std::function<void(S&)> edit) {
-  return {name, std::move(input_hex), [edit](const std::string& bytes) {
-            S read;
-            test::ReadRecordBytes(bytes, read);
-            S expected;
-            edit(expected);
-            return read == expected;
-          }};
-}
-
 TEST(MapTables, RecordsReadTheirChunks) {
-  const std::vector<ReadCase> cases = {
-      ReadsAs<EventPage>("EventPage ignores the value of its size chunk",
+  const std::vector<test::ReadCase> cases = {
+      test::ReadsAs<EventPage>("EventPage ignores the value of its size chunk",
                          std::string("33 01 7F 34 0C ") + kOneCommandHex + " 00",
                          [](EventPage& r) { r.event_commands = OneCommand(); }),
-      ReadsAs<EventPage>("EventPage without condition and move_route keeps their defaults", "25 01 04 00",
+      test::ReadsAs<EventPage>("EventPage without condition and move_route keeps their defaults", "25 01 04 00",
                          [](EventPage& r) { r.move_speed = 4; }),
-      ReadsAs<EventPage>("EventPage skips chunk 0x01, which it does not declare", "01 02 AA BB 19 01 01 00",
+      test::ReadsAs<EventPage>("EventPage skips chunk 0x01, which it does not declare", "01 02 AA BB 19 01 01 00",
                          [](EventPage& r) { r.translucent = true; }),
-      ReadsAs<EventPageCondition>("EventPageCondition reads its flags byte", "01 01 41 0A 01 00 00",
+      test::ReadsAs<EventPageCondition>("EventPageCondition reads its flags byte", "01 01 41 0A 01 00 00",
                                   [](EventPageCondition& r) {
                                     r.flags.switch_a = true;
                                     r.flags.timer2 = true;
                                     r.compare_operator = 0;
                                   }),
-      ReadsAs<Map>("Map reads its event list", "51 06 01 07 01 01 41 00 00",
+      test::ReadsAs<Map>("Map reads its event list", "51 06 01 07 01 01 41 00 00",
                    [](Map& r) {
                      r.events.resize(1);
                      r.events[0].id = 7;
                      r.events[0].name = "A";
                    }),
-      ReadsAs<MapInfo>("MapInfo reads its area", "33 10 FF FF FF FF 00 00 00 00 14 00 00 00 0F 00 00 00 00",
+      test::ReadsAs<MapInfo>("MapInfo reads its area", "33 10 FF FF FF FF 00 00 00 00 14 00 00 00 0F 00 00 00 00",
                        [](MapInfo& r) { r.area_rect = {-1, 0, 20, 15}; }),
-      ReadsAs<PartyVehicleLocations>("PartyVehicleLocations skips an unknown chunk", "04 01 09 15 01 03 00",
+      test::ReadsAs<PartyVehicleLocations>("PartyVehicleLocations skips an unknown chunk", "04 01 09 15 01 03 00",
                                      [](PartyVehicleLocations& r) { r.ship_map_id = 3; }),
   };
-  for (const ReadCase& c : cases) {
+  for (const test::ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(c.reads_as_expected(test::FromHex(c.input_hex)));

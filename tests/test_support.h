@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -111,6 +112,27 @@ bool ReadRecordXml(const std::string& document, S& record) {
   tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, document);
   in.InstallHandler(new tamarak::RecordXmlHandler<S>(record));
   return in.Parse();
+}
+
+// A table row for reading: bytes of a record body, and whether they read
+// as expected.
+struct ReadCase {
+  const char* name;
+  std::string input_hex;
+  std::function<bool(const std::string&)> reads_as_expected;
+};
+
+// Reads the bytes into a fresh record and compares it with the default
+// record changed by `edit`.
+template <class S>
+ReadCase ReadsAs(const char* name, std::string input_hex, std::function<void(S&)> edit) {
+  return {name, std::move(input_hex), [edit](const std::string& bytes) {
+            S read;
+            ReadRecordBytes(bytes, read);
+            S expected;
+            edit(expected);
+            return read == expected;
+          }};
 }
 
 }  // namespace test
