@@ -23,6 +23,11 @@ LcfInputStream::LcfInputStream(const std::string& filename, const std::string& e
   if (!file) return;
   // The whole file is read at once: saves are small, and knowing the size
   // bounds every length and count read later.
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    long size = std::ftell(file.get());
+    if (size > 0) data_.reserve(static_cast<size_t>(size));
+    std::rewind(file.get());
+  }
   char block[65536];
   size_t got;
   while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) data_.append(block, got);
