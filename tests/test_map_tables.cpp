@@ -13,34 +13,16 @@ using namespace tamarak;
 
 // Code 150, indent 0, text "A", parameters 0 and 1, then the terminator:
 // 12 bytes.
-std::vector<EventCommand> OneCommand() { return {EventCommand{150, 0, "A", {0, 1}}}; }
-const char* const kOneCommandHex = "81 16 00 01 41 02 00 01 00 00 00 00";
+using test::BytesCase;
+using test::Case;
+using test::Default;
+using test::kOneCommandHex;
+using test::OneCommand;
 
 // condition (its flags chunk and terminator) and move_route (an empty
 // MoveRoute): the two chunks every EventPage writes.
 const char* const kConditionHex = "02 04 01 01 00 00";
 const char* const kMoveRouteHex = "29 01 00";
-
-struct BytesCase {
-  const char* name;
-  std::function<std::string()> write;
-  std::function<int32_t()> size;
-  std::string expected_hex;
-};
-
-template <class S>
-BytesCase Case(const char* name, std::function<void(S&)> edit, std::string expected_hex) {
-  auto build = [edit] {
-    S record;
-    edit(record);
-    return record;
-  };
-  return {name, [build] { return test::WriteRecordBytes(build()); }, [build] { return test::RecordSizeOf(build()); },
-          std::move(expected_hex)};
-}
-
-template <class S>
-void Default(S&) {}
 
 std::string Cat(std::initializer_list<std::string> parts) {
   std::string out;

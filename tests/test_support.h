@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "tamarak/ldb_eventcommand.h"
 #include "tamarak/reader_struct.h"
 #include "tamarak/xml_struct.h"
 
@@ -134,6 +135,35 @@ ReadCase ReadsAs(const char* name, std::string input_hex, std::function<void(S&)
             return read == expected;
           }};
 }
+
+// A table row for writing: the bytes and the size of a record built by
+// `edit` from a default one, and the bytes expected.
+struct BytesCase {
+  const char* name;
+  std::function<std::string()> write;
+  std::function<int32_t()> size;
+  std::string expected_hex;
+};
+
+template <class S>
+BytesCase Case(const char* name, std::function<void(S&)> edit, std::string expected_hex) {
+  auto build = [edit] {
+    S record;
+    edit(record);
+    return record;
+  };
+  return {name, [build] { return WriteRecordBytes(build()); }, [build] { return RecordSizeOf(build()); },
+          std::move(expected_hex)};
+}
+
+// The edit that leaves a default record as it is.
+template <class S>
+void Default(S&) {}
+
+// One event command (code 150, text "A", parameters 0 and 1) and its list
+// body: 8 bytes and the 4-byte terminator.
+inline std::vector<tamarak::EventCommand> OneCommand() { return {tamarak::EventCommand{150, 0, "A", {0, 1}}}; }
+const char* const kOneCommandHex = "81 16 00 01 41 02 00 01 00 00 00 00";
 
 }  // namespace test
 
