@@ -35,15 +35,31 @@ std::unique_ptr<Save> LsdFile::ReadBinary(LcfInputStream& stream, const std::str
   }
   auto save = std::make_unique<Save>();
   StructInfo<Save>::ReadRecord(*save, stream);
+  // The root record runs to the end of the file; a 0 in its place with data
+  // behind it would silently drop that data.
+  if (stream.Remaining() > 0) throw LcfError("chunk id 0 with data behind it");
   return save;
 }
 
+namespace {
+// A code page that cannot be converted would put the raw bytes of the save
+// into a document that no XML reader accepts, or UTF-8 into the save; both
+// operations refuse it instead.
+bool RefuseUnsupported(const std::string& encoding) {
+  if (TextEncoding::IsSupported(encoding)) return false;
+  SetErrorMessage("RPG_RT.ini names the code page %s, which cannot be converted here.\n", encoding.c_str());
+  return true;
+}
+}  // namespace
+
 std::unique_ptr<Save> LsdFile::LoadBinary(const std::string& filename) {
-  LcfInputStream stream(filename, TextEncoding::GameEncoding());
+  std::string encoding = TextEncoding::GameEncoding();
+  LcfInputStream stream(filename, encoding);
   if (!stream.IsOk()) {
     SetErrorMessage(kCannotOpen, filename.c_str());
     return nullptr;
   }
+  if (RefuseUnsupported(encoding)) return nullptr;
   try {
     return ReadBinary(stream, filename);
   } catch (const LcfError& error) {
@@ -61,6 +77,7 @@ void LsdFile::WriteBinary(const Save& save, LcfOutputStream& stream, bool trace)
 
 bool LsdFile::SaveBinary(const std::string& filename, Save& save) {
   std::string encoding = TextEncoding::GameEncoding();
+  if (RefuseUnsupported(encoding)) return false;
   ReplacementFile file(filename);
   if (!file.Ok()) {
     SetErrorMessage(kCannotOpen, filename.c_str());

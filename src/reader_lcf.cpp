@@ -39,7 +39,8 @@ LcfInputStream::LcfInputStream(FromMemory, std::string bytes, const std::string&
 
 void LcfInputStream::Need(size_t bytes, const char* invariant) {
   if (Remaining() < bytes) {
-    pos_ = std::max(pos_, data_.size());
+    // The position stays where the failing read began, so that a message
+    // can say where the data runs out.
     eof_ = true;
     throw LcfError(invariant);
   }

@@ -18,6 +18,8 @@ ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
   }
   struct stat existing;
   bool exists = stat(target_.c_str(), &existing) == 0;
+  // A file the user may not write is not replaced behind their back.
+  if (exists && access(target_.c_str(), W_OK) != 0) return;
   if (exists && !S_ISREG(existing.st_mode)) {
     // A device or pipe cannot be replaced by renaming; write to it directly.
     temp_ = target_;

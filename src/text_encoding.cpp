@@ -299,6 +299,11 @@ const Route& Resolve(const std::string& from, const std::string& to) {
 }
 }  // namespace
 
+bool TextEncoding::IsSupported(const std::string& code_page) {
+  int number = CodePageNumber(code_page);
+  return number == kUtf8 || Lookup(number) != nullptr;
+}
+
 std::string TextEncoding::Convert(const std::string& text, const std::string& from, const std::string& to) {
   if (text.empty()) return text;
   const Route& route = Resolve(from, to);

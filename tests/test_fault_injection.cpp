@@ -154,3 +154,38 @@ TEST(FaultInjection, UnknownEncodingDeclarationIsReadAsUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list whose file ends before its count would otherwise get default
+// elements made up for the missing ones.
+TEST(FaultInjection, ListCutShortByTheEndOfTheFileIsDamage) {
+  EXPECT_EQ(LoadResult(Header() + test::FromHex("6C 03 02 01 00")), "list ends before its count");
+}
+
+// The message names the byte where the data runs out, not the file's end.
+TEST(FaultInjection, DamageIsReportedWhereTheDataRunsOut) {
+  test::ScratchDir dir;
+  // A picture name of 9 bytes of which 2 are there, from byte 18 on.
+  test::WriteFile("Save01.lsd", Header() + test::FromHex("67 06 01 01 01 09 41 42"));
+  EXPECT_FALSE(LsdFile::LoadBinary("Save01.lsd"));
+  EXPECT_EQ(ErrorMessage, "Save01.lsd is damaged at byte 18 (chunk runs past the end of the file).\n");
+}
+
+// A code page that cannot be converted would fill the document with bytes
+// no XML reader takes; both binary operations refuse it and touch nothing.
+TEST(FaultInjection, UnsupportedCodePageIsRefused) {
+  test::ScratchDir dir;
+  test::WriteFile("RPG_RT.ini", "[Tamarak]\nEncoding=20932\n");
+  const std::string original = test::ReadFile(TAMARAK_EXAMPLES_DIR "/Save01.lsd");
+  test::WriteFile("Save01.lsd", original);
+  EXPECT_FALSE(LsdFile::LoadBinary("Save01.lsd"));
+  EXPECT_EQ(ErrorMessage, "RPG_RT.ini names the code page 20932, which cannot be converted here.\n");
+  Save save;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(LsdFile::SaveBinary("Save01.lsd", save));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(test::ReadFile("Save01.lsd"), original);
+}
+
+}  // namespace

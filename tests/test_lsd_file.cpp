@@ -178,8 +178,8 @@ TEST_F(LsdFileTest, RootRecordEndsAtEndOfFileOrAtChunkZero) {
   };
   const std::vector<Case> cases = {
       {"file ends after a complete chunk", "70 01 05", 5, -1},
-      {"chunk id 0 ends the reading", "6F 04 05 01 07 00 00 70 01 05", -1, 7},
-      {"chunk id 0 at the very end", "70 01 05 00", 5, -1},
+      {"chunk id 0 at the very end", "6F 04 05 01 07 00 00", -1, 7},
+      {"chunk id 0 after a chunk", "70 01 05 00", 5, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,6 +189,14 @@ TEST_F(LsdFileTest, RootRecordEndsAtEndOfFileOrAtChunkZero) {
     EXPECT_EQ(save->unknown_70, c.unknown_70);
     EXPECT_EQ(save->map_info.chipset_id, c.chipset_id);
   }
+}
+
+// A chunk id 0 with chunks behind it would silently drop them: such a file
+// is damaged, not a save that ends early.
+TEST_F(LsdFileTest, ChunkZeroWithDataBehindItIsDamage) {
+  test::WriteFile("Save04.lsd", test::FromHex(kHeader) + test::FromHex("6F 04 05 01 07 00 00 70 01 05"));
+  EXPECT_FALSE(LsdFile::LoadBinary("Save04.lsd"));
+  EXPECT_EQ(ErrorMessage, "Save04.lsd is damaged at byte 19 (chunk id 0 with data behind it).\n");
 }
 
 TEST_F(LsdFileTest, EveryPrefixOfASaveLoadsOrFailsWithItsName) {

@@ -220,6 +220,8 @@ void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream)
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
   list.resize(static_cast<size_t>(count));
   for (S& element : list) {
+    // At the end of the file ReadInt gives 0, which would invent elements.
+    if (stream.Remaining() == 0) throw LcfError("list ends before its count");
     if constexpr (has_id) element.id = stream.ReadInt();
     ReadRecord(element, stream);
   }

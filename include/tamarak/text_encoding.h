@@ -20,6 +20,9 @@ class TextEncoding {
   // that produces nothing, gives back `text` unchanged.
   static std::string Convert(const std::string& text, const std::string& from,
                              const std::string& to);
+
+  // Whether text can be converted between the code page and UTF-8.
+  static bool IsSupported(const std::string& code_page);
 };
 
 }  // namespace tamarak
