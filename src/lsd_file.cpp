@@ -103,21 +103,23 @@ bool LsdFile::SaveBinary(const std::string& filename, Save& save) {
   return true;
 }
 
-std::unique_ptr<Save> LsdFile::ReadDocument(XmlInput& input, bool* well_formed) {
+std::unique_ptr<Save> LsdFile::ReadDocument(XmlInput& input, bool* well_formed, bool* holds_save) {
   auto save = std::make_unique<Save>();
-  input.InstallHandler(new DocumentXmlHandler<Save>(*save, "LSD"));
+  bool found = false;
+  input.InstallHandler(new DocumentXmlHandler<Save>(*save, "LSD", &found));
   bool sound = input.Parse();
   if (well_formed) *well_formed = sound;
+  if (holds_save) *holds_save = found;
   return save;
 }
 
-std::unique_ptr<Save> LsdFile::LoadDocument(const std::string& filename, bool* well_formed) {
+std::unique_ptr<Save> LsdFile::LoadDocument(const std::string& filename, bool* well_formed, bool* holds_save) {
   XmlInput input(filename);
   if (!input.IsOk()) {
     SetErrorMessage(kCannotOpen, filename.c_str());
     return nullptr;
   }
-  return ReadDocument(input, well_formed);
+  return ReadDocument(input, well_formed, holds_save);
 }
 
 void LsdFile::WriteDocument(const Save& save, XmlOutput& out) {

@@ -257,6 +257,10 @@ TEST_F(ProgramsTest, MalformedDocumentLeavesTheSaveAlone) {
       {"cut off halfway", good.substr(0, good.size() / 2)},
       {"cut off before the last end tag", good.substr(0, good.rfind("</LSD>"))},
       {"empty", ""},
+      // Well-formed, but no save: writing it would put an empty save in
+      // place of the real one.
+      {"another document", "<?xml version=\"1.0\"?><notes>my todo list</notes>\n"},
+      {"no Save element", "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD>\n</LSD>\n"},
   };
   const std::string old_save = Binary(Save{});
   for (const Case& c : cases) {

@@ -24,9 +24,11 @@ class LsdFile {
 
   // Reads an XML save document; empty when the file cannot be opened.
   // Problems inside the document are reported on standard error and reading
-  // goes on; `well_formed`, when given, tells whether the XML itself was
-  // sound (a document that is not is best not written anywhere).
-  static std::unique_ptr<Save> LoadDocument(const std::string& filename, bool* well_formed = nullptr);
+  // goes on. `well_formed`, when given, tells whether the XML itself was
+  // sound, `holds_save` whether the document element held a save's element
+  // at all; a document that fails either is best not written anywhere.
+  static std::unique_ptr<Save> LoadDocument(const std::string& filename, bool* well_formed = nullptr,
+                                            bool* holds_save = nullptr);
 
   // Writes the save as an XML document, replacing the file only once
   // everything was written; false, with ErrorMessage set, on failure.
@@ -37,7 +39,7 @@ class LsdFile {
   // ReadBinary throws LcfError on damaged data; `name` is for messages.
   static std::unique_ptr<Save> ReadBinary(LcfInputStream& stream, const std::string& name);
   static void WriteBinary(const Save& save, LcfOutputStream& stream, bool trace);
-  static std::unique_ptr<Save> ReadDocument(XmlInput& input, bool* well_formed);
+  static std::unique_ptr<Save> ReadDocument(XmlInput& input, bool* well_formed, bool* holds_save = nullptr);
   static void WriteDocument(const Save& save, XmlOutput& out);
 
   // The current time as a day count since 1899-12-30.

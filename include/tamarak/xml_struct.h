@@ -36,13 +36,15 @@ class RecordFieldsXmlHandler : public XmlHandler {
   const FieldInfo<S>* field_ = nullptr;
 };
 
-// Serves a field element that holds one record of type S.
+// Serves a field element that holds one record of type S. `found`, when
+// given, learns whether the record's element occurred at all.
 template <class S>
 class RecordXmlHandler : public XmlHandler {
  public:
-  explicit RecordXmlHandler(S& record) : record_(record) {}
+  explicit RecordXmlHandler(S& record, bool* found = nullptr) : record_(record), found_(found) {}
 
   void StartElement(XmlInput& reader, const char* name, const char**) override {
+    if (found_) *found_ = true;
     if (std::strcmp(name, StructInfo<S>::name) != 0)
       XmlInput::Error("Expecting %s but got %s", StructInfo<S>::name, name);
     StructInfo<S>::FieldsByName();
@@ -51,6 +53,7 @@ class RecordXmlHandler : public XmlHandler {
 
  private:
   S& record_;
+  bool* found_;
 };
 
 // Serves a field element that holds a list of records of type S.
@@ -76,20 +79,23 @@ class RecordListXmlHandler : public XmlHandler {
   std::vector<S>& list_;
 };
 
-// Serves the document element, which holds the root record.
+// Serves the document element, which holds the root record; `found`, when
+// given, learns whether it held a record element at all.
 template <class S>
 class DocumentXmlHandler : public XmlHandler {
  public:
-  DocumentXmlHandler(S& record, const char* expected) : record_(record), expected_(expected) {}
+  DocumentXmlHandler(S& record, const char* expected, bool* found = nullptr)
+      : record_(record), expected_(expected), found_(found) {}
 
   void StartElement(XmlInput& reader, const char* name, const char**) override {
     if (std::strcmp(name, expected_) != 0) XmlInput::Error("Expecting %s but got %s", expected_, name);
-    reader.InstallHandler(new RecordXmlHandler<S>(record_));
+    reader.InstallHandler(new RecordXmlHandler<S>(record_, found_));
   }
 
  private:
   S& record_;
   const char* expected_;
+  bool* found_;
 };
 
 template <class S>
