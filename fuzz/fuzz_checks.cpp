@@ -10,16 +10,18 @@ using tamarak::LcfError;
 using tamarak::LsdFile;
 using tamarak::Save;
 
-// The fuzzers run with the default code page, which maps every byte.
-const char kEncoding[] = "1252";
+// The default code page, which maps every byte, and a multi-byte one whose
+// user-defined characters land among the private-use characters that the
+// document uses for control bytes.
+const char* const kEncodings[] = {"1252", "932"};
 
-std::unique_ptr<Save> LoadBinary(const std::string& bytes) {
-  tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, bytes, kEncoding);
+std::unique_ptr<Save> LoadBinary(const std::string& bytes, const char* encoding = "1252") {
+  tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, bytes, encoding);
   return LsdFile::ReadBinary(in, "input");
 }
 
-std::string BinaryOf(const Save& save) {
-  tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, kEncoding);
+std::string BinaryOf(const Save& save, const char* encoding) {
+  tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, encoding);
   LsdFile::WriteBinary(save, out, false);
   return out.Bytes();
 }
@@ -57,27 +59,28 @@ std::string CheckLoadDocument(const uint8_t* data, size_t size) {
   return "";
 }
 
-std::string CheckRoundTrip(const uint8_t* data, size_t size) {
+namespace {
+std::string RoundTrip(const std::string& input, const char* encoding) {
   std::unique_ptr<Save> first;
   try {
-    first = LoadBinary(std::string(reinterpret_cast<const char*>(data), size));
+    first = LoadBinary(input, encoding);
   } catch (const LcfError&) {
     return "";
   }
   if (!first) return "";
   std::string binary;
   try {
-    binary = BinaryOf(*first);
+    binary = BinaryOf(*first, encoding);
   } catch (const LcfError& error) {
     return Unwritable(error) ? "" : std::string("a loaded save could not be written: ") + error.what();
   }
   std::unique_ptr<Save> second;
   try {
-    second = LoadBinary(binary);
+    second = LoadBinary(binary, encoding);
   } catch (const LcfError& error) {
     return std::string("written bytes do not load: ") + error.what();
   }
-  if (!second || BinaryOf(*second) != binary) return "written bytes load to a different save";
+  if (!second || BinaryOf(*second, encoding) != binary) return "written bytes load to a different save";
 
   std::string xml = XmlOf(*first);
   bool well_formed = false;
@@ -86,7 +89,17 @@ std::string CheckRoundTrip(const uint8_t* data, size_t size) {
   if (XmlOf(*from_xml) != xml) return "the document reads back to a different save";
   // A NaN keeps its sign but not its payload bits in the document.
   bool has_nan = xml.find(">nan<") != std::string::npos || xml.find(">-nan<") != std::string::npos;
-  if (!has_nan && BinaryOf(*from_xml) != binary) return "the save differs after a trip through the document";
+  if (!has_nan && BinaryOf(*from_xml, encoding) != binary) return "the save differs after a trip through the document";
+  return "";
+}
+}  // namespace
+
+std::string CheckRoundTrip(const uint8_t* data, size_t size) {
+  std::string input(reinterpret_cast<const char*>(data), size);
+  for (const char* encoding : kEncodings) {
+    std::string problem = RoundTrip(input, encoding);
+    if (!problem.empty()) return problem + " (code page " + encoding + ")";
+  }
   return "";
 }
 

@@ -169,20 +169,26 @@ void XmlInput::Read(const std::string& text, double& out) {
 }
 
 // U+E000 to U+E03F (EE 80 80 to EE 80 BF) become the bytes 0x00 to 0x3F:
-// the writer's way of carrying control characters.
+// the writer's way of carrying control characters. U+E03F directly in
+// front of another character of that range is the writer's marker for a
+// real character: the pair stands for that character itself.
 void XmlInput::Read(const std::string& text, std::string& out) {
   size_t first = text.find("\xEE\x80");
   if (first == std::string::npos) {
     out = text;
     return;
   }
+  auto escaped = [&text](size_t i) { return i + 2 < text.size() && text[i] == '\xEE' && text[i + 1] == '\x80'; };
   out.assign(text, 0, first);
   for (size_t i = first; i < text.size(); ++i) {
-    if (i + 2 < text.size() && text[i] == '\xEE' && text[i + 1] == '\x80') {
+    if (!escaped(i)) {
+      out += text[i];
+    } else if (text[i + 2] == '\xBF' && escaped(i + 3)) {
+      out.append(text, i + 3, 3);
+      i += 5;
+    } else {
       out += static_cast<char>(static_cast<unsigned char>(text[i + 2]) + 0x80);
       i += 2;
-    } else {
-      out += text[i];
     }
   }
 }

@@ -146,7 +146,7 @@ void XmlOutput::Write(double value) {
 
 // Markup characters become entities. Control characters travel as the
 // private-use characters U+E000 to U+E01F, which the reader turns back into
-// the bytes. Line feed and carriage return go the same way: written as
+// the bytes; real characters of that range get a marker in front. Line feed and carriage return go the same way: written as
 // themselves, the parser would fold CR into LF, and a line break would pick
 // up the indentation of the next line.
 void XmlOutput::Write(const std::string& value) {
@@ -156,6 +156,16 @@ void XmlOutput::Write(const std::string& value) {
   size_t plain = 0;
   for (size_t i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0xEE && i + 2 < length && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+      // A real character from U+E000 to U+E03F (a user-defined character
+      // of some code pages) would read back as a control byte: the marker
+      // U+E03F in front of it says it is meant as itself.
+      Put(text + plain, i - plain);
+      plain = i;
+      Put("&#xe03f;", 8);
+      i += 2;
+      continue;
+    }
     if (c >= 0x20 && c != '&' && c != '<' && c != '>') continue;
     if (c == '\t') continue;
     Put(text + plain, i - plain);

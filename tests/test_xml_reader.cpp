@@ -462,13 +462,20 @@ TEST(XmlReaderValues, StringsTurnPrivateUseCharactersBackIntoBytes) {
       {"\xEE\x81\x80", "", "\xEE\x81\x80"},  // U+E040 is not mapped
       {"x\xEE\x80", "", "x\xEE\x80"},        // cut short: copied
       {"\xEE\xEE\x80\x81", "", "\xEE\x01"},
+      // U+E03F in front of another such character marks a real one.
+      {"\xEE\x80\xBF\xEE\x80\x81", "", "\xEE\x80\x81"},
+      {"\xEE\x80\xBF\xEE\x80\xBF", "", "\xEE\x80\xBF"},
+      {"\xEE\x80\xBF" "a", "", "?a"},
   });
 }
 
-TEST(XmlReaderValues, EveryControlByteSurvivesWriterAndReader) {
+TEST(XmlReaderValues, EveryControlByteAndPrivateUseCharacterSurvivesWriterAndReader) {
   std::string original;
   for (int byte = 0; byte < 0x80; ++byte) original += static_cast<char>(byte);
   original += "\xC3\xA9\xE3\x81\x82 &<>";
+  // The private-use characters the writer uses for control bytes, as real
+  // characters (user-defined characters of code page 932 land there).
+  for (int low = 0x80; low <= 0xBF; ++low) original += std::string("\xEE\x80") + static_cast<char>(low) + "\x01";
   XmlOutput out(XmlOutput::ToMemory{});
   out.BeginElement("r");
   out.WriteElement("v", original);
