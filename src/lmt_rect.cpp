@@ -69,8 +69,9 @@ namespace {
 XmlTarget RectSide(int32_t& side) {
   return {&side, [](const std::string& text, void* member) {
             uint32_t bits = static_cast<uint32_t>(*static_cast<int32_t*>(member));
-            XmlInput::Read(text, bits);
+            bool read = XmlInput::Read(text, bits);
             *static_cast<int32_t*>(member) = static_cast<int32_t>(bits);
+            return read;
           }};
 }
 

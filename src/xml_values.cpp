@@ -93,8 +93,9 @@ bool ReadDouble(const char*& p, const char* end, double& out) {
 }
 
 template <class T, class Convert>
-void ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
+bool ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
   out.clear();
+  bool all_read = true;
   const char* p = text.data();
   const char* end = p + text.size();
   for (;;) {
@@ -106,15 +107,17 @@ void ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
     // entries after it keep their positions.
     T value{};
     const char* q = p;
-    convert(q, token_end, value);
+    if (!convert(q, token_end, value)) all_read = false;
     out.push_back(value);
     p = token_end;
   }
+  return all_read;
 }
 
+// True exactly for the token T; anything but T or F is reported.
 bool ConvertBool(const char*& p, const char* end, bool& out) {
   out = end - p == 1 && *p == 'T';
-  return true;
+  return end - p == 1 && (*p == 'T' || *p == 'F');
 }
 
 template <class T>
@@ -134,49 +137,49 @@ bool ConvertByte(const char*& p, const char* end, uint8_t& out) {
 
 }  // namespace
 
-void XmlInput::Read(const std::string& text, bool& out) {
+bool XmlInput::Read(const std::string& text, bool& out) {
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end && IsSpace(*p)) ++p;
   const char* token_end = p;
   while (token_end < end && !IsSpace(*token_end)) ++token_end;
-  ConvertBool(p, token_end, out);
+  return ConvertBool(p, token_end, out);
 }
 
-void XmlInput::Read(const std::string& text, int32_t& out) {
+bool XmlInput::Read(const std::string& text, int32_t& out) {
   const char* p = text.data();
-  ConvertSigned(p, p + text.size(), out);
+  return ConvertSigned(p, p + text.size(), out);
 }
 
-void XmlInput::Read(const std::string& text, int16_t& out) {
+bool XmlInput::Read(const std::string& text, int16_t& out) {
   const char* p = text.data();
-  ConvertSigned(p, p + text.size(), out);
+  return ConvertSigned(p, p + text.size(), out);
 }
 
-void XmlInput::Read(const std::string& text, uint32_t& out) {
+bool XmlInput::Read(const std::string& text, uint32_t& out) {
   const char* p = text.data();
-  ReadUnsigned32(p, p + text.size(), out);
+  return ReadUnsigned32(p, p + text.size(), out);
 }
 
-void XmlInput::Read(const std::string& text, uint8_t& out) {
+bool XmlInput::Read(const std::string& text, uint8_t& out) {
   const char* p = text.data();
-  ConvertByte(p, p + text.size(), out);
+  return ConvertByte(p, p + text.size(), out);
 }
 
-void XmlInput::Read(const std::string& text, double& out) {
+bool XmlInput::Read(const std::string& text, double& out) {
   const char* p = text.data();
-  ReadDouble(p, p + text.size(), out);
+  return ReadDouble(p, p + text.size(), out);
 }
 
 // U+E000 to U+E03F (EE 80 80 to EE 80 BF) become the bytes 0x00 to 0x3F:
 // the writer's way of carrying control characters. U+E03F directly in
 // front of another character of that range is the writer's marker for a
 // real character: the pair stands for that character itself.
-void XmlInput::Read(const std::string& text, std::string& out) {
+bool XmlInput::Read(const std::string& text, std::string& out) {
   size_t first = text.find("\xEE\x80");
   if (first == std::string::npos) {
     out = text;
-    return;
+    return true;
   }
   auto escaped = [&text](size_t i) { return i + 2 < text.size() && text[i] == '\xEE' && text[i + 1] == '\x80'; };
   out.assign(text, 0, first);
@@ -191,16 +194,26 @@ void XmlInput::Read(const std::string& text, std::string& out) {
       i += 2;
     }
   }
+  return true;
 }
 
-void XmlInput::Read(const std::string& text, std::vector<bool>& out) { ReadList(text, out, ConvertBool); }
-void XmlInput::Read(const std::string& text, std::vector<int32_t>& out) {
-  ReadList(text, out, ConvertSigned<int32_t>);
+bool XmlInput::Read(const std::string& text, std::vector<bool>& out) { return ReadList(text, out, ConvertBool); }
+bool XmlInput::Read(const std::string& text, std::vector<int32_t>& out) {
+  return ReadList(text, out, ConvertSigned<int32_t>);
 }
-void XmlInput::Read(const std::string& text, std::vector<uint8_t>& out) { ReadList(text, out, ConvertByte); }
-void XmlInput::Read(const std::string& text, std::vector<int16_t>& out) {
-  ReadList(text, out, ConvertSigned<int16_t>);
+bool XmlInput::Read(const std::string& text, std::vector<uint8_t>& out) { return ReadList(text, out, ConvertByte); }
+bool XmlInput::Read(const std::string& text, std::vector<int16_t>& out) {
+  return ReadList(text, out, ConvertSigned<int16_t>);
 }
-void XmlInput::Read(const std::string& text, std::vector<uint32_t>& out) { ReadList(text, out, ReadUnsigned32); }
+bool XmlInput::Read(const std::string& text, std::vector<uint32_t>& out) {
+  return ReadList(text, out, ReadUnsigned32);
+}
+
+void XmlInput::WarnUnreadable(const std::string& text, const char* field) {
+  // Long texts (whole lists) are shortened; the field name finds them.
+  const size_t kShown = 40;
+  std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+  Error("Unreadable value '%s' in field '%s'", shown.c_str(), field);
+}
 
 }  // namespace tamarak

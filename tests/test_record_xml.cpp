@@ -262,3 +262,47 @@ TEST(RecordXml, DocumentHandlerChecksTheDocumentElement) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value that cannot be read keeps what the member held (or, in a list,
+// stands as 0) and is reported with its field, so a typo does not pass
+// unnoticed.
+TEST(RecordXml, UnreadableValuesAreReportedWithTheirField) {
+  struct Case {
+    const char* what;
+    const char* fields;
+    const char* diagnostics;
+  };
+  const std::vector<Case> cases = {
+      {"number", "<hero_level>twelve</hero_level>", "Unreadable value 'twelve' in field 'hero_level'\n"},
+      {"number with trailing letters reads its digits", "<hero_level>12abc</hero_level>", ""},
+      {"empty number", "<hero_hp></hero_hp>", "Unreadable value '' in field 'hero_hp'\n"},
+      {"double", "<timestamp>soon</timestamp>", "Unreadable value 'soon' in field 'timestamp'\n"},
+      {"text is always readable", "<hero_name>12abc</hero_name>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tamarak::SaveTitle title;
+    title.hero_level = 7;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::ReadRecordXml(std::string("<SaveTitle>") + c.fields + "</SaveTitle>", title));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.diagnostics);
+  }
+  tamarak::SaveTitle title;
+  title.hero_level = 7;
+  testing::internal::CaptureStderr();
+  test::ReadRecordXml("<SaveTitle><hero_level>twelve</hero_level></SaveTitle>", title);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(title.hero_level, 7);
+
+  tamarak::SaveSystem system;
+  testing::internal::CaptureStderr();
+  test::ReadRecordXml("<SaveSystem><switches>T F true T</switches><face_right>yes</face_right></SaveSystem>", system);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Unreadable value 'T F true T' in field 'switches'\n"
+            "Unreadable value 'yes' in field 'face_right'\n");
+  EXPECT_EQ(system.switches, (std::vector<bool>{true, false, false, true}));
+}
+
+}  // namespace

@@ -28,7 +28,7 @@ struct ValueCodec<std::vector<EventCommand>> {
   }
   static void WriteValueXml(const char* name, const std::vector<EventCommand>& value, XmlOutput& out);
   static void BeginValueXml(std::vector<EventCommand>& value, XmlInput& in);
-  static void ParseValueXml(std::vector<EventCommand>&, const std::string&) {}
+  static bool ParseValueXml(std::vector<EventCommand>&, const std::string&) { return true; }
 };
 
 }  // namespace tamarak

@@ -51,7 +51,7 @@ struct ValueCodec<Rect> {
   static bool MatchesDefault(const Rect&, const Rect&) { return false; }
   static void WriteValueXml(const char* name, const Rect& value, XmlOutput& out);
   static void BeginValueXml(Rect& value, XmlInput& in);
-  static void ParseValueXml(Rect&, const std::string&) {}
+  static bool ParseValueXml(Rect&, const std::string&) { return true; }
 };
 
 template <>
@@ -64,7 +64,7 @@ struct ValueCodec<Parameters> {
   static bool MatchesDefault(const Parameters&, const Parameters&) { return false; }
   static void WriteValueXml(const char* name, const Parameters& value, XmlOutput& out);
   static void BeginValueXml(Parameters& value, XmlInput& in);
-  static void ParseValueXml(Parameters&, const std::string&) {}
+  static bool ParseValueXml(Parameters&, const std::string&) { return true; }
 };
 
 template <>
@@ -75,7 +75,7 @@ struct ValueCodec<Equipment> {
   static bool MatchesDefault(const Equipment&, const Equipment&) { return false; }
   static void WriteValueXml(const char* name, const Equipment& value, XmlOutput& out);
   static void BeginValueXml(Equipment& value, XmlInput& in);
-  static void ParseValueXml(Equipment&, const std::string&) {}
+  static bool ParseValueXml(Equipment&, const std::string&) { return true; }
 };
 
 }  // namespace tamarak

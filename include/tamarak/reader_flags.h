@@ -106,7 +106,7 @@ struct FlagsCodec {
         name, [&value] { return new MemberFieldsXmlHandler<S>(value, &FlagMember); }));
   }
 
-  static void ParseValueXml(S&, const std::string&) {}
+  static bool ParseValueXml(S&, const std::string&) { return true; }
 
  private:
   static XmlTarget FlagMember(S& value, const char* flag_name) {

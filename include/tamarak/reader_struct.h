@@ -73,7 +73,7 @@ class TypedFieldInfo final : public FieldInfo<S> {
   }
   void BeginValueXml(S& record, XmlInput& in) const override { ValueCodec<T>::BeginValueXml(record.*member, in); }
   void ParseValueXml(S& record, const std::string& text) const override {
-    ValueCodec<T>::ParseValueXml(record.*member, text);
+    if (!ValueCodec<T>::ParseValueXml(record.*member, text)) XmlInput::WarnUnreadable(text, this->name);
   }
 
   T S::*const member;

@@ -27,7 +27,7 @@ struct ValueCodec<std::vector<MoveCommand>> {
   }
   static void WriteValueXml(const char* name, const std::vector<MoveCommand>& value, XmlOutput& out);
   static void BeginValueXml(std::vector<MoveCommand>& value, XmlInput& in);
-  static void ParseValueXml(std::vector<MoveCommand>&, const std::string&) {}
+  static bool ParseValueXml(std::vector<MoveCommand>&, const std::string&) { return true; }
 };
 
 }  // namespace tamarak

@@ -31,13 +31,14 @@ class SingleElementXmlHandler : public XmlHandler {
 // targets, and how its text is parsed into it.
 struct XmlTarget {
   void* member = nullptr;
-  void (*parse)(const std::string& text, void* member) = nullptr;
+  // False when the text held no value of the member's kind.
+  bool (*parse)(const std::string& text, void* member) = nullptr;
 };
 
 // A target parsed with XmlInput::Read for the member's own kind.
 template <class T>
 XmlTarget TargetOf(T& member) {
-  return {&member, [](const std::string& text, void* m) { XmlInput::Read(text, *static_cast<T*>(m)); }};
+  return {&member, [](const std::string& text, void* m) { return XmlInput::Read(text, *static_cast<T*>(m)); }};
 }
 
 // Serves the children of a hand-written record's element: each child names
@@ -52,9 +53,10 @@ class MemberFieldsXmlHandler : public XmlHandler {
   void StartElement(XmlInput&, const char* name, const char**) override {
     target_ = lookup_(record_, name);
     if (!target_.member) XmlInput::Error("Unrecognized field '%s'", name);
+    target_name_ = name;
   }
   void CharacterData(XmlInput&, const std::string& text) override {
-    if (target_.member) target_.parse(text, target_.member);
+    if (target_.member && !target_.parse(text, target_.member)) XmlInput::WarnUnreadable(text, target_name_.c_str());
   }
   void EndElement(XmlInput&, const char*) override { target_ = XmlTarget{}; }
 
@@ -62,6 +64,7 @@ class MemberFieldsXmlHandler : public XmlHandler {
   Record& record_;
   Lookup lookup_;
   XmlTarget target_;
+  std::string target_name_;
 };
 
 }  // namespace tamarak

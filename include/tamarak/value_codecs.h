@@ -22,7 +22,7 @@ template <class T>
 struct TextXmlCodec {
   static void WriteValueXml(const char* name, const T& value, XmlOutput& out) { out.WriteElement(name, value); }
   static void BeginValueXml(T&, XmlInput&) {}
-  static void ParseValueXml(T& value, const std::string& text) { XmlInput::Read(text, value); }
+  static bool ParseValueXml(T& value, const std::string& text) { return XmlInput::Read(text, value); }
 };
 
 template <>
@@ -124,7 +124,7 @@ struct ValueCodec {
     out.EndElement(name);
   }
   static void BeginValueXml(R& value, XmlInput& in) { StructInfo<R>::BeginRecordXml(value, in); }
-  static void ParseValueXml(R&, const std::string&) {}
+  static bool ParseValueXml(R&, const std::string&) { return true; }
 };
 
 // A list of records with ids; left out when empty.
@@ -150,7 +150,7 @@ struct ValueCodec<std::vector<R>, void> {
     out.EndElement(name);
   }
   static void BeginValueXml(std::vector<R>& value, XmlInput& in) { StructInfo<R>::BeginRecordListXml(value, in); }
-  static void ParseValueXml(std::vector<R>&, const std::string&) {}
+  static bool ParseValueXml(std::vector<R>&, const std::string&) { return true; }
 };
 
 }  // namespace tamarak

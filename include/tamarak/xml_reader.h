@@ -43,23 +43,27 @@ class XmlInput {
   // (the parser's message has then been written to standard error).
   bool Parse();
 
+  // The warning for a value text that could not be read into `field`.
+  static void WarnUnreadable(const std::string& text, const char* field);
+
   // One diagnostic line on standard error.
   static void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
   // The text of one value read back; numbers that cannot be read leave
-  // `out` unchanged.
-  static void Read(const std::string& text, bool& out);
-  static void Read(const std::string& text, int32_t& out);
-  static void Read(const std::string& text, int16_t& out);
-  static void Read(const std::string& text, uint32_t& out);
-  static void Read(const std::string& text, uint8_t& out);
-  static void Read(const std::string& text, double& out);
-  static void Read(const std::string& text, std::string& out);
-  static void Read(const std::string& text, std::vector<bool>& out);
-  static void Read(const std::string& text, std::vector<int32_t>& out);
-  static void Read(const std::string& text, std::vector<uint8_t>& out);
-  static void Read(const std::string& text, std::vector<int16_t>& out);
-  static void Read(const std::string& text, std::vector<uint32_t>& out);
+  // `out` unchanged. False when the text held no value of the kind (for a
+  // bool, neither T nor F; for a list, any such element).
+  static bool Read(const std::string& text, bool& out);
+  static bool Read(const std::string& text, int32_t& out);
+  static bool Read(const std::string& text, int16_t& out);
+  static bool Read(const std::string& text, uint32_t& out);
+  static bool Read(const std::string& text, uint8_t& out);
+  static bool Read(const std::string& text, double& out);
+  static bool Read(const std::string& text, std::string& out);
+  static bool Read(const std::string& text, std::vector<bool>& out);
+  static bool Read(const std::string& text, std::vector<int32_t>& out);
+  static bool Read(const std::string& text, std::vector<uint8_t>& out);
+  static bool Read(const std::string& text, std::vector<int16_t>& out);
+  static bool Read(const std::string& text, std::vector<uint32_t>& out);
 
  private:
   static void OnStart(void* self, const char* name, const char** attributes);
