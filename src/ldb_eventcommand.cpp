@@ -95,24 +95,10 @@ XmlTarget EventCommandMember(EventCommand& command, const char* name) {
 }  // namespace
 
 using EventCommandFieldsXmlHandler = MemberFieldsXmlHandler<EventCommand>;
-
-// Each child element of the list is one command; a child of another name
-// is reported and read as a command all the same.
-class EventCommandListXmlHandler : public XmlHandler {
- public:
-  explicit EventCommandListXmlHandler(std::vector<EventCommand>& list) : list_(list) {}
-  void StartElement(XmlInput& reader, const char* name, const char**) override {
-    if (std::strcmp(name, "EventCommand") != 0) XmlInput::Error("Expecting %s but got %s", "EventCommand", name);
-    list_.emplace_back();
-    reader.InstallHandler(new EventCommandFieldsXmlHandler(list_.back(), &EventCommandMember));
-  }
-
- private:
-  std::vector<EventCommand>& list_;
-};
+using EventCommandListXmlHandler = MemberListXmlHandler<EventCommand>;
 
 void ValueCodec<std::vector<EventCommand>>::BeginValueXml(std::vector<EventCommand>& value, XmlInput& in) {
-  in.InstallHandler(new EventCommandListXmlHandler(value));
+  in.InstallHandler(new EventCommandListXmlHandler(value, "EventCommand", &EventCommandMember));
 }
 
 }  // namespace tamarak

@@ -112,24 +112,10 @@ XmlTarget MoveCommandMember(MoveCommand& command, const char* name) {
 }  // namespace
 
 using MoveCommandFieldsXmlHandler = MemberFieldsXmlHandler<MoveCommand>;
-
-// Each child element of the list is one command; a child of another name
-// is reported and read as a command all the same.
-class MoveCommandListXmlHandler : public XmlHandler {
- public:
-  explicit MoveCommandListXmlHandler(std::vector<MoveCommand>& list) : list_(list) {}
-  void StartElement(XmlInput& reader, const char* name, const char**) override {
-    if (std::strcmp(name, "MoveCommand") != 0) XmlInput::Error("Expecting %s but got %s", "MoveCommand", name);
-    list_.emplace_back();
-    reader.InstallHandler(new MoveCommandFieldsXmlHandler(list_.back(), &MoveCommandMember));
-  }
-
- private:
-  std::vector<MoveCommand>& list_;
-};
+using MoveCommandListXmlHandler = MemberListXmlHandler<MoveCommand>;
 
 void ValueCodec<std::vector<MoveCommand>>::BeginValueXml(std::vector<MoveCommand>& value, XmlInput& in) {
-  in.InstallHandler(new MoveCommandListXmlHandler(value));
+  in.InstallHandler(new MoveCommandListXmlHandler(value, "MoveCommand", &MoveCommandMember));
 }
 
 }  // namespace tamarak

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "tamarak/xml_reader.h"
 
@@ -65,6 +66,28 @@ class MemberFieldsXmlHandler : public XmlHandler {
   Lookup lookup_;
   XmlTarget target_;
   std::string target_name_;
+};
+
+// Serves a list of hand-written records (event or move commands): each
+// child element is one record; a child of another name is reported and read
+// as a record all the same.
+template <class Record>
+class MemberListXmlHandler : public XmlHandler {
+ public:
+  MemberListXmlHandler(std::vector<Record>& list, const char* element,
+                       typename MemberFieldsXmlHandler<Record>::Lookup lookup)
+      : list_(list), element_(element), lookup_(lookup) {}
+
+  void StartElement(XmlInput& reader, const char* name, const char**) override {
+    if (std::strcmp(name, element_) != 0) XmlInput::Error("Expecting %s but got %s", element_, name);
+    list_.emplace_back();
+    reader.InstallHandler(new MemberFieldsXmlHandler<Record>(list_.back(), lookup_));
+  }
+
+ private:
+  std::vector<Record>& list_;
+  const char* element_;
+  typename MemberFieldsXmlHandler<Record>::Lookup lookup_;
 };
 
 }  // namespace tamarak
