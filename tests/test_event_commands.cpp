@@ -166,11 +166,7 @@ TEST(EventCommand, XmlFormHasFourElementsPerCommand) {
   std::string xml = test::RecordXml(script);
   EXPECT_EQ(xml, expected);
 
-  ScriptRecord back;
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(test::ReadRecordXml(xml, back));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(back, script);
+  test::ExpectXmlReadsBack(xml, script);
 }
 
 TEST(EventCommand, XmlReadingReportsUnexpectedElementsAndGoesOn) {

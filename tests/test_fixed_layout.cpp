@@ -63,12 +63,7 @@ TEST(FixedLayout, BinaryForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = test::WriteRecordBytes(c.record);
-    EXPECT_EQ(Hex(bytes), c.hex);
-    EXPECT_EQ(test::RecordSizeOf(c.record), static_cast<int32_t>(bytes.size()));
-    FixedRecord back;
-    test::ReadRecordBytes(bytes, back);
-    EXPECT_EQ(back, c.record);
+    test::ExpectBinaryForm(c.record, c.hex);
   }
 }
 
@@ -191,11 +186,7 @@ TEST(FixedLayout, XmlForm) {
   std::string xml = test::RecordXml(record);
   EXPECT_EQ(xml, expected);
 
-  FixedRecord back;
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(test::ReadRecordXml(xml, back));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(back, record);
+  test::ExpectXmlReadsBack(xml, record);
 }
 
 TEST(FixedLayout, XmlRectSidesKeepTheir32Bits) {

@@ -46,12 +46,7 @@ TEST(Flags, EventPageConditionFlagsTakeOneByteAndAreAlwaysWritten) {
     SCOPED_TRACE(c.name);
     EventPageCondition condition;
     c.set(condition.flags);
-    std::string bytes = test::WriteRecordBytes(condition);
-    EXPECT_EQ(Hex(bytes), c.hex);
-    EXPECT_EQ(test::RecordSizeOf(condition), static_cast<int32_t>(bytes.size()));
-    EventPageCondition back;
-    test::ReadRecordBytes(bytes, back);
-    EXPECT_EQ(back, condition);
+    test::ExpectBinaryForm(condition, c.hex);
   }
 }
 

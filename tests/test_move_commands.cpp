@@ -93,12 +93,7 @@ TEST(MoveCommand, MoveRouteBinaryForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = test::WriteRecordBytes(c.route);
-    EXPECT_EQ(Hex(bytes), c.hex);
-    EXPECT_EQ(test::RecordSizeOf(c.route), static_cast<int32_t>(bytes.size()));
-    MoveRoute back;
-    test::ReadRecordBytes(bytes, back);
-    EXPECT_EQ(back, c.route);
+    test::ExpectBinaryForm(c.route, c.hex);
   }
 }
 

@@ -112,11 +112,7 @@ TEST(RecordXml, SizeFieldsHaveNoElementAndAreNotNeededToRead) {
             " <repeat>T</repeat>\n"
             " <skippable>T</skippable>\n"
             "</MoveRoute>\n");
-  MoveRoute back;
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(test::ReadRecordXml(xml, back));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(back, route);
+  test::ExpectXmlReadsBack(xml, route);
 }
 
 TEST(RecordXml, WrittenSaveReadsBack) {

@@ -165,6 +165,29 @@ void Default(S&) {}
 inline std::vector<tamarak::EventCommand> OneCommand() { return {tamarak::EventCommand{150, 0, "A", {0, 1}}}; }
 const char* const kOneCommandHex = "81 16 00 01 41 02 00 01 00 00 00 00";
 
+// Writes the record and expects exactly `hex`, a RecordSize equal to the
+// bytes written, and the same record read back from them.
+template <class S>
+void ExpectBinaryForm(const S& record, const std::string& hex, const std::string& encoding = "") {
+  std::string bytes = WriteRecordBytes(record, encoding);
+  EXPECT_EQ(Hex(bytes), hex);
+  EXPECT_EQ(RecordSizeOf(record, encoding), static_cast<int32_t>(bytes.size()));
+  S back;
+  ReadRecordBytes(bytes, back, encoding);
+  EXPECT_EQ(back, record);
+}
+
+// Reads the record's document back and expects the same record, without a
+// single diagnostic.
+template <class S>
+void ExpectXmlReadsBack(const std::string& xml, const S& record) {
+  S back;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReadRecordXml(xml, back));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(back, record);
+}
+
 }  // namespace test
 
 // ---------------------------------------------------------------------------

@@ -66,12 +66,7 @@ TEST(ValueCodec, EachKindIsWrittenAsItsChunkAndReadBack) {
     SCOPED_TRACE(c.name);
     KindsRecord record;
     c.set(record);
-    std::string bytes = test::WriteRecordBytes(record);
-    EXPECT_EQ(Hex(bytes), c.hex);
-    EXPECT_EQ(test::RecordSizeOf(record), static_cast<int32_t>(bytes.size()));
-    KindsRecord back;
-    test::ReadRecordBytes(bytes, back);
-    EXPECT_EQ(back, record);
+    test::ExpectBinaryForm(record, c.hex);
   }
 }
 
@@ -166,12 +161,7 @@ TEST(ValueCodec, NestedRecordsAreAlwaysWrittenAndListsOnlyWhenNotEmpty) {
     SCOPED_TRACE(c.name);
     HolderRecord record;
     c.set(record);
-    std::string bytes = test::WriteRecordBytes(record);
-    EXPECT_EQ(Hex(bytes), c.hex);
-    EXPECT_EQ(test::RecordSizeOf(record), static_cast<int32_t>(bytes.size()));
-    HolderRecord back;
-    test::ReadRecordBytes(bytes, back);
-    EXPECT_EQ(back, record);
+    test::ExpectBinaryForm(record, c.hex);
   }
 }
 
