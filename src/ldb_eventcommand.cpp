@@ -61,9 +61,7 @@ void ValueCodec<std::vector<EventCommand>>::WriteValue(const std::vector<EventCo
   for (const EventCommand& command : value) {
     stream.WriteInt(command.code);
     stream.WriteInt(command.indent);
-    std::string text = stream.Encode(command.string);
-    stream.WriteInt(static_cast<int32_t>(text.size()));
-    stream.WriteString(command.string);
+    stream.WriteLengthAndString(command.string);
     stream.WriteInt(static_cast<int32_t>(command.parameters.size()));
     for (int32_t parameter : command.parameters) stream.WriteInt(parameter);
   }

@@ -63,9 +63,7 @@ void ValueCodec<std::vector<MoveCommand>>::WriteValue(const std::vector<MoveComm
     int32_t code = command.command_id;
     stream.WriteInt(code);
     if (CarriesString(code)) {
-      std::string bytes = stream.Encode(command.parameter_string);
-      stream.WriteInt(static_cast<int32_t>(bytes.size()));
-      stream.WriteString(command.parameter_string);
+      stream.WriteLengthAndString(command.parameter_string);
     }
     if (CarriesA(code)) stream.WriteInt(command.parameter_a);
     if (CarriesBC(code)) {

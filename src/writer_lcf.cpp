@@ -114,4 +114,10 @@ void LcfOutputStream::WriteString(const std::string& text) {
   Put(bytes.data(), bytes.size());
 }
 
+void LcfOutputStream::WriteLengthAndString(const std::string& text) {
+  std::string bytes = Encode(text);
+  WriteInt(static_cast<int32_t>(bytes.size()));
+  Put(bytes.data(), bytes.size());
+}
+
 }  // namespace tamarak

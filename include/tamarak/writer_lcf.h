@@ -54,6 +54,9 @@ class LcfOutputStream {
   void WriteString(const std::string& text);
   // The bytes that WriteString(text) writes.
   std::string Encode(const std::string& text) const;
+  // The text's byte length in the game's code page, then its bytes: the
+  // form of text inside event and move commands. Converts the text once.
+  void WriteLengthAndString(const std::string& text);
 
   // Writes out everything buffered and closes the file; throws LcfError when
   // the data did not all reach the file. A memory stream just keeps its bytes.
