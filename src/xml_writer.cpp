@@ -79,7 +79,9 @@ void XmlOutput::Indent() {
   at_line_start_ = false;
 }
 
-void XmlOutput::BeginElement(const std::string& name) {
+// A start tag begins a line of its own, at the current depth; `attributes`
+// stands between the name and the closing ">".
+void XmlOutput::StartTag(const std::string& name, const char* attributes, size_t length) {
   if (!at_line_start_) {
     Put('\n');
     at_line_start_ = true;
@@ -87,22 +89,17 @@ void XmlOutput::BeginElement(const std::string& name) {
   Indent();
   Put('<');
   Put(name);
+  Put(attributes, length);
   Put('>');
   ++depth_;
 }
 
+void XmlOutput::BeginElement(const std::string& name) { StartTag(name, "", 0); }
+
 void XmlOutput::BeginElement(const std::string& name, int32_t id) {
-  if (!at_line_start_) {
-    Put('\n');
-    at_line_start_ = true;
-  }
-  Indent();
   char text[32];
-  int length = std::snprintf(text, sizeof text, " id=\"%04d\">", id);
-  Put('<');
-  Put(name);
-  Put(text, static_cast<size_t>(length));
-  ++depth_;
+  int length = std::snprintf(text, sizeof text, " id=\"%04d\"", id);
+  StartTag(name, text, static_cast<size_t>(length));
 }
 
 void XmlOutput::EndElement(const std::string& name) {

@@ -56,6 +56,7 @@ class XmlOutput {
 
  private:
   void Indent();
+  void StartTag(const std::string& name, const char* attributes, size_t length);
   void Put(const char* text, size_t length);
   void Put(const std::string& text) { Put(text.data(), text.size()); }
   void Put(char c);
