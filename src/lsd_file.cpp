@@ -50,6 +50,12 @@ bool RefuseUnsupported(const std::string& encoding) {
   SetErrorMessage("RPG_RT.ini names the code page %s, which cannot be converted here.\n", encoding.c_str());
   return true;
 }
+// Puts the finished file in place of the old one, or says why it could not.
+bool Commit(ReplacementFile& file, const std::string& filename) {
+  if (file.Commit()) return true;
+  SetErrorMessage("Couldn't write %s: the finished file could not replace the old one.\n", filename.c_str());
+  return false;
+}
 }  // namespace
 
 std::unique_ptr<Save> LsdFile::LoadBinary(const std::string& filename) {
@@ -96,11 +102,7 @@ bool LsdFile::SaveBinary(const std::string& filename, Save& save) {
     SetErrorMessage("Couldn't write %s: %s\n", filename.c_str(), error.what());
     return false;
   }
-  if (!file.Commit()) {
-    SetErrorMessage("Couldn't write %s: the finished file could not replace the old one.\n", filename.c_str());
-    return false;
-  }
-  return true;
+  return Commit(file, filename);
 }
 
 std::unique_ptr<Save> LsdFile::ReadDocument(XmlInput& input, bool* well_formed, bool* holds_save) {
@@ -144,11 +146,7 @@ bool LsdFile::SaveDocument(const std::string& filename, const Save& save) {
     SetErrorMessage("Couldn't write %s: the disk refused part of the document.\n", filename.c_str());
     return false;
   }
-  if (!file.Commit()) {
-    SetErrorMessage("Couldn't write %s: the finished file could not replace the old one.\n", filename.c_str());
-    return false;
-  }
-  return true;
+  return Commit(file, filename);
 }
 
 }  // namespace tamarak
