@@ -1,0 +1,60 @@
+// Whole files of the game engine, in both forms: the binary file and its
+// XML document, from and to a path or memory.
+//
+// Every operation is a template over the root record of one file kind and
+// exists for these four:
+//   Save      SaveNN.lsd    document root "LSD"
+//   Database  RPG_RT.ldb    document root "LDB"
+//   Map       MapNNNN.lmu   document root "LMU"
+//   TreeMap   RPG_RT.lmt    document root "LMT"
+// Each returns a Result (result.h); on failure the output record or text is
+// left in an unspecified but valid state. Files are replaced atomically: on
+// any failure the old file stays as it was.
+#pragma once
+
+#include <string>
+
+#include "tamarak/result.h"
+
+namespace tamarak {
+
+enum class FileKind { kSave, kDatabase, kMap, kMapTree };
+
+// "save", "database", "map", "map tree".
+const char* FileKindName(FileKind kind);
+// ".lsd", ".ldb", ".lmu", ".lmt".
+const char* FileKindExtension(FileKind kind);
+
+// The kind of a binary file from its first bytes (its header), or of a
+// document from its root element. False when the bytes are neither.
+bool DetectKind(const std::string& head, FileKind& kind, bool& is_document);
+
+// Binary form in memory.
+template <class Root>
+Result ReadBinary(const std::string& bytes, Root& out, const Options& options = {});
+template <class Root>
+Result WriteBinary(const Root& root, std::string& bytes, const Options& options = {});
+
+// Document form in memory.
+template <class Root>
+Result ReadDocument(const std::string& text, Root& out, const Options& options = {});
+template <class Root>
+Result WriteDocument(const Root& root, std::string& text, const Options& options = {});
+
+// The same on files.
+template <class Root>
+Result LoadBinary(const std::string& path, Root& out, const Options& options = {});
+template <class Root>
+Result SaveBinary(const std::string& path, const Root& root, const Options& options = {});
+template <class Root>
+Result LoadDocument(const std::string& path, Root& out, const Options& options = {});
+template <class Root>
+Result SaveDocument(const std::string& path, const Root& root, const Options& options = {});
+
+// The code page of the game in `folder`: the key "Encoding" in the section
+// "Tamarak" of its RPG_RT.ini, or "" (the default code page) when there is
+// none. Values that are no code page number are reported to `diagnostics`
+// as warnings that say which code page is used instead.
+std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics = nullptr);
+
+}  // namespace tamarak
