@@ -40,6 +40,12 @@ struct Result {
   // Problems met in a document (each also went to the diagnostics sink).
   // With kProblems the record was still read as far as it could be.
   int problems = 0;
+  // Reading a document: the code page it records on its root (the
+  // attribute "encoding"), empty when it records none.
+  std::string encoding;
+  // Reading a binary file: whether any of its text went beyond ASCII, so
+  // that the code page mattered.
+  bool non_ascii_text = false;
 
   bool ok() const { return status == Status::kOk; }
   explicit operator bool() const { return ok(); }
