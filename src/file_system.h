@@ -1,0 +1,33 @@
+// The files the library reads and writes, behind one small interface: names
+// are UTF-8 everywhere (wide-character calls at the system boundary on
+// Windows), inputs are checked before anything is read, and failures name
+// their real cause.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tamarak/result.h"
+
+namespace tamarak {
+
+// Larger than any real file of its kind could be; refused before anything
+// is allocated.
+constexpr uint64_t kMaxBinaryFileSize = uint64_t(256) << 20;    // 256 MiB
+constexpr uint64_t kMaxDocumentFileSize = uint64_t(2) << 30;    // 2 GiB
+
+// Reads the whole regular file at `path` into `out`. Refuses a missing
+// file (kMissing), one that cannot be read (kUnreadable, with the system's
+// reason), a directory, FIFO or device (kNotRegularFile) and a file larger
+// than `limit` (kTooLarge); the message names the file and the cause.
+Result ReadWholeFile(const std::string& path, uint64_t limit, std::string& out);
+
+// Opens the regular file at `path` for reading in binary mode, after the
+// same checks; the caller closes `out`.
+Result OpenInputFile(const std::string& path, uint64_t limit, std::FILE*& out);
+
+// std::fopen with a UTF-8 name.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+}  // namespace tamarak
