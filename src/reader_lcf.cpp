@@ -1,37 +1,23 @@
 #include "tamarak/reader_lcf.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "file_system.h"
 #include "tamarak/text_encoding.h"
 
 namespace tamarak {
 
 namespace {
 const char kReadInvariant[] = "Read0(ptr, size, nmemb) == nmemb";
-
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
 }  // namespace
 
 LcfInputStream::LcfInputStream(const std::string& filename, const std::string& encoding)
     : filename_(filename), encoding_(encoding) {
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
-  if (!file) return;
-  // The whole file is read at once: saves are small, and knowing the size
-  // bounds every length and count read later.
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    long size = std::ftell(file.get());
-    if (size > 0) data_.reserve(static_cast<size_t>(size));
-    std::rewind(file.get());
-  }
-  char block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) data_.append(block, got);
-  ok_ = !std::ferror(file.get());
+  // The whole file is read at once: the game's files are small, and knowing
+  // the size bounds every length and count read later.
+  open_result_ = ReadWholeFile(filename, kMaxBinaryFileSize, data_);
+  ok_ = open_result_.ok();
 }
 
 LcfInputStream::LcfInputStream(FromMemory, std::string bytes, const std::string& encoding)

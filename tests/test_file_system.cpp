@@ -9,6 +9,9 @@
 #include <functional>
 
 #include "file_system.h"
+#include "tamarak/ini_file.h"
+#include "tamarak/reader_lcf.h"
+#include "tamarak/xml_reader.h"
 #include "test_support.h"
 
 using tamarak::Result;
@@ -97,6 +100,39 @@ TEST(FileSystem, AFileWithoutReadPermissionIsRefused) {
   test::WriteFile(path, "LcfSaveData");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   ExpectRefused(path, kBinary, Status::kUnreadable, "permission denied");
+}
+
+// The readers of the three kinds of input say why they could not open one,
+// instead of reading a directory as an empty or broken file.
+TEST(FileSystem, ReadersReportWhyTheirInputCouldNotBeOpened) {
+  test::ScratchDir dir(false);
+  std::string folder = dir.File("Save01.xml");
+  ASSERT_EQ(MakeDirectory(folder), "");
+  std::string missing = dir.File("Save02.lsd");
+  const std::string is_directory = ": it is a directory, not a file.\n";
+
+  tamarak::LcfInputStream binary(folder, "");
+  EXPECT_FALSE(binary.IsOk());
+  EXPECT_EQ(binary.OpenResult().status, Status::kNotRegularFile);
+  EXPECT_EQ(binary.OpenResult().message, "Couldn't read " + folder + is_directory);
+  tamarak::LcfInputStream absent(missing, "");
+  EXPECT_FALSE(absent.IsOk());
+  EXPECT_EQ(absent.OpenResult().status, Status::kMissing);
+
+  tamarak::XmlInput document(folder);
+  EXPECT_FALSE(document.IsOk());
+  EXPECT_EQ(document.OpenResult().status, Status::kNotRegularFile);
+  EXPECT_EQ(document.OpenResult().message, "Couldn't read " + folder + is_directory);
+
+  tamarak::IniFile settings(folder);
+  EXPECT_EQ(settings.ErrorLine(), -1);
+  EXPECT_EQ(settings.OpenResult().status, Status::kNotRegularFile);
+  // A settings file is small; a large file in its place is not read.
+  std::string large = dir.File("RPG_RT.ini");
+  ASSERT_EQ(MakeSparse(large, off_t(2) << 20), "");
+  tamarak::IniFile too_large(large);
+  EXPECT_EQ(too_large.ErrorLine(), -1);
+  EXPECT_EQ(too_large.OpenResult().status, Status::kTooLarge);
 }
 
 TEST(FileSystem, ARegularFileIsReadWhole) {

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "tamarak/lcf_error.h"
+#include "tamarak/result.h"
 
 namespace tamarak {
 
 class LcfInputStream {
  public:
-  // Reads the whole file into memory; IsOk() tells whether that worked.
+  // Reads the whole file into memory; IsOk() tells whether that worked and
+  // OpenResult() why not (missing, unreadable, not a file, too large).
   LcfInputStream(const std::string& filename, const std::string& encoding);
 
   // A stream over bytes already in memory (tests, fuzzing, benchmarks).
@@ -23,6 +25,7 @@ class LcfInputStream {
   LcfInputStream& operator=(const LcfInputStream&) = delete;
 
   bool IsOk() const { return ok_; }
+  const Result& OpenResult() const { return open_result_; }
   const std::string& FileName() const { return filename_; }
   const std::string& Encoding() const { return encoding_; }
 
@@ -69,6 +72,7 @@ class LcfInputStream {
   size_t pos_ = 0;
   bool ok_ = false;
   bool eof_ = false;
+  Result open_result_;
 };
 
 }  // namespace tamarak
