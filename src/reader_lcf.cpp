@@ -10,6 +10,11 @@ namespace tamarak {
 
 namespace {
 const char kReadInvariant[] = "Read0(ptr, size, nmemb) == nmemb";
+const char kBerCutShort[] = "the file ends inside a compressed integer";
+const char kBerTooLong[] = "a compressed integer of more than five bytes";
+const char kBerTooLarge[] = "a compressed integer larger than 32 bits";
+// Five groups of seven bits hold the 32 bits the format allows.
+constexpr int kMaxBerBytes = 5;
 }  // namespace
 
 LcfInputStream::LcfInputStream(const std::string& filename, const std::string& encoding)
@@ -69,16 +74,26 @@ void LcfInputStream::Read(double& value) {
 }
 
 int32_t LcfInputStream::ReadInt() {
+  const size_t start = pos_;
   uint32_t value = 0;
-  for (;;) {
-    value <<= 7;
+  for (int count = 1;; ++count) {
+    // Damage is reported at the integer's first byte; wrapping around
+    // instead would turn a damaged length into a plausible one.
+    if (count > kMaxBerBytes) {
+      pos_ = start;
+      throw LcfError(kBerTooLong);
+    }
     if (pos_ >= data_.size()) {
       eof_ = true;
       if (value == 0) return 0;
-      throw LcfError("value == 0");
+      throw LcfError(kBerCutShort);
+    }
+    if (value >> (32 - 7) != 0) {
+      pos_ = start;
+      throw LcfError(kBerTooLarge);
     }
     uint8_t byte = static_cast<uint8_t>(data_[pos_++]);
-    value |= byte & 0x7F;
+    value = value << 7 | (byte & 0x7F);
     if (!(byte & 0x80)) return static_cast<int32_t>(value);
   }
 }

@@ -38,7 +38,9 @@ class LcfInputStream {
   void Read(double& value);
 
   // One BER compressed integer. At the end of the file it gives 0 when the
-  // bits gathered so far are all zero and throws LcfError otherwise.
+  // bits gathered so far are all zero and throws LcfError otherwise. More
+  // than five bytes, or a value beyond 32 bits, throws LcfError with the
+  // position left at the integer's first byte.
   int32_t ReadInt();
 
   // Arrays of `size` bytes; an odd remainder of 1 to 3 bytes stays unread.
