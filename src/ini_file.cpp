@@ -1,6 +1,7 @@
 #include "tamarak/ini_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@ namespace {
 // as several lines. Section and previous name keep at most 49 characters.
 constexpr int kLineBuffer = 200;
 constexpr size_t kMaxName = 49;
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -47,11 +49,24 @@ IniFile::IniFile(const std::string& filename) {
   FILE* file = std::fopen(filename.c_str(), "r");
   if (!file) {
     error_ = -1;
+    system_error_ = errno;
     return;
   }
   char buffer[kLineBuffer];
   int32_t number = 0;
-  while (std::fgets(buffer, sizeof buffer, file)) ParseLine(buffer, ++number);
+  errno = 0;
+  while (std::fgets(buffer, sizeof buffer, file)) {
+    // Editors on Windows often start a UTF-8 file with a byte order mark.
+    const char* line = buffer;
+    if (number == 0 && std::strncmp(line, kByteOrderMark, 3) == 0) line += 3;
+    ParseLine(line, ++number);
+  }
+  // A directory opens on some systems, and then fails to read.
+  if (std::ferror(file)) {
+    error_ = -1;
+    system_error_ = errno ? errno : EIO;
+    values_.clear();
+  }
   std::fclose(file);
 }
 

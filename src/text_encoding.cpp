@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "code_pages/code_page_table.h"
-#include "tamarak/ini_file.h"
+#include "tamarak/files.h"
 #include "text_encoding_utf8.h"
 
 namespace tamarak {
@@ -124,13 +124,7 @@ void ToUtf8(const Side& side, const std::string& text, std::string& out, size_t&
 
 }  // namespace
 
-std::string TextEncoding::GameEncoding() {
-  IniFile ini("RPG_RT.ini");
-  if (ini.ErrorLine() == -1) return "";
-  std::string value = ini.Get("Tamarak", "Encoding", "");
-  if (!value.empty() && LeadingNumber(value) >= 1) return value;
-  return "";
-}
+std::string TextEncoding::GameEncoding() { return tamarak::GameEncoding("."); }
 
 bool TextEncoding::IsSupported(const std::string& code_page) { return Resolve(code_page).supported; }
 
