@@ -114,12 +114,26 @@ void Encode(const CodePageTable& table, const std::string& utf8, std::string& ou
   }
 }
 
-void ToUtf8(const Side& side, const std::string& text, std::string& out, size_t& replaced) {
-  if (side.table) {
-    Decode(*side.table, text, out, replaced);
+// Counts each replaced character once: invalid UTF-8 becomes "?" without
+// a U+FFFD in between, and between two code pages, every U+FFFD of the
+// decoding becomes one "?" of the encoding (no code page has U+FFFD).
+std::string Run(const Side& source, const Side& target, const std::string& text, size_t& replaced) {
+  std::string out;
+  if (!target.table) {
+    if (source.table) {
+      Decode(*source.table, text, out, replaced);
+    } else {
+      ValidUtf8(text, out, replaced);
+    }
+  } else if (!source.table) {
+    Encode(*target.table, text, out, replaced);
   } else {
-    ValidUtf8(text, out, replaced);
+    std::string utf8;
+    size_t decoded_replacements = 0;
+    Decode(*source.table, text, utf8, decoded_replacements);
+    Encode(*target.table, utf8, out, replaced);
   }
+  return out;
 }
 
 }  // namespace
@@ -135,14 +149,7 @@ std::string TextEncoding::Convert(const std::string& text, const std::string& fr
   Side source = Resolve(from);
   Side target = Resolve(to);
   if (!source.supported || !target.supported || IsAscii(text)) return text;
-  std::string utf8;
-  ToUtf8(source, text, utf8, count);
-  std::string result;
-  if (target.table) {
-    Encode(*target.table, utf8, result, count);
-  } else {
-    result = std::move(utf8);
-  }
+  std::string result = Run(source, target, text, count);
   if (replaced) *replaced = count;
   return result;
 }
