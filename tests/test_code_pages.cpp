@@ -99,8 +99,11 @@ TEST(CodePages, KnownCharactersConvertBothWays) {
       // Characters with two codes decode from both and encode to one.
       {"932", "87 90", "E2 89 92", "81 E0"},
       {"932", "81 E0", "E2 89 92", nullptr},
-      {"932", "FA 40", "E2 85 B0", "EE EF"},
-      {"932", "EE EF", "E2 85 B0", nullptr},
+      // The IBM extension rather than its NEC-selected copy, as the game
+      // engine's converter writes it.
+      {"932", "EE EF", "E2 85 B0", "FA 40"},
+      {"932", "FA 40", "E2 85 B0", nullptr},
+      {"932", "ED 4C", "E4 B8 A8", "FA 68"},
       {"950", "F9 F9", "E2 95 90", "A2 A4"},
       {"950", "A2 CC", "E5 8D 81", "A4 51"},
   };

@@ -22,7 +22,8 @@ Each table has
                of the pairs at cells[offset + trail - first];
   by_character the codes that a character encodes to, ordered by that
                character (the converter searches it); where a character
-               has two codes, only the one Python's encoder gives;
+               has two codes, only the one Python's encoder gives, except
+               in 932 (see nec_selected_to_ibm);
   one_way      characters that encode to a code which decodes to another
                character (U+00A2 to 0x8191 in 932), as Python's encoder does.
 """
@@ -89,8 +90,19 @@ def double_byte_page(number):
     return decoded
 
 
+def nec_selected_to_ibm(decoded, out):
+    """In 932, characters with a code among the NEC-selected IBM extensions
+    (0xED40 to 0xEEFC) and one among the IBM extensions (0xFA40 to 0xFC4B)
+    encode to the latter, as the Windows converter and the C library's do
+    (Python's encoder picks the former). Text packed before keeps its bytes."""
+    ibm = {c: code for code, c in decoded.items() if 0xFA40 <= code <= 0xFC4B}
+    for character, code in out.items():
+        if 0xED40 <= code <= 0xEEFC and character in ibm:
+            out[character] = ibm[character]
+
+
 def encodings(number, decoded):
-    """Every non-ASCII character Python's encoder converts, with its code."""
+    """Every non-ASCII character the code page encodes, with its code."""
     out = {}
     for character in range(0x80, 0x10000):
         if 0xD800 <= character < 0xE000:
@@ -98,6 +110,8 @@ def encodings(number, decoded):
         code = encode(character, number)
         if code is not None:
             out[character] = code
+    if number == 932:
+        nec_selected_to_ibm(decoded, out)
     return out
 
 
