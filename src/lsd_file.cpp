@@ -12,6 +12,7 @@ namespace tamarak {
 namespace {
 const char kHeader[] = "LcfSaveData";
 const char kCannotOpen[] = "Couldn't find %s save file.\n";
+const char kCannotWrite[] = "Couldn't write %s: %s.\n";
 // Days from 1899-12-30, where the save's day count starts, to 1970-01-01.
 const double kUnixEpochDays = std::floor(25566.954) + 3.0;
 }  // namespace
@@ -53,8 +54,19 @@ bool RefuseUnsupported(const std::string& encoding) {
 // Puts the finished file in place of the old one, or says why it could not.
 bool Commit(ReplacementFile& file, const std::string& filename) {
   if (file.Commit()) return true;
-  SetErrorMessage("Couldn't write %s: the finished file could not replace the old one.\n", filename.c_str());
+  SetErrorMessage(kCannotWrite, filename.c_str(), file.Error().c_str());
   return false;
+}
+// The usual first line for a file that cannot be opened, then its cause,
+// unless the cause is only that the file does not exist.
+void SetOpenFailure(const std::string& filename, const Result& cause) {
+  SetErrorMessage(kCannotOpen, filename.c_str());
+  if (cause.status != Status::kMissing) ErrorMessage += cause.message;
+}
+// The usual first line for a save that cannot be created, then its cause.
+void SetCreateFailure(const std::string& filename, const std::string& cause) {
+  SetErrorMessage(kCannotOpen, filename.c_str());
+  if (!cause.empty()) ErrorMessage += "Couldn't write " + filename + ": " + cause + ".\n";
 }
 }  // namespace
 
@@ -62,7 +74,7 @@ std::unique_ptr<Save> LsdFile::LoadBinary(const std::string& filename) {
   std::string encoding = TextEncoding::GameEncoding();
   LcfInputStream stream(filename, encoding);
   if (!stream.IsOk()) {
-    SetErrorMessage(kCannotOpen, filename.c_str());
+    SetOpenFailure(filename, stream.OpenResult());
     return nullptr;
   }
   if (RefuseUnsupported(encoding)) return nullptr;
@@ -86,20 +98,20 @@ bool LsdFile::SaveBinary(const std::string& filename, Save& save) {
   if (RefuseUnsupported(encoding)) return false;
   ReplacementFile file(filename);
   if (!file.Ok()) {
-    SetErrorMessage(kCannotOpen, filename.c_str());
+    SetCreateFailure(filename, file.Error());
     return false;
   }
   try {
     LcfOutputStream stream(file.TempPath(), encoding);
     if (!stream.IsOk()) {
-      SetErrorMessage(kCannotOpen, filename.c_str());
+      SetCreateFailure(filename, "the temporary file could not be opened");
       return false;
     }
     save.title.timestamp = Timestamp();
     WriteBinary(save, stream, true);
     stream.Close();
   } catch (const LcfError& error) {
-    SetErrorMessage("Couldn't write %s: %s\n", filename.c_str(), error.what());
+    SetErrorMessage(kCannotWrite, filename.c_str(), error.what());
     return false;
   }
   return Commit(file, filename);
@@ -118,7 +130,7 @@ std::unique_ptr<Save> LsdFile::ReadDocument(XmlInput& input, bool* well_formed, 
 std::unique_ptr<Save> LsdFile::LoadDocument(const std::string& filename, bool* well_formed, bool* holds_save) {
   XmlInput input(filename);
   if (!input.IsOk()) {
-    SetErrorMessage(kCannotOpen, filename.c_str());
+    SetOpenFailure(filename, input.OpenResult());
     return nullptr;
   }
   return ReadDocument(input, well_formed, holds_save);
@@ -133,17 +145,17 @@ void LsdFile::WriteDocument(const Save& save, XmlOutput& out) {
 bool LsdFile::SaveDocument(const std::string& filename, const Save& save) {
   ReplacementFile file(filename);
   if (!file.Ok()) {
-    SetErrorMessage(kCannotOpen, filename.c_str());
+    SetCreateFailure(filename, file.Error());
     return false;
   }
   XmlOutput out(file.TempPath());
   if (!out.IsOk()) {
-    SetErrorMessage(kCannotOpen, filename.c_str());
+    SetCreateFailure(filename, "the temporary file could not be opened");
     return false;
   }
   WriteDocument(save, out);
   if (!out.Close()) {
-    SetErrorMessage("Couldn't write %s: the disk refused part of the document.\n", filename.c_str());
+    SetErrorMessage(kCannotWrite, filename.c_str(), out.Error().c_str());
     return false;
   }
   return Commit(file, filename);
