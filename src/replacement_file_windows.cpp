@@ -30,9 +30,6 @@ std::string DescribeWindowsError(DWORD code) {
       return "the disk is full";
     case ERROR_WRITE_PROTECT:
       return "the disk is write-protected";
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return "the folder does not exist";
     default:
       return "system error " + std::to_string(code);
   }
@@ -70,8 +67,12 @@ std::string CreateTemporary(const std::string& target, std::string& error) {
     }
     DWORD code = GetLastError();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-      error = code == ERROR_ACCESS_DENIED ? "permission denied in the folder " + FolderOf(target)
-                                          : DescribeWindowsError(code);
+      if (code == ERROR_ACCESS_DENIED)
+        error = "permission denied in the folder " + FolderOf(target);
+      else if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_DIRECTORY)
+        error = "the folder " + FolderOf(target) + " does not exist";
+      else
+        error = DescribeWindowsError(code);
       return std::string();
     }
   }

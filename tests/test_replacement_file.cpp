@@ -1,15 +1,19 @@
 // Replacing a file: the causes of failure in words, the old file kept
 // whatever fails, links followed even when dangling, and the leftovers of
 // interrupted writes cleared by the next write of the same target only.
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <set>
+#endif
 
 #include "tamarak/replacement_file.h"
 #include "temporary_names.h"
@@ -35,11 +39,14 @@ std::string Replace(const std::string& target, const std::string& bytes) {
 }
 
 void SetAge(const std::string& path, int seconds) {
-  struct timeval times[2];
-  gettimeofday(&times[0], nullptr);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ASSERT_EQ(lutimes(path.c_str(), times), 0) << path;
+  auto when = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds);
+  std::filesystem::last_write_time(path, when);
+}
+
+void MakeReadOnly(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
 }
 
 TEST(ReplacementFile, ReplacesTheTargetAndLeavesNothingElse) {
@@ -66,20 +73,23 @@ TEST(ReplacementFile, RefusalsSayWhyAndKeepTheOldFile) {
       {"read-only file",
        [](const std::string& d) {
          test::WriteFile(d + "/Save01.lsd", "old");
-         chmod((d + "/Save01.lsd").c_str(), 0444);
+         MakeReadOnly(d + "/Save01.lsd");
        },
        "Save01.lsd", [](const std::string&) { return "the file is read-only"; }},
       {"missing folder", [](const std::string&) {}, "gone/Save01.lsd",
        [](const std::string& d) { return "the folder " + d + "/gone does not exist"; }},
       {"folder is a file", [](const std::string& d) { test::WriteFile(d + "/gone", "a file"); }, "gone/Save01.lsd",
        [](const std::string& d) { return "the folder " + d + "/gone does not exist"; }},
+#ifndef _WIN32
       {"link loop",
        [](const std::string& d) {
          std::filesystem::create_symlink("b.lsd", d + "/a.lsd");
          std::filesystem::create_symlink("a.lsd", d + "/b.lsd");
        },
        "a.lsd", [](const std::string&) { return "too many levels of symbolic links"; }},
+#endif
   };
+  std::error_code ignored;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::ScratchDir dir(false);
@@ -89,8 +99,13 @@ TEST(ReplacementFile, RefusalsSayWhyAndKeepTheOldFile) {
     EXPECT_EQ(Replace(dir.File(c.target), "new"), c.cause(dir.path()));
     EXPECT_EQ(Entries(dir.path()), before);
     EXPECT_EQ(test::ReadFile(dir.File("Save01.lsd")), old_bytes);
+    std::filesystem::permissions(dir.File("Save01.lsd"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ignored);
   }
 }
+
+#ifndef _WIN32
+// Permissions, immutable files and links as POSIX systems have them.
 
 TEST(ReplacementFile, AReadOnlyFolderIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root, who may write into any folder";
@@ -143,6 +158,8 @@ TEST(ReplacementFile, AnImmutableFileIsRefused) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Save01.lsd"}));
 }
 
+#endif
+
 // The finished file cannot take the target's place (here a directory put
 // there after the temporary file was made): the old one stays, the
 // temporary file goes.
@@ -156,12 +173,17 @@ TEST(ReplacementFile, AFailedCommitKeepsTheOldFileAndRemovesTheTemporary) {
     std::filesystem::create_directory(target);
     test::WriteFile(target + "/inside", "kept");
     EXPECT_FALSE(file.Commit());
+#ifdef _WIN32
+    EXPECT_EQ(file.Error(), "the finished file could not replace the old one (permission denied)");
+#else
     EXPECT_EQ(file.Error(), "the finished file could not replace the old one (is a directory)");
+#endif
   }
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Save01.lsd"}));
   EXPECT_EQ(test::ReadFile(target + "/inside"), "kept");
 }
 
+#ifndef _WIN32
 // A link whose file does not exist yet: that file is created and the link
 // stays, as it does for a link to an existing file.
 TEST(ReplacementFile, ADanglingLinkGetsTheFileItNames) {
@@ -205,6 +227,7 @@ TEST(ReplacementFile, AChainOfLinksEndingNowhereIsFollowedToItsEnd) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("second.lsd")));
   EXPECT_EQ(test::ReadFile(dir.File("real.lsd")), "new");
 }
+#endif
 
 // A write killed part way leaves its temporary file; the next successful
 // write of the same target removes it once it is old, and touches nothing
@@ -212,7 +235,7 @@ TEST(ReplacementFile, AChainOfLinksEndingNowhereIsFollowedToItsEnd) {
 TEST(ReplacementFile, StaleTemporariesOfTheTargetAreRemovedByTheNextWrite) {
   test::ScratchDir dir(false);
   const int kOld = 11 * 60;
-  const std::set<std::string> kept_old = {
+  std::set<std::string> kept_old = {
       "Save01.xml.tmp-Ab12Cd",     // another target's
       "XSave01.lsd.tmp-Ab12Cd",    // another target's, with ours inside its name
       "Save01.lsd.tmp-Ab12Cde",    // not six characters
@@ -224,15 +247,26 @@ TEST(ReplacementFile, StaleTemporariesOfTheTargetAreRemovedByTheNextWrite) {
       "Save01.lsd.tmp-Folder",     // a folder, not a file
   };
   for (const std::string& name : kept_old) {
-    if (name == "Save01.lsd.tmp-LinkTo") {
-      std::filesystem::create_symlink("Save01.lsd.bak", dir.File(name));
-    } else if (name == "Save01.lsd.tmp-Folder") {
+    if (name == "Save01.lsd.tmp-Folder") {
       std::filesystem::create_directory(dir.File(name));
-    } else {
+#ifdef _WIN32
+      continue;  // the standard library cannot set a folder's time there
+#endif
+    } else if (name != "Save01.lsd.tmp-LinkTo") {
       test::WriteFile(dir.File(name), "someone's");
+    } else {
+      continue;
     }
+    SetAge(dir.File(name), kOld);
   }
-  for (const std::string& name : kept_old) SetAge(dir.File(name), kOld);
+#ifdef _WIN32
+  kept_old.erase("Save01.lsd.tmp-LinkTo");
+#else
+  // The link's own time, not its target's.
+  std::filesystem::create_symlink("Save01.lsd.bak", dir.File("Save01.lsd.tmp-LinkTo"));
+  struct timeval old[2] = {{time(nullptr) - kOld, 0}, {time(nullptr) - kOld, 0}};
+  ASSERT_EQ(lutimes(dir.File("Save01.lsd.tmp-LinkTo").c_str(), old), 0);
+#endif
   test::WriteFile(dir.File("Save01.lsd.tmp-Zz9Yy8"), "a write going on now");
   SetAge(dir.File("Save01.lsd.tmp-Zz9Yy8"), 9 * 60);
   test::WriteFile(dir.File("Save01.lsd.tmp-Old123"), "killed");
