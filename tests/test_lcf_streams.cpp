@@ -475,12 +475,13 @@ TEST(LcfStreamWriteErrors, DiskFullIsReportedByCloseAtTheLatest) {
     SCOPED_TRACE(size);
     LcfOutputStream out("/dev/full", "");
     ASSERT_TRUE(out.IsOk());
-    EXPECT_THROW(
-        {
-          out.Write(std::vector<uint8_t>(size, 0x55));
-          out.Close();
-        },
-        LcfError);
+    try {
+      out.Write(std::vector<uint8_t>(size, 0x55));
+      out.Close();
+      ADD_FAILURE() << "the write went through";
+    } catch (const LcfError& error) {
+      EXPECT_STREQ(error.what(), "the disk is full");
+    }
   }
   // A small write only fails when it reaches the device.
   LcfOutputStream out("/dev/full", "");

@@ -355,9 +355,14 @@ TEST_F(LsdFileTest, EmptyDocumentLoadsAsDefaultSaveButNotWellFormed) {
 }
 
 namespace {
-// Saving into `folder` fails: both saves report it, the record keeps its
-// timestamp, and whatever the folder held stays byte for byte.
-void ExpectSavesFailIn(const std::string& folder) {
+// Saving into `folder` fails: both saves report it with its cause, the
+// record keeps its timestamp, and whatever the folder held stays byte for
+// byte.
+void ExpectSavesFailIn(const std::string& folder, const std::string& cause) {
+  auto expected = [&](const std::string& name) {
+    std::string path = folder + "/" + name;
+    return "Couldn't find " + path + " save file.\nCouldn't write " + path + ": " + cause + ".\n";
+  };
   auto listing = [&]() {
     std::map<std::string, std::string> files;
     if (std::filesystem::exists(folder))
@@ -373,11 +378,11 @@ void ExpectSavesFailIn(const std::string& folder) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(LsdFile::SaveBinary(folder + "/Save01.lsd", save));
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(ErrorMessage, "Couldn't find " + folder + "/Save01.lsd save file.\n");
+  EXPECT_EQ(ErrorMessage, expected("Save01.lsd"));
   EXPECT_EQ(save.title.timestamp, stamp) << "stamped although nothing could be written";
   ErrorMessage.clear();
   EXPECT_FALSE(LsdFile::SaveDocument(folder + "/Save01.xml", save));
-  EXPECT_EQ(ErrorMessage, "Couldn't find " + folder + "/Save01.xml save file.\n");
+  EXPECT_EQ(ErrorMessage, expected("Save01.xml"));
 
   EXPECT_EQ(listing(), before);
 }
@@ -390,12 +395,12 @@ TEST_F(LsdFileTest, SavingIntoAReadOnlyFolderFails) {
   test::WriteFile(folder + "/Save01.lsd", "old contents");
   test::WriteFile(folder + "/Save01.xml", "old document");
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-  ExpectSavesFailIn(folder);
+  ExpectSavesFailIn(folder, "permission denied in the folder " + folder);
   chmod(folder.c_str(), 0755);
 }
 
 TEST_F(LsdFileTest, SavingIntoAMissingFolderFails) {
-  ExpectSavesFailIn(dir_.File("missing"));
+  ExpectSavesFailIn(dir_.File("missing"), "the folder " + dir_.File("missing") + " does not exist");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
 }
 
@@ -404,10 +409,10 @@ TEST_F(LsdFileTest, FullDiskIsAFailedSave) {
   Save save = test::SampleSave();
   ErrorMessage.clear();
   EXPECT_FALSE(SaveQuietly("/dev/full", save));
-  EXPECT_NE(ErrorMessage.find("/dev/full"), std::string::npos) << ErrorMessage;
+  EXPECT_EQ(ErrorMessage, "Couldn't write /dev/full: the disk is full.\n");
   ErrorMessage.clear();
   EXPECT_FALSE(LsdFile::SaveDocument("/dev/full", save));
-  EXPECT_NE(ErrorMessage.find("/dev/full"), std::string::npos) << ErrorMessage;
+  EXPECT_EQ(ErrorMessage, "Couldn't write /dev/full: the disk is full.\n");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
