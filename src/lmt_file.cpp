@@ -27,10 +27,7 @@ void ReadTreeOrder(std::vector<int32_t>& order, LcfInputStream& stream) {
   // Each id takes at least one byte.
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("tree order count larger than the file");
   order.resize(static_cast<size_t>(count));
-  for (int32_t& id : order) {
-    NeedPart(stream, "the end of the tree order");
-    id = stream.ReadInt();
-  }
+  for (int32_t& id : order) id = stream.ReadInt();
 }
 
 }  // namespace
