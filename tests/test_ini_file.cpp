@@ -202,12 +202,16 @@ TEST(IniFileGameEncoding, ReadsTheKeyFromRpgRtIni) {
 }
 
 TEST(IniFileGameEncoding, UnreadableFileCountsAsMissing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no permission bits that make a file unreadable to its owner";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
   test::ScratchDir dir;
   test::WriteFile("RPG_RT.ini", "[Tamarak]\nEncoding=932\n");
   std::filesystem::permissions("RPG_RT.ini", std::filesystem::perms::none);
   EXPECT_EQ(IniFile("RPG_RT.ini").ErrorLine(), -1);
   EXPECT_EQ(TextEncoding::GameEncoding(), "");
+#endif
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // The two converter programs, run as a user runs them: in the game's
 // folder, with a slot on the command line or typed at the prompt.
 //
-// Standard input comes from a file. After the program ends, whatever it
-// left unread is collected too: the C library gives back what it buffered
-// but did not use, so a run that waits for a key consumes exactly one
+// Standard input comes from a file. What the program left unread of it
+// shows whether it waited: a run that waits for a key consumes exactly one
 // character and a run that does not wait consumes nothing.
-#include <sys/wait.h>
-
 #include <map>
 
+#include "program_runner.h"
 #include "tamarak/lsd_file.h"
 #include "test_support.h"
 
@@ -25,37 +23,13 @@ const char kFullTrace[] =
     "\ntitle\nsystem\nscreen\npictures\nparty_location\nboat_location\nship_location\nairship_location\nactors"
     "\ninventory\ntargets\nmap_info\nunknown_70\nevents\ncommon_events";
 
-struct Outcome {
-  int status = -1;   // exit status, or -1 when the program did not exit normally
-  std::string out;   // standard output
-  std::string err;   // standard error
-  std::string rest;  // what it left of standard input
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using Outcome = test::ProgramRun;
 
 class ProgramsTest : public ::testing::Test {
  protected:
-  // Runs `program` in the game folder with the shell words `args`. The
-  // timeout only keeps a program that hangs from hanging the suite.
+  // Runs `program` in the game folder with the shell words `args`.
   Outcome Execute(const char* program, const std::string& args, const std::string& input) {
-    test::WriteFile(io_.File("stdin"), input);
-    std::string command = "cd " + Quote(game_.path()) + " && { timeout 60 " + Quote(program) + " " + args +
-                          "; echo $? > " + Quote(io_.File("status")) + "; cat > " + Quote(io_.File("rest")) + "; } < " +
-                          Quote(io_.File("stdin")) + " > " + Quote(io_.File("out")) + " 2> " + Quote(io_.File("err"));
-    int shell = std::system(command.c_str());
-    Outcome run;
-    EXPECT_TRUE(WIFEXITED(shell) && WEXITSTATUS(shell) == 0) << command;
-    std::string status = test::ReadFile(io_.File("status"));
-    if (!status.empty()) run.status = std::atoi(status.c_str());
-    run.out = test::ReadFile(io_.File("out"));
-    run.err = test::ReadFile(io_.File("err"));
-    run.rest = test::ReadFile(io_.File("rest"));
-    return run;
+    return test::RunProgram(program, test::ShellWords(args), game_.path(), input);
   }
   Outcome Pack(const std::string& args, const std::string& input = "") {
     return Execute(TAMARAK_PACKSAVE, args, input);
@@ -90,7 +64,6 @@ class ProgramsTest : public ::testing::Test {
   }
 
   test::ScratchDir game_;  // the current folder, as for the programs
-  test::ScratchDir io_{false};
 };
 
 }  // namespace

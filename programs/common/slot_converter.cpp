@@ -3,15 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "console.h"
 
-// Waits for one key so that a console window opened by double-clicking the
-// program stays open to show the message. When standard input has ended
-// there is nobody to wait for.
-void WaitForKey() {
-  std::fflush(stdout);
-  std::getchar();
-}
+namespace {
 
 // Asks until a slot from 1 to 15 is entered; 0 when standard input ends.
 int PromptForSlot() {

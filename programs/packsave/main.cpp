@@ -1,4 +1,5 @@
 // packsave: SaveNN.xml in the current directory becomes SaveNN.lsd.
+#include "console.h"
 #include "slot_converter.h"
 
 namespace {
@@ -25,6 +26,7 @@ std::unique_ptr<tamarak::Save> LoadSaveDocument(const std::string& filename) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(argc, argv);
   return RunSlotConverter(argc, argv,
                           {"XML to LSD-Converter\n\n", "Save%02d.xml", "Save%02d.lsd", &LoadSaveDocument,
                            &tamarak::LsdFile::SaveBinary});

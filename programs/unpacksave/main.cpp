@@ -1,4 +1,5 @@
 // unpacksave: SaveNN.lsd in the current directory becomes SaveNN.xml.
+#include "console.h"
 #include "slot_converter.h"
 
 namespace {
@@ -8,6 +9,7 @@ bool SaveDocument(const std::string& filename, tamarak::Save& save) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(argc, argv);
   return RunSlotConverter(argc, argv,
                           {"LSD to XML-Converter\n\n", "Save%02d.lsd", "Save%02d.xml", &tamarak::LsdFile::LoadBinary,
                            &SaveDocument});
