@@ -2,7 +2,7 @@
 // packed file means what the original meant.
 #include <filesystem>
 
-#include "program_runner.h"
+#include "run_program.h"
 #include "tamarak/lsd_file.h"
 #include "test_support.h"
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "program_runner.h"
+#include "run_program.h"
 
 namespace test {
 

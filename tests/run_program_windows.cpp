@@ -2,7 +2,7 @@
 // its inherited standard handles.
 #include <windows.h>
 
-#include "program_runner.h"
+#include "run_program.h"
 
 namespace test {
 

@@ -1,4 +1,4 @@
-#include "program_runner.h"
+#include "run_program.h"
 
 #include <gtest/gtest.h>
 
