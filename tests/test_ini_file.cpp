@@ -273,6 +273,9 @@ TEST(IniFileGameEncoding, FileThatCannotBeReadIsReportedWithTheReason) {
 }
 
 TEST(IniFileGameEncoding, UnreadableFileIsReportedWithTheReason) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no permission bits that make a file unreadable to its owner";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
   test::ScratchDir dir(false);
   test::WriteFile(dir.File("RPG_RT.ini"), "[Tamarak]\nEncoding=932\n");
@@ -282,6 +285,7 @@ TEST(IniFileGameEncoding, UnreadableFileIsReportedWithTheReason) {
   EXPECT_EQ(tamarak::GameEncoding(dir.path(), &warnings), "");
   ASSERT_EQ(warnings.list.size(), 1u);
   EXPECT_NE(warnings.list[0].text.find("permission denied"), std::string::npos) << warnings.list[0].text;
+#endif
 }
 
 }  // namespace

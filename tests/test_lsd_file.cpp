@@ -389,6 +389,9 @@ void ExpectSavesFailIn(const std::string& folder, const std::string& cause) {
 }  // namespace
 
 TEST_F(LsdFileTest, SavingIntoAReadOnlyFolderFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder cannot be made read-only for its owner: the read-only attribute does not stop new files";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   std::string folder = dir_.File("locked");
   std::filesystem::create_directory(folder);
@@ -397,6 +400,7 @@ TEST_F(LsdFileTest, SavingIntoAReadOnlyFolderFails) {
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
   ExpectSavesFailIn(folder, "permission denied in the folder " + folder);
   chmod(folder.c_str(), 0755);
+#endif
 }
 
 TEST_F(LsdFileTest, SavingIntoAMissingFolderFails) {
@@ -433,6 +437,9 @@ TEST_F(LsdFileTest, EventCommandWithCodeZeroIsNotSaved) {
 }
 
 TEST_F(LsdFileTest, ReplacingAFileKeepsItsModeAndItsLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no POSIX mode to keep, and symbolic links need a privilege that the tests do not have";
+#else
   Save save = test::SampleSave();
   test::WriteFile("Save01.lsd", "old");
   ASSERT_EQ(chmod("Save01.lsd", 0640), 0);
@@ -453,4 +460,5 @@ TEST_F(LsdFileTest, ReplacingAFileKeepsItsModeAndItsLinks) {
   EXPECT_TRUE(*back == save);
   EXPECT_EQ(Entries(), (std::set<std::string>{"Save01.lsd", "Save02.xml", "elsewhere"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("elsewhere"), std::filesystem::directory_iterator()), 1);
+#endif
 }
