@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_system.h"
+
 namespace tamarak {
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 // as several lines. Section and previous name keep at most 49 characters.
 constexpr int kLineBuffer = 200;
 constexpr size_t kMaxName = 49;
+// A settings file holds a few lines; anything near this is not one.
+constexpr uint64_t kMaxIniFileSize = uint64_t(1) << 20;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -44,7 +48,8 @@ std::string MakeKey(const std::string& section, const std::string& name) {
 }  // namespace
 
 IniFile::IniFile(const std::string& filename) {
-  FILE* file = std::fopen(filename.c_str(), "r");
+  FILE* file = nullptr;
+  open_result_ = OpenInputFile(filename, kMaxIniFileSize, file);
   if (!file) {
     error_ = -1;
     return;

@@ -125,7 +125,7 @@ TEST_F(FileOperationsTest, FailuresSayWhatKindTheyAreAndWhere) {
          Save save;
          return tamarak::LoadBinary(dir.File("Save02.lsd"), save, options);
        },
-       Status::kNotRegularFile, "DIR/Save02.lsd is not a regular file.\n", -1, 0},
+       Status::kNotRegularFile, "Couldn't read DIR/Save02.lsd: it is a directory, not a file.\n", -1, 0},
       {"text, not a save", load_binary("Save03.lsd", "placeholder\r\n"), Status::kWrongKind,
        "DIR/Save03.lsd is not a valid RPG2000 save.\n", -1, 0},
       {"data cut short", load_binary("Save04.lsd", test::FromHex(kHeader) + test::FromHex("67 06 01 01 01 09 41 42")),
@@ -170,7 +170,7 @@ TEST_F(FileOperationsTest, UnreadableFileIsReportedWithTheSystemsReason) {
   Save save;
   Result result = tamarak::LoadBinary(File("Save01.lsd"), save, options_);
   EXPECT_EQ(result.status, Status::kUnreadable);
-  EXPECT_EQ(result.message, "Couldn't read " + File("Save01.lsd") + ": Permission denied.\n");
+  EXPECT_EQ(result.message, "Couldn't read " + File("Save01.lsd") + ": permission denied.\n");
 }
 
 // A code page that cannot be converted would put raw bytes into the

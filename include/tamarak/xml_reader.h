@@ -36,7 +36,8 @@ class XmlInput {
   // A reader over an open file, which it closes; `name` is how diagnostics
   // name the document. A null `diagnostics` means standard error.
   XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnostics = nullptr);
-  // Opens the file itself; IsOk() is false when it cannot.
+  // Opens the document; IsOk() tells whether that worked and OpenResult()
+  // why not (missing, unreadable, not a file, too large).
   explicit XmlInput(const std::string& filename, DiagnosticSink* diagnostics = nullptr);
   // A reader over a document already in memory.
   struct FromMemory {};
@@ -47,6 +48,7 @@ class XmlInput {
   XmlInput& operator=(const XmlInput&) = delete;
 
   bool IsOk() const;
+  const Result& OpenResult() const { return open_result_; }
   // At most `limit` problems reach the sink; the rest are only counted, and
   // one more diagnostic at the end of Parse() says how many they were.
   void LimitProblemsReported(int limit) { limit_ = limit; }
@@ -106,6 +108,7 @@ class XmlInput {
   bool memory_ = false;
   std::string document_;
   size_t document_pos_ = 0;
+  Result open_result_;
 
   StderrDiagnostics standard_error_;
   DiagnosticSink* sink_;
