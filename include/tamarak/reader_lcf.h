@@ -11,8 +11,6 @@
 
 namespace tamarak {
 
-class DiagnosticSink;
-
 class LcfInputStream {
  public:
   // Reads the whole file into memory; IsOk() tells whether that worked and
@@ -87,9 +85,9 @@ class LcfInputStream {
   size_t pos_ = 0;
   bool ok_ = false;
   bool eof_ = false;
-  Result open_result_;
   bool non_ascii_text_ = false;
   DiagnosticSink* sink_ = nullptr;
+  Result open_result_;
 };
 
 }  // namespace tamarak
