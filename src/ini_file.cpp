@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_system.h"
+
 namespace tamarak {
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 constexpr int kLineBuffer = 200;
 constexpr size_t kMaxName = 49;
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
+// A settings file holds a few lines; anything near this is not one.
+constexpr uint64_t kMaxIniFileSize = uint64_t(1) << 20;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -46,10 +50,10 @@ std::string MakeKey(const std::string& section, const std::string& name) {
 }  // namespace
 
 IniFile::IniFile(const std::string& filename) {
-  FILE* file = std::fopen(filename.c_str(), "r");
+  FILE* file = nullptr;
+  open_result_ = OpenInputFile(filename, kMaxIniFileSize, file);
   if (!file) {
     error_ = -1;
-    system_error_ = errno;
     return;
   }
   char buffer[kLineBuffer];
@@ -61,11 +65,13 @@ IniFile::IniFile(const std::string& filename) {
     if (number == 0 && std::strncmp(line, kByteOrderMark, 3) == 0) line += 3;
     ParseLine(line, ++number);
   }
-  // A directory opens on some systems, and then fails to read.
   if (std::ferror(file)) {
+    int error = errno;
     error_ = -1;
-    system_error_ = errno ? errno : EIO;
     values_.clear();
+    open_result_.status = Status::kUnreadable;
+    open_result_.message = "Couldn't read " + filename + ": " +
+                           (error ? std::strerror(error) : "the system could not read it") + ".\n";
   }
   std::fclose(file);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "file_system.h"
 #include "tamarak/text_encoding.h"
 
 namespace tamarak {
@@ -13,7 +14,7 @@ constexpr size_t kBlock = 1 << 16;
 }  // namespace
 
 LcfOutputStream::LcfOutputStream(const std::string& filename, const std::string& encoding)
-    : filename_(filename), encoding_(encoding), file_(std::fopen(filename.c_str(), "wb")) {
+    : filename_(filename), encoding_(encoding), file_(OpenFile(filename, "wb")) {
   buffer_.reserve(kBlock);
 }
 

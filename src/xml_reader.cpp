@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "file_system.h"
+
 namespace tamarak {
 
 namespace {
@@ -14,7 +16,9 @@ constexpr int kBlock = 4096;
 void XmlHandler::CharacterData(XmlInput&, const std::string&) {}
 void XmlHandler::EndElement(XmlInput&, const char*) {}
 
-XmlInput::XmlInput(const std::string& filename) : filename_(filename), stream_(std::fopen(filename.c_str(), "r")) {
+XmlInput::XmlInput(const std::string& filename) : filename_(filename) {
+  // Binary mode: the parser handles line ends itself, on every system alike.
+  open_result_ = OpenInputFile(filename, kMaxDocumentFileSize, stream_);
   CreateParser();
 }
 

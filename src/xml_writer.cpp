@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "file_system.h"
+
 namespace tamarak {
 
 namespace {
@@ -25,7 +27,9 @@ std::string FormatDouble(double value) {
 }
 }  // namespace
 
-XmlOutput::XmlOutput(const std::string& filename) : filename_(filename), stream_(std::fopen(filename.c_str(), "w")) {
+XmlOutput::XmlOutput(const std::string& filename) : filename_(filename), stream_(OpenFile(filename, "wb")) {
+  // Binary mode: LF line ends on every system, so documents are the same
+  // bytes wherever they were written.
   buffer_.reserve(kBlock);
   if (stream_) Put(kHeader, sizeof kHeader - 1);
 }

@@ -67,7 +67,7 @@ TEST(LcfStreamBer, WriteSizeAndReadAgree) {
   }
 }
 
-TEST(LcfStreamBer, ReadsLeadingZeroGroupsAndOverlongRuns) {
+TEST(LcfStreamBer, ReadsLeadingZeroGroups) {
   struct Case {
     const char* hex;
     int32_t value;
@@ -75,15 +75,46 @@ TEST(LcfStreamBer, ReadsLeadingZeroGroupsAndOverlongRuns) {
   const Case cases[] = {
       {"80 80 05", 5},
       {"80 00", 0},
-      // Six groups: only the low 32 bits are kept.
-      {"8F FF FF FF FF 7F", -1},
-      {"82 80 80 80 80 05", 5},
+      {"80 80 80 80 05", 5},
+      {"80 8F FF FF 7F", 0x1FFFFFF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
     LcfInputStream in = Input(c.hex);
     EXPECT_EQ(in.ReadInt(), c.value);
     EXPECT_FALSE(in.Eof());
+  }
+}
+
+// More than five bytes or more than 32 bits is damage where the integer
+// starts, never a value wrapped around (a six-byte length of 2^35 read as 0
+// made a damaged save load as one full of defaults).
+TEST(LcfStreamBer, LongerThanFiveBytesOrBeyond32BitsIsDamage) {
+  struct Case {
+    const char* hex;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"81 80 80 80 80 00", "a compressed integer of more than five bytes"},
+      {"80 80 80 80 80 05", "a compressed integer of more than five bytes"},
+      {"8F FF FF FF FF 7F", "a compressed integer of more than five bytes"},
+      {"80 80 80 80 80", "a compressed integer of more than five bytes"},
+      {"90 80 80 80 00", "a compressed integer larger than 32 bits"},
+      {"FF FF FF FF 7F", "a compressed integer larger than 32 bits"},
+      {"A0 80 80 80 80", "a compressed integer larger than 32 bits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    // Two good bytes first, so the position shows where the damage begins.
+    LcfInputStream in = Input("05 06 " + std::string(c.hex) + " 07");
+    in.Seek(2);
+    try {
+      in.ReadInt();
+      ADD_FAILURE() << "read a value";
+    } catch (const LcfError& error) {
+      EXPECT_STREQ(error.what(), c.what);
+    }
+    EXPECT_EQ(in.Tell(), 2);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "tamarak/result.h"
+
 namespace tamarak {
 
 class IniFile {
@@ -16,10 +18,9 @@ class IniFile {
   // 0 after a clean parse, -1 when the file could not be opened or read,
   // otherwise the number of the first line with an error (counted from 1).
   int32_t ErrorLine() const { return error_; }
-
-  // With ErrorLine() -1: the system's error number (ENOENT for a missing
-  // file, EACCES, EISDIR ...); otherwise 0.
-  int SystemError() const { return system_error_; }
+  // Why the file could not be opened or read (missing, unreadable, not a
+  // file, larger than any settings file); ok otherwise.
+  const Result& OpenResult() const { return open_result_; }
 
   // The value stored for the section and name (ASCII case does not matter),
   // or `fallback` when there is none.
@@ -31,7 +32,7 @@ class IniFile {
   void Store(const std::string& section, const std::string& name, const std::string& value);
 
   int32_t error_ = 0;
-  int system_error_ = 0;
+  Result open_result_;
   std::map<std::string, std::string> values_;
   std::string section_;
   std::string previous_name_;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "tamarak/lcf_error.h"
+#include "tamarak/result.h"
 
 namespace tamarak {
 
 class LcfInputStream {
  public:
-  // Reads the whole file into memory; IsOk() tells whether that worked.
+  // Reads the whole file into memory; IsOk() tells whether that worked and
+  // OpenResult() why not (missing, unreadable, not a file, too large).
   LcfInputStream(const std::string& filename, const std::string& encoding);
 
   // A stream over bytes already in memory (tests, fuzzing, benchmarks).
@@ -23,6 +25,7 @@ class LcfInputStream {
   LcfInputStream& operator=(const LcfInputStream&) = delete;
 
   bool IsOk() const { return ok_; }
+  const Result& OpenResult() const { return open_result_; }
   const std::string& FileName() const { return filename_; }
   const std::string& Encoding() const { return encoding_; }
 
@@ -35,7 +38,9 @@ class LcfInputStream {
   void Read(double& value);
 
   // One BER compressed integer. At the end of the file it gives 0 when the
-  // bits gathered so far are all zero and throws LcfError otherwise.
+  // bits gathered so far are all zero and throws LcfError otherwise. More
+  // than five bytes, or a value beyond 32 bits, throws LcfError with the
+  // position left at the integer's first byte.
   int32_t ReadInt();
 
   // Arrays of `size` bytes; an odd remainder of 1 to 3 bytes stays unread.
@@ -69,6 +74,7 @@ class LcfInputStream {
   size_t pos_ = 0;
   bool ok_ = false;
   bool eof_ = false;
+  Result open_result_;
 };
 
 }  // namespace tamarak

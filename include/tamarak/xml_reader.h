@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tamarak/result.h"
+
 typedef struct XML_ParserStruct* XML_Parser;
 
 namespace tamarak {
@@ -27,6 +29,8 @@ class XmlHandler {
 
 class XmlInput {
  public:
+  // Opens the document; IsOk() tells whether that worked and OpenResult()
+  // why not (missing, unreadable, not a file, too large).
   explicit XmlInput(const std::string& filename);
   // A reader over a document already in memory (tests, fuzzing, benchmarks).
   struct FromMemory {};
@@ -36,6 +40,7 @@ class XmlInput {
   XmlInput& operator=(const XmlInput&) = delete;
 
   bool IsOk() const;
+  const Result& OpenResult() const { return open_result_; }
   // Puts `handler` on top of the stack in place of the entry there; the
   // reader owns it from now on.
   void InstallHandler(XmlHandler* handler);
@@ -80,6 +85,7 @@ class XmlInput {
   bool memory_ = false;
   std::string document_;
   size_t document_pos_ = 0;
+  Result open_result_;
 };
 
 }  // namespace tamarak
