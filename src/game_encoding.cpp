@@ -59,7 +59,8 @@ std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics)
   IniFile ini(path);
   if (ini.ErrorLine() == -1) {
     // No RPG_RT.ini is normal: the game uses the default code page.
-    if (ini.OpenResult().status != Status::kMissing) Warn(diagnostics, path, Sentence(ini.OpenResult().message) + "; " + DefaultNote());
+    const Result& opened = ini.OpenResult();
+    if (opened.status != Status::kMissing) Warn(diagnostics, path, Sentence(opened.message) + "; " + DefaultNote());
     return "";
   }
   // An empty value, like a missing key, asks for the default code page.
