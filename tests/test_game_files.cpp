@@ -51,7 +51,7 @@ class DocumentHandler : public XmlHandler {
  public:
   DocumentHandler(Root& root, bool& found) : root_(root), found_(found) {}
   void StartElement(XmlInput& in, const char* name, const char**) override {
-    if (std::strcmp(name, RootFormat<Root>::document_root) != 0) XmlInput::Error("Expecting root, got %s", name);
+    if (std::strcmp(name, RootFormat<Root>::document_root) != 0) in.Error("Expecting root, got %s", name);
     RootFormat<Root>::BeginXml(root_, in, &found_);
   }
 
