@@ -211,7 +211,7 @@ Result SaveDocument(const std::string& path, const Root& root, const Options& op
     if (!out.Close())
       return file_operations::Failure(
           Status::kCannotWrite,
-          file_operations::Message("Couldn't write %s: the disk refused part of the document.\n", path.c_str()));
+          file_operations::Message("Couldn't write %s: %s.\n", path.c_str(), out.Error().c_str()));
     return Result();
   });
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "console.h"
 #include "slot_choice.h"
@@ -25,18 +26,22 @@ tamarak::Result Failure(tamarak::Status status, const std::string& message) {
 }
 
 // Runs one step; an exception becomes a failed result, so that whatever
-// went wrong is reported like every other failure of that step.
+// went wrong is reported like every other failure of that step. A size the
+// library could not allocate is said as such; anything else is a fault of
+// ours, shown with its own words for the bug report.
 template <class Step>
 tamarak::Result Attempt(const std::string& name, Step step) {
   try {
     return step();
   } catch (const std::bad_alloc&) {
-    return Failure(tamarak::Status::kTooLarge, "There was not enough memory to convert " + name + ".\n");
+  } catch (const std::length_error&) {
   } catch (const std::exception& error) {
-    return Failure(tamarak::Status::kDamaged, name + ": " + error.what() + "\n");
+    return Failure(tamarak::Status::kDamaged,
+                   name + " could not be converted: an unexpected error stopped the conversion (" + error.what() + ").\n");
   } catch (...) {
-    return Failure(tamarak::Status::kDamaged, name + ": an unexpected error stopped the conversion.\n");
+    return Failure(tamarak::Status::kDamaged, name + " could not be converted: an unexpected error stopped the conversion.\n");
   }
+  return Failure(tamarak::Status::kTooLarge, "There was not enough memory to convert " + name + ".\n");
 }
 
 int Convert(int argc, char** argv, const SlotConverter& converter) {

@@ -1,4 +1,5 @@
 // unpacksave: SaveNN.lsd in the current directory becomes SaveNN.xml.
+#include "console.h"
 #include "slot_converter.h"
 #include "tamarak/lsd_file.h"
 
@@ -31,6 +32,7 @@ Result SaveDocument(const Slot& slot, const tamarak::Save& save) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(argc, argv);
   return RunSlotConverter(argc, argv,
                           {"LSD to XML-Converter\n\n", "Save%02d.lsd", "Save%02d.xml", &LoadBinary, &SaveDocument});
 }
