@@ -1,6 +1,7 @@
 #include "tamarak/ini_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@ constexpr int kLineBuffer = 200;
 constexpr size_t kMaxName = 49;
 // A settings file holds a few lines; anything near this is not one.
 constexpr uint64_t kMaxIniFileSize = uint64_t(1) << 20;
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -56,7 +58,20 @@ IniFile::IniFile(const std::string& filename) {
   }
   char buffer[kLineBuffer];
   int32_t number = 0;
-  while (std::fgets(buffer, sizeof buffer, file)) ParseLine(buffer, ++number);
+  errno = 0;
+  while (std::fgets(buffer, sizeof buffer, file)) {
+    // Editors on Windows often start a UTF-8 file with a byte order mark.
+    const char* line = buffer;
+    if (number == 0 && std::strncmp(line, kByteOrderMark, 3) == 0) line += 3;
+    ParseLine(line, ++number);
+  }
+  // A directory opens on some systems, and then fails to read.
+  if (std::ferror(file)) {
+    error_ = -1;
+    open_result_.status = Status::kUnreadable;
+    open_result_.message = "Couldn't read " + filename + ": " + std::strerror(errno ? errno : EIO) + ".\n";
+    values_.clear();
+  }
   std::fclose(file);
 }
 

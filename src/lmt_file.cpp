@@ -105,13 +105,13 @@ class TreeMapMembersHandler : public XmlHandler {
   void StartElement(XmlInput& in, const char* name, const char**) override {
     member_ = FindMember(name);
     if (!member_) {
-      XmlInput::Error("Unrecognized field '%s'", name);
+      in.Error("Unrecognized field '%s'", name);
       return;
     }
     if (member_->begin) member_->begin(root_, in);
   }
-  void CharacterData(XmlInput&, const std::string& text) override {
-    if (member_ && member_->parse && !member_->parse(root_, text)) XmlInput::WarnUnreadable(text, member_->name);
+  void CharacterData(XmlInput& in, const std::string& text) override {
+    if (member_ && member_->parse && !member_->parse(root_, text)) in.WarnUnreadable(text, member_->name);
   }
   void EndElement(XmlInput&, const char*) override { member_ = nullptr; }
 
@@ -127,7 +127,7 @@ class TreeMapHandler : public XmlHandler {
 
   void StartElement(XmlInput& in, const char* name, const char**) override {
     if (found_) *found_ = true;
-    if (std::strcmp(name, "TreeMap") != 0) XmlInput::Error("Expecting TreeMap but got %s", name);
+    if (std::strcmp(name, "TreeMap") != 0) in.Error("Expecting TreeMap but got %s", name);
     in.InstallHandler(new TreeMapMembersHandler(root_));
   }
 

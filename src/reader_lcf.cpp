@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "file_system.h"
+#include "tamarak/result.h"
 #include "tamarak/text_encoding.h"
 
 namespace tamarak {
@@ -27,6 +28,19 @@ LcfInputStream::LcfInputStream(const std::string& filename, const std::string& e
 
 LcfInputStream::LcfInputStream(FromMemory, std::string bytes, const std::string& encoding)
     : filename_("(memory)"), encoding_(encoding), data_(std::move(bytes)), ok_(true) {}
+
+void LcfInputStream::SetDiagnostics(DiagnosticSink* sink, const std::string& name) {
+  sink_ = sink;
+  filename_ = name;
+}
+
+void LcfInputStream::Warn(const std::string& text) {
+  StderrDiagnostics standard_error;
+  Diagnostic warning;
+  warning.file = filename_;
+  warning.text = text;
+  (sink_ ? *sink_ : standard_error).Report(warning);
+}
 
 void LcfInputStream::Need(size_t bytes, const char* invariant) {
   if (Remaining() < bytes) {
@@ -140,6 +154,8 @@ void LcfInputStream::ReadString(uint32_t size, std::string& out) {
   const char* p = data_.data() + pos_;
   pos_ += size;
   size_t length = strnlen(p, size);
+  if (!non_ascii_text_)
+    non_ascii_text_ = std::any_of(p, p + length, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   out = TextEncoding::Convert(std::string(p, length), encoding_, "65001");
 }
 

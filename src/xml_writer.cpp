@@ -106,6 +106,23 @@ void XmlOutput::BeginElement(const std::string& name, int32_t id) {
   StartTag(name, text, static_cast<size_t>(length));
 }
 
+void XmlOutput::BeginElement(const std::string& name, const char* attribute, const std::string& value) {
+  std::string text = std::string(" ") + attribute + "=\"";
+  for (char c : value) {
+    if (c == '&') {
+      text += "&amp;";
+    } else if (c == '<') {
+      text += "&lt;";
+    } else if (c == '"') {
+      text += "&quot;";
+    } else {
+      text += c;
+    }
+  }
+  text += '"';
+  StartTag(name, text.data(), text.size());
+}
+
 void XmlOutput::EndElement(const std::string& name) {
   --depth_;
   Indent();

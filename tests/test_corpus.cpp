@@ -144,7 +144,7 @@ TEST(CorpusBad, PlaceholderTextIsNoSave) {
   EXPECT_EQ(tamarak::ErrorMessage, "Save05.lsd is not a valid RPG2000 save.\n");
 
   Program unpack = RunHere(TAMARAK_UNPACKSAVE, "5");
-  EXPECT_EQ(unpack.status, 1);
+  EXPECT_EQ(unpack.status, 1);  // a failure says so in the exit status
   EXPECT_EQ(unpack.out, "Tamarak Project\nLSD to XML-Converter\n\nLoading Save Save05.lsd failed!\n");
   EXPECT_FALSE(std::filesystem::exists("Save05.xml"));
 }

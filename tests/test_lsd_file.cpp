@@ -269,7 +269,7 @@ TEST_F(LsdFileTest, DocumentHasTheLsdAndSaveFrame) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "<?xml version=\"1.1\" encoding=\"UTF-8\"?>");
-  EXPECT_EQ(lines[1], "<LSD>");
+  EXPECT_EQ(lines[1], "<LSD encoding=\"1252\">") << "the code page the text was in";
   EXPECT_EQ(lines[2], " <Save>");
   EXPECT_EQ(lines[lines.size() - 2], " </Save>");
   EXPECT_EQ(lines.back(), "</LSD>");
@@ -311,8 +311,9 @@ TEST_F(LsdFileTest, DocumentWithAnotherRootNameStillLoads) {
   tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
   LsdFile::WriteDocument(save, out);
   std::string text = out.Text();
-  ASSERT_EQ(text.find("<LSD>"), text.find('\n') + 1);
-  text.replace(text.find("<LSD>"), 5, "<Root>");
+  const std::string root = "<LSD encoding=\"1252\">";
+  ASSERT_EQ(text.find(root), text.find('\n') + 1);
+  text.replace(text.find(root), root.size(), "<Root>");
   text.replace(text.rfind("</LSD>"), 6, "</Root>");
   test::WriteFile("Save07.xml", text);
 
@@ -323,7 +324,7 @@ TEST_F(LsdFileTest, DocumentWithAnotherRootNameStillLoads) {
   ASSERT_TRUE(back);
   EXPECT_TRUE(well_formed);
   EXPECT_TRUE(*back == save);
-  EXPECT_EQ(diagnostics, "Expecting LSD but got Root\n");
+  EXPECT_EQ(diagnostics, "line 2: Expecting LSD but got Root\n");
 }
 
 TEST_F(LsdFileTest, DocumentWithoutSomeFieldsKeepsTheirDefaults) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tamarak/ldb_eventcommand.h"
+#include "tamarak/result.h"
 #include "tamarak/reader_struct.h"
 #include "tamarak/xml_struct.h"
 
@@ -76,6 +77,27 @@ class ScratchDir {
  private:
   std::string path_;
   std::filesystem::path previous_;
+};
+
+// Keeps every diagnostic it gets.
+class RecordingSink : public tamarak::DiagnosticSink {
+ public:
+  void Report(const tamarak::Diagnostic& diagnostic) override { diagnostics.push_back(diagnostic); }
+  // Each as "file:line: text" ("file:line:column: text" with a column,
+  // "file: text" without a line), warnings with "warning: " before the text.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const tamarak::Diagnostic& d : diagnostics) {
+      std::string line = d.file;
+      if (d.line > 0) line += ":" + std::to_string(d.line);
+      if (d.column > 0) line += ":" + std::to_string(d.column);
+      line += ": ";
+      if (d.severity == tamarak::Diagnostic::Severity::kWarning) line += "warning: ";
+      lines.push_back(line + d.text);
+    }
+    return lines;
+  }
+  std::vector<tamarak::Diagnostic> diagnostics;
 };
 
 // A record's binary body as WriteRecord writes it.

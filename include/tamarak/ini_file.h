@@ -11,11 +11,12 @@ namespace tamarak {
 
 class IniFile {
  public:
-  // Reads and parses the whole file; the file is closed again at once.
+  // Reads and parses the whole file; the file is closed again at once. A
+  // UTF-8 byte order mark at the start of the file is skipped.
   explicit IniFile(const std::string& filename);
 
-  // 0 after a clean parse, -1 when the file could not be opened, otherwise
-  // the number of the first line with an error (counted from 1).
+  // 0 after a clean parse, -1 when the file could not be opened or read,
+  // otherwise the number of the first line with an error (counted from 1).
   int32_t ErrorLine() const { return error_; }
   // Why the file could not be opened (missing, unreadable, not a file,
   // larger than any settings file); ok otherwise.

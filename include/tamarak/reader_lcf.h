@@ -11,6 +11,8 @@
 
 namespace tamarak {
 
+class DiagnosticSink;
+
 class LcfInputStream {
  public:
   // Reads the whole file into memory; IsOk() tells whether that worked and
@@ -28,6 +30,17 @@ class LcfInputStream {
   const Result& OpenResult() const { return open_result_; }
   const std::string& FileName() const { return filename_; }
   const std::string& Encoding() const { return encoding_; }
+
+  // Where warnings about the data go (see Warn), and the name they give
+  // the input; without a sink they go to standard error.
+  void SetDiagnostics(DiagnosticSink* sink, const std::string& name);
+  // A warning about the data at the current position: something was
+  // stepped over, but the file still loads.
+  void Warn(const std::string& text);
+
+  // Whether any text read so far went beyond ASCII, so that the code page
+  // mattered.
+  bool NonAsciiText() const { return non_ascii_text_; }
 
   // Reads count items of size bytes; throws LcfError unless all are there.
   void Read0(void* buffer, size_t size, size_t count);
@@ -75,6 +88,8 @@ class LcfInputStream {
   bool ok_ = false;
   bool eof_ = false;
   Result open_result_;
+  bool non_ascii_text_ = false;
+  DiagnosticSink* sink_ = nullptr;
 };
 
 }  // namespace tamarak

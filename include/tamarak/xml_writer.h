@@ -25,6 +25,8 @@ class XmlOutput {
   void BeginElement(const std::string& name);
   // The element with the attribute id, formatted "%04d".
   void BeginElement(const std::string& name, int32_t id);
+  // The element with one attribute; the value is escaped as needed.
+  void BeginElement(const std::string& name, const char* attribute, const std::string& value);
   void EndElement(const std::string& name);
 
   void Write(bool value);
