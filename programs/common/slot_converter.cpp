@@ -65,6 +65,9 @@ int Convert(int argc, char** argv, const SlotConverter& converter) {
   int number = ChooseSlot(argc, argv);
   if (number == 0) return kExitFailed;
 
+  // What the library reports goes to standard error while it works; the
+  // banner must come first there too when both are sent to one log file.
+  std::fflush(stdout);
   Slot slot = SlotOf(converter, number);
   auto save = std::make_unique<tamarak::Save>();
   tamarak::Result loaded = Attempt(slot.input, [&] { return converter.load(slot, *save); });
