@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tamarak/input_limits.h"
+
 typedef struct XML_ParserStruct* XML_Parser;
 
 namespace tamarak {
@@ -43,6 +45,15 @@ class XmlInput {
   // (the parser's message has then been written to standard error).
   bool Parse();
 
+  // Makes room for one more `element` record of `size` bytes in a list
+  // that holds `held`. Where the document would make its records take far
+  // more memory than any real one could (see input_limits.h), reading is
+  // refused and stops, and the answer is false.
+  bool TakeListElement(size_t held, size_t size, const char* element);
+  // Whether reading stopped at one of the bounds of input_limits.h; Parse()
+  // has then returned false after one line on standard error saying which.
+  bool Refused() const { return refused_; }
+
   // The warning for a value text that could not be read into `field`.
   static void WarnUnreadable(const std::string& text, const char* field);
 
@@ -71,6 +82,8 @@ class XmlInput {
   static void OnText(void* self, const char* text, int length);
   void CreateParser();
   size_t Fill(void* buffer, size_t size);
+  void Refuse(const std::string& why);
+  bool TagTooLong(size_t fed);
 
   std::string filename_;
   FILE* stream_ = nullptr;
@@ -80,6 +93,9 @@ class XmlInput {
   bool memory_ = false;
   std::string document_;
   size_t document_pos_ = 0;
+  RecordBudget budget_;
+  bool refused_ = false;
+  size_t stopped_at_ = 0;
 };
 
 }  // namespace tamarak
