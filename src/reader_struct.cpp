@@ -20,9 +20,12 @@ int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule) 
   throw ChunkLengthError(rule);
 }
 
-void WarnSkippedChunk(const char* record_name, int32_t id, int32_t length, const char* rule) {
-  std::fprintf(stderr, "Warning: skipped chunk 0x%02X of %s: its %d bytes do not fit the field (%s)\n", id,
-               record_name, length, rule);
+void WarnSkippedChunk(LcfInputStream& stream, const char* record_name, int32_t id, int32_t length,
+                      const char* rule) {
+  char text[160];
+  std::snprintf(text, sizeof text, "skipped chunk 0x%02X of %s: its %d bytes do not fit the field (%s)", id,
+                record_name, length, rule);
+  stream.Warn(text);
 }
 
 }  // namespace tamarak

@@ -11,17 +11,41 @@ namespace tamarak {
 
 namespace {
 constexpr int kBlock = 4096;
+
+std::string FormatText(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(&text[0], text.size(), format, again);
+    text.resize(static_cast<size_t>(length));
+  }
+  va_end(again);
+  return text;
 }
+}  // namespace
 
 void XmlHandler::CharacterData(XmlInput&, const std::string&) {}
 void XmlHandler::EndElement(XmlInput&, const char*) {}
 
-XmlInput::XmlInput(const std::string& filename) : filename_(filename), stream_(std::fopen(filename.c_str(), "r")) {
+XmlInput::XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnostics)
+    : filename_(std::move(name)), stream_(stream), sink_(diagnostics ? diagnostics : &standard_error_) {
   CreateParser();
 }
 
-XmlInput::XmlInput(FromMemory, std::string document)
-    : filename_("(memory)"), memory_(true), document_(std::move(document)) {
+XmlInput::XmlInput(const std::string& filename, DiagnosticSink* diagnostics)
+    : XmlInput(nullptr, filename, diagnostics) {
+  // Binary mode: the parser handles line ends itself, on every system alike.
+  open_result_ = OpenInputFile(filename, kMaxDocumentFileSize, stream_);
+}
+
+XmlInput::XmlInput(FromMemory, std::string document, DiagnosticSink* diagnostics, std::string name)
+    : filename_(std::move(name)),
+      memory_(true),
+      document_(std::move(document)),
+      sink_(diagnostics ? diagnostics : &standard_error_) {
   CreateParser();
 }
 
@@ -58,30 +82,50 @@ size_t XmlInput::Fill(void* buffer, size_t size) {
 }
 
 bool XmlInput::Parse() {
-  bool well_formed = true;
   bool finished = false;
+  bool well_formed = true;
   size_t fed = 0;
   // The last block is always marked final, so that a document cut short
-  // (end tags missing) is reported as an error.
-  while (!finished && IsOk() && !refused_) {
+  // (end tags missing) is reported as an error. After an error the parser
+  // would only repeat it for every block that follows, so reading stops.
+  while (!finished && well_formed) {
+    if (!IsOk()) {
+      Error("the document could not be read to its end");
+      well_formed = false;
+      break;
+    }
     void* buffer = XML_GetBuffer(parser_, kBlock);
     if (!buffer) {
-      Error("%s", XML_ErrorString(XML_GetErrorCode(parser_)));
-      return false;
+      ReportParserError();
+      well_formed = false;
+      break;
     }
     size_t count = Fill(buffer, kBlock);
+    if (!memory_ && std::ferror(stream_)) continue;  // reported at the top
     finished = memory_ ? document_pos_ == document_.size() : (count < size_t(kBlock) && std::feof(stream_));
-    if (!memory_ && std::ferror(stream_)) return false;
     fed += count;
     if (XML_ParseBuffer(parser_, static_cast<int>(count), finished) == XML_STATUS_ERROR) {
+      if (!refused_) ReportParserError();
       well_formed = false;
-      if (!refused_) Error("%s", XML_ErrorString(XML_GetErrorCode(parser_)));
     } else if (TagTooLong(fed)) {
       Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
              ", far longer than any real file has");
+      well_formed = false;
     }
   }
-  return well_formed && !refused_;
+  if (unshown_ > 0)
+    Report(Diagnostic::Severity::kProblem, 0, 0,
+           std::to_string(unshown_) + (unshown_ == 1 ? " more problem was" : " more problems were") + " not shown");
+  return well_formed;
+}
+
+// Always reported, even past the limit: it is why the document was refused.
+void XmlInput::ReportParserError() {
+  ++problems_;
+  error_line_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  if (error_line_ == 0) error_line_ = 1;
+  int column = static_cast<int>(XML_GetCurrentColumnNumber(parser_)) + 1;
+  Report(Diagnostic::Severity::kProblem, error_line_, column, XML_ErrorString(XML_GetErrorCode(parser_)));
 }
 
 // Expat keeps an unfinished piece of markup whole until it ends. Where it
@@ -94,10 +138,14 @@ bool XmlInput::TagTooLong(size_t fed) {
   return fed - stopped_at_ > kMaxTextBytes;
 }
 
+// Like the parser's error, always reported: it is why reading stopped.
 void XmlInput::Refuse(const std::string& why) {
   refused_ = true;
   XML_StopParser(parser_, XML_FALSE);
-  Error("%s; reading stopped there.", why.c_str());
+  ++problems_;
+  error_line_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  if (error_line_ == 0) error_line_ = 1;
+  Report(Diagnostic::Severity::kProblem, error_line_, 0, why + "; reading stopped there.");
 }
 
 bool XmlInput::TakeListElement(size_t held, size_t size, const char* element) {
@@ -105,6 +153,16 @@ bool XmlInput::TakeListElement(size_t held, size_t size, const char* element) {
   std::string refusal = TakeListElements(budget_, held, 1, size, element);
   if (!refusal.empty()) Refuse(refusal);
   return refusal.empty();
+}
+
+void XmlInput::Report(Diagnostic::Severity severity, int line, int column, std::string text) {
+  Diagnostic diagnostic;
+  diagnostic.severity = severity;
+  diagnostic.file = filename_;
+  diagnostic.line = line;
+  diagnostic.column = column;
+  diagnostic.text = std::move(text);
+  sink_->Report(diagnostic);
 }
 
 // Once reading is refused, the events Expat still delivers are dropped.
@@ -142,11 +200,25 @@ void XmlInput::OnText(void* self, const char* text, int length) {
 }
 
 void XmlInput::Error(const char* format, ...) {
+  ++problems_;
+  if (shown_ >= limit_) {
+    ++unshown_;
+    return;
+  }
+  ++shown_;
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::string text = FormatText(format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  int line = parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0;
+  Report(Diagnostic::Severity::kProblem, line, 0, std::move(text));
+}
+
+void XmlInput::WarnUnreadable(const std::string& text, const char* field) {
+  // Long texts (whole lists) are shortened; the field name finds them.
+  const size_t kShown = 40;
+  std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+  Error("Unreadable value '%s' in field '%s'", shown.c_str(), field);
 }
 
 }  // namespace tamarak

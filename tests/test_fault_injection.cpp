@@ -174,6 +174,27 @@ TEST(FaultInjection, DamageIsReportedWhereTheDataRunsOut) {
   EXPECT_EQ(ErrorMessage, "Save01.lsd is damaged at byte 18 (chunk runs past the end of the file).\n");
 }
 
+// A chunk length of six bytes once wrapped around to 0, so that a damaged
+// save loaded as one full of defaults; a length over 32 bits, too.
+TEST(FaultInjection, OverlongCompressedIntegersAreDamageWhereTheyStart) {
+  test::ScratchDir dir;
+  struct Case {
+    const char* hex;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"64 81 80 80 80 80 00", "a compressed integer of more than five bytes"},
+      {"64 90 80 80 80 00", "a compressed integer larger than 32 bits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    test::WriteFile("Save01.lsd", Header() + test::FromHex(c.hex));
+    EXPECT_FALSE(LsdFile::LoadBinary("Save01.lsd"));
+    // The length follows the header's 12 bytes and the chunk's id.
+    EXPECT_EQ(ErrorMessage, std::string("Save01.lsd is damaged at byte 13 (") + c.what + ").\n");
+  }
+}
+
 // A code page that cannot be converted would fill the document with bytes
 // no XML reader takes; both binary operations refuse it and touch nothing.
 TEST(FaultInjection, UnsupportedCodePageIsRefused) {

@@ -8,12 +8,16 @@
 
 #include "tamarak/input_limits.h"
 #include "tamarak/lcf_error.h"
+#include "tamarak/result.h"
 
 namespace tamarak {
 
+class DiagnosticSink;
+
 class LcfInputStream {
  public:
-  // Reads the whole file into memory; IsOk() tells whether that worked.
+  // Reads the whole file into memory; IsOk() tells whether that worked and
+  // OpenResult() why not (missing, unreadable, not a file, too large).
   LcfInputStream(const std::string& filename, const std::string& encoding);
 
   // A stream over bytes already in memory (tests, fuzzing, benchmarks).
@@ -24,8 +28,20 @@ class LcfInputStream {
   LcfInputStream& operator=(const LcfInputStream&) = delete;
 
   bool IsOk() const { return ok_; }
+  const Result& OpenResult() const { return open_result_; }
   const std::string& FileName() const { return filename_; }
   const std::string& Encoding() const { return encoding_; }
+
+  // Where warnings about the data go (see Warn), and the name they give
+  // the input; without a sink they go to standard error.
+  void SetDiagnostics(DiagnosticSink* sink, const std::string& name);
+  // A warning about the data at the current position: something was
+  // stepped over, but the file still loads.
+  void Warn(const std::string& text);
+
+  // Whether any text read so far went beyond ASCII, so that the code page
+  // mattered.
+  bool NonAsciiText() const { return non_ascii_text_; }
 
   // Reads count items of size bytes; throws LcfError unless all are there.
   void Read0(void* buffer, size_t size, size_t count);
@@ -36,7 +52,9 @@ class LcfInputStream {
   void Read(double& value);
 
   // One BER compressed integer. At the end of the file it gives 0 when the
-  // bits gathered so far are all zero and throws LcfError otherwise.
+  // bits gathered so far are all zero and throws LcfError otherwise. More
+  // than five bytes, or a value beyond 32 bits, throws LcfError with the
+  // position left at the integer's first byte.
   int32_t ReadInt();
 
   // Arrays of `size` bytes; an odd remainder of 1 to 3 bytes stays unread.
@@ -78,6 +96,9 @@ class LcfInputStream {
   size_t pos_ = 0;
   bool ok_ = false;
   bool eof_ = false;
+  Result open_result_;
+  bool non_ascii_text_ = false;
+  DiagnosticSink* sink_ = nullptr;
   RecordBudget budget_;
 };
 

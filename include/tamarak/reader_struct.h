@@ -39,7 +39,8 @@ class FieldInfo {
   virtual bool MatchesDefault(const S& record, const S& defaults) const = 0;
   virtual void WriteValueXml(const S& record, XmlOutput& out) const = 0;
   virtual void BeginValueXml(S& record, XmlInput& in) const = 0;
-  virtual void ParseValueXml(S& record, const std::string& text) const = 0;
+  // False when the text held no value of the field's kind.
+  virtual bool ParseValueXml(S& record, const std::string& text) const = 0;
 
   const int32_t id;
   const char* const name;
@@ -72,8 +73,8 @@ class TypedFieldInfo final : public FieldInfo<S> {
     ValueCodec<T>::WriteValueXml(this->name, record.*member, out);
   }
   void BeginValueXml(S& record, XmlInput& in) const override { ValueCodec<T>::BeginValueXml(record.*member, in); }
-  void ParseValueXml(S& record, const std::string& text) const override {
-    if (!ValueCodec<T>::ParseValueXml(record.*member, text)) XmlInput::WarnUnreadable(text, this->name);
+  bool ParseValueXml(S& record, const std::string& text) const override {
+    return ValueCodec<T>::ParseValueXml(record.*member, text);
   }
 
   T S::*const member;
@@ -115,7 +116,7 @@ class SizeFieldInfo final : public FieldInfo<S> {
   }
   void WriteValueXml(const S&, XmlOutput&) const override {}
   void BeginValueXml(S&, XmlInput&) const override {}
-  void ParseValueXml(S&, const std::string&) const override {}
+  bool ParseValueXml(S&, const std::string&) const override { return true; }
 
   T S::*const member;
 };
@@ -160,9 +161,9 @@ struct StructInfo {
   static void BeginRecordListXml(std::vector<S>& list, XmlInput& in);
 };
 
-// Warns on standard error about a chunk skipped because its length does not
-// fit its field.
-void WarnSkippedChunk(const char* record_name, int32_t id, int32_t length, const char* rule);
+// Warns, through the stream's diagnostics, about a chunk skipped because its
+// length does not fit its field.
+void WarnSkippedChunk(LcfInputStream& stream, const char* record_name, int32_t id, int32_t length, const char* rule);
 
 template <class S>
 const typename StructInfo<S>::IdMap& StructInfo<S>::FieldsById() {
@@ -205,7 +206,7 @@ void StructInfo<S>::ReadRecord(S& record, LcfInputStream& stream) {
     try {
       found->second->ReadValue(record, stream, static_cast<uint32_t>(length));
     } catch (const ChunkLengthError& error) {
-      WarnSkippedChunk(name, id, length, error.what());
+      WarnSkippedChunk(stream, name, id, length, error.what());
       stream.Seek(int64_t(start) + length - stream.Tell());
     }
   }
@@ -247,6 +248,7 @@ void StructInfo<S>::WriteFields(const S& record, LcfOutputStream& stream, bool t
     }
     stream.WriteInt(info.id);
     stream.WriteInt(info.ValueSize(record, stream));
+    stream.SetField(name, info.name);
     info.WriteValue(record, stream);
   }
 }

@@ -19,15 +19,15 @@ class RecordFieldsXmlHandler : public XmlHandler {
     const auto& by_name = StructInfo<S>::FieldsByName();
     auto found = by_name.find(name);
     if (found == by_name.end()) {
-      XmlInput::Error("Unrecognized field '%s'", name);
+      reader.Error("Unrecognized field '%s'", name);
       field_ = nullptr;
       return;
     }
     field_ = found->second;
     field_->BeginValueXml(record_, reader);
   }
-  void CharacterData(XmlInput&, const std::string& text) override {
-    if (field_) field_->ParseValueXml(record_, text);
+  void CharacterData(XmlInput& reader, const std::string& text) override {
+    if (field_ && !field_->ParseValueXml(record_, text)) reader.WarnUnreadable(text, field_->name);
   }
   void EndElement(XmlInput&, const char*) override { field_ = nullptr; }
 
@@ -46,7 +46,7 @@ class RecordXmlHandler : public XmlHandler {
   void StartElement(XmlInput& reader, const char* name, const char**) override {
     if (found_) *found_ = true;
     if (std::strcmp(name, StructInfo<S>::name) != 0)
-      XmlInput::Error("Expecting %s but got %s", StructInfo<S>::name, name);
+      reader.Error("Expecting %s but got %s", StructInfo<S>::name, name);
     StructInfo<S>::FieldsByName();
     reader.InstallHandler(new RecordFieldsXmlHandler<S>(record_));
   }
@@ -64,13 +64,14 @@ class RecordListXmlHandler : public XmlHandler {
 
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override {
     if (std::strcmp(name, StructInfo<S>::name) != 0)
-      XmlInput::Error("Expecting %s but got %s", StructInfo<S>::name, name);
+      reader.Error("Expecting %s but got %s", StructInfo<S>::name, name);
     if (!reader.TakeListElement(list_.size(), sizeof(S), StructInfo<S>::name)) return;
     list_.emplace_back();
     S& record = list_.back();
     if constexpr (StructInfo<S>::has_id) {
       for (const char** attribute = attributes; attribute && attribute[0] && attribute[1]; attribute += 2)
-        if (std::strcmp(attribute[0], "id") == 0) record.id = std::atoi(attribute[1]);
+        if (std::strcmp(attribute[0], "id") == 0 && !XmlInput::Read(attribute[1], record.id))
+          reader.WarnUnreadable(attribute[1], "id");
     }
     StructInfo<S>::FieldsByName();
     reader.InstallHandler(new RecordFieldsXmlHandler<S>(record));
@@ -78,25 +79,6 @@ class RecordListXmlHandler : public XmlHandler {
 
  private:
   std::vector<S>& list_;
-};
-
-// Serves the document element, which holds the root record; `found`, when
-// given, learns whether it held a record element at all.
-template <class S>
-class DocumentXmlHandler : public XmlHandler {
- public:
-  DocumentXmlHandler(S& record, const char* expected, bool* found = nullptr)
-      : record_(record), expected_(expected), found_(found) {}
-
-  void StartElement(XmlInput& reader, const char* name, const char**) override {
-    if (std::strcmp(name, expected_) != 0) XmlInput::Error("Expecting %s but got %s", expected_, name);
-    reader.InstallHandler(new RecordXmlHandler<S>(record_, found_));
-  }
-
- private:
-  S& record_;
-  const char* expected_;
-  bool* found_;
 };
 
 template <class S>

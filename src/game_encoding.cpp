@@ -1,0 +1,76 @@
+// The game's code page, from the key "Encoding" of the section "Tamarak"
+// in the RPG_RT.ini of its folder.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tamarak/files.h"
+#include "tamarak/ini_file.h"
+#include "tamarak/text_encoding.h"
+
+namespace tamarak {
+
+namespace {
+
+const char kIniName[] = "RPG_RT.ini";
+
+std::string IniPath(const std::string& folder) {
+  if (folder.empty()) return kIniName;
+  char last = folder.back();
+  if (last == '/' || last == '\\') return folder + kIniName;
+  return folder + "/" + kIniName;
+}
+
+// Whether `value` starts with a positive number, as atoi reads it; the
+// converter reads code page names that way ("932abc" is 932).
+bool StartsWithPositiveNumber(const std::string& value) {
+  size_t i = 0;
+  while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+  if (i < value.size() && value[i] == '+') ++i;
+  while (i < value.size() && value[i] == '0') ++i;
+  return i < value.size() && value[i] >= '1' && value[i] <= '9';
+}
+
+std::string DefaultNote() {
+  return "the default code page " + std::to_string(TextEncoding::DefaultCodePage()) + " is used instead.";
+}
+
+void Warn(DiagnosticSink* diagnostics, const std::string& path, const std::string& text) {
+  Diagnostic diagnostic;
+  diagnostic.severity = Diagnostic::Severity::kWarning;
+  diagnostic.file = path;
+  diagnostic.text = text;
+  if (diagnostics) {
+    diagnostics->Report(diagnostic);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+}  // namespace
+
+std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics) {
+  std::string path = IniPath(folder);
+  IniFile ini(path);
+  if (ini.ErrorLine() == -1) {
+    // No RPG_RT.ini is normal: the game uses the default code page.
+    const Result& opened = ini.OpenResult();
+    if (opened.status != Status::kMissing) {
+      std::string cause = opened.message;
+      while (!cause.empty() && (cause.back() == '\n' || cause.back() == '.')) cause.pop_back();
+      Warn(diagnostics, path, cause + "; " + DefaultNote());
+    }
+    return "";
+  }
+  // An empty value, like a missing key, asks for the default code page.
+  std::string value = ini.Get("Tamarak", "Encoding", "");
+  if (value.empty()) return "";
+  if (StartsWithPositiveNumber(value)) return value;
+  Warn(diagnostics, path,
+       "The Encoding value \"" + value + "\" in " + kIniName + " is no code page number; " + DefaultNote() +
+           " Set it to the game's code page, for example Encoding=932 for a Japanese game.");
+  return "";
+}
+
+}  // namespace tamarak
