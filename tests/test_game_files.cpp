@@ -298,7 +298,7 @@ TEST(MapTreeDocument, ReadsBackAndReportsWhatItCannotUse) {
   const std::vector<Case> cases = {
       {"as written", "", "", "", [](TreeMap&) {}},
       {"an unknown child", "  <active_node>", "  <spare>1</spare>\n  <active_node>",
-       "Unrecognized field 'spare'\n", [](TreeMap&) {}},
+       "line 41: Unrecognized field 'spare'\n", [](TreeMap&) {}},
       {"a tree order that is no list of numbers", "<tree_order>3 1<", "<tree_order>3 x<", nullptr,
        [](TreeMap&) {}},
       {"another active node", "<active_node>3<", "<active_node>9<", "", [](TreeMap& t) { t.active_node = 9; }},
