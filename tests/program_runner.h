@@ -24,6 +24,20 @@ const char kFullTrace[] =
     "\ntitle\nsystem\nscreen\npictures\nparty_location\nboat_location\nship_location\nairship_location\nactors"
     "\ninventory\ntargets\nmap_info\nunknown_70\nevents\ncommon_events";
 
+// Whether this binary runs under AddressSanitizer, which reserves terabytes
+// of address space, so that no limit on it can be set for the programs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 struct Outcome {
   int status = -1;   // exit status, or -1 when the program did not exit normally
   std::string out;   // standard output
@@ -46,11 +60,13 @@ inline std::string SlotName(int slot) {
 
 class ProgramsTest : public ::testing::Test {
  protected:
-  // Runs `program` in the game folder with the shell words `args`. The
-  // timeout only keeps a program that hangs from hanging the suite.
-  Outcome Execute(const char* program, const std::string& args, const std::string& input) {
+  // Runs `program` in the game folder with the shell words `args`, after
+  // the shell commands `limits` (such as "ulimit -v 40000;"). The timeout
+  // only keeps a program that hangs from hanging the suite.
+  Outcome Execute(const char* program, const std::string& args, const std::string& input,
+                  const std::string& limits = "") {
     WriteFile(io_.File("stdin"), input);
-    std::string command = "cd " + Quote(game_.path()) + " && { timeout 60 " + Quote(program) + " " + args +
+    std::string command = "cd " + Quote(game_.path()) + " && { " + limits + " timeout 60 " + Quote(program) + " " + args +
                           "; echo $? > " + Quote(io_.File("status")) + "; cat > " + Quote(io_.File("rest")) + "; } < " +
                           Quote(io_.File("stdin")) + " > " + Quote(io_.File("out")) + " 2> " + Quote(io_.File("err"));
     int shell = std::system(command.c_str());

@@ -229,6 +229,23 @@ TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
   }
 }
 
+// Memory that runs out is reported like any other failure of its step,
+// not by the end of a program that did not catch it.
+TEST_F(ProgramsTest, MemoryThatRunsOutIsAFailureWithStatusOne) {
+  if (test::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  Save big = test::SampleSave();
+  big.title.hero_name.assign(20 << 20, 'a');  // 20 MiB, in an address space of 40 MB
+  PutDocument("Save03.xml", big);
+  PutBinary("Save03.lsd");
+  const auto before = Files();
+  Outcome run = Execute(TAMARAK_PACKSAVE, "3", "k", "ulimit -v 40000;");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save03.xml failed!\n");
+  EXPECT_EQ(run.err, "There was not enough memory to convert Save03.xml.\n");
+  EXPECT_EQ(run.rest, "");
+  EXPECT_TRUE(Files() == before) << "the old save stays, and no .bak is made";
+}
+
 // A file that is there but may not be opened is reported with the
 // system's reason, not as missing.
 TEST_F(ProgramsTest, UnreadableInputIsReportedWithItsCause) {
