@@ -1,14 +1,11 @@
 // The parts of the file operations that every file kind shares.
 #include "file_operations.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include "file_system.h"
 #include "tamarak/replacement_file.h"
 #include "tamarak/text_encoding.h"
 
@@ -74,61 +71,37 @@ void WriteHeader(LcfOutputStream& stream, const char* header) {
 }
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The checks every input gets before it is read: there, readable, a
-// regular file.
-Result CheckInput(const std::string& path, const char* missing) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Failure(Status::kMissing, Message(missing, path.c_str()));
-    return Failure(Status::kUnreadable, Message("Couldn't read %s: %s.\n", path.c_str(), std::strerror(errno)));
-  }
-  if (!S_ISREG(info.st_mode))
-    return Failure(Status::kNotRegularFile, Message("%s is not a regular file.\n", path.c_str()));
-  return Result();
-}
-
-Result Open(const std::string& path, std::FILE*& stream, const char* missing) {
-  Result result = CheckInput(path, missing);
-  if (!result) return result;
-  stream = std::fopen(path.c_str(), "rb");
-  if (!stream) return Failure(Status::kUnreadable, Message("Couldn't read %s: %s.\n", path.c_str(), std::strerror(errno)));
+// The file layer's messages name the cause; a missing file keeps the
+// kind's own words, which the programs have always printed.
+Result InputFailure(Result result, const std::string& path, const char* missing) {
+  if (result.status == Status::kMissing) result.message = Message(missing, path.c_str());
   return result;
 }
-
 }  // namespace
 
 Result ReadInput(const std::string& path, std::string& bytes, const char* missing) {
-  std::FILE* opened = nullptr;
-  Result result = Open(path, opened, missing);
-  if (!result) return result;
-  std::unique_ptr<std::FILE, FileCloser> file(opened);
-  bytes.clear();
-  char block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.append(block, got);
-  if (std::ferror(file.get()))
-    return Failure(Status::kUnreadable, Message("Couldn't read %s: %s.\n", path.c_str(), std::strerror(errno)));
-  return result;
+  Result result = ReadWholeFile(path, kMaxBinaryFileSize, bytes);
+  return result ? result : InputFailure(result, path, missing);
 }
 
 Result OpenDocument(const std::string& path, std::FILE*& stream, const char* missing) {
-  return Open(path, stream, missing);
+  Result result = OpenInputFile(path, kMaxDocumentFileSize, stream);
+  return result ? result : InputFailure(result, path, missing);
 }
 
 Result WriteReplacing(const std::string& path, const char* cannot_open,
                       const std::function<Result(const std::string& temp)>& write) {
   ReplacementFile file(path);
-  if (!file.Ok()) return Failure(Status::kCannotWrite, Message(cannot_open, path.c_str()));
+  // The replacement's own words name the cause (a missing or read-only
+  // folder, a full disk) in place of the kind's general message.
+  if (!file.Ok())
+    return Failure(Status::kCannotWrite, file.Error().empty()
+                                             ? Message(cannot_open, path.c_str())
+                                             : Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
   Result result = write(file.TempPath());
   if (!result) return result;
   if (!file.Commit())
-    return Failure(Status::kCannotWrite,
-                   Message("Couldn't write %s: the finished file could not replace the old one.\n", path.c_str()));
+    return Failure(Status::kCannotWrite, Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
   return result;
 }
 

@@ -28,16 +28,9 @@ Result Failure(Status status, const std::string& path, const std::string& cause)
   return result;
 }
 
-// "Permission denied" reads as the middle of a sentence once lowered.
-std::string Reason(int error) {
-  std::string text = std::strerror(error);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
-
 Result OpenFailure(const std::string& path, int error) {
   if (error == ENOENT || error == ENOTDIR) return Failure(Status::kMissing, path, "no such file");
-  return Failure(Status::kUnreadable, path, Reason(error));
+  return Failure(Status::kUnreadable, path, DescribeError(error));
 }
 
 #ifdef _WIN32
@@ -111,6 +104,15 @@ std::FILE* OpenForReading(const std::string& path) {
 
 }  // namespace
 
+std::string DescribeError(int error) {
+  // The system's words for a full disk speak of "space left on device".
+  if (error == ENOSPC) return "the disk is full";
+  // "Permission denied" reads as the middle of a sentence once lowered.
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
 std::string DescribeSize(uint64_t bytes) {
   static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
   int unit = 0;
@@ -137,7 +139,7 @@ Result OpenInputFile(const std::string& path, uint64_t limit, std::FILE*& out) {
   std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
   if (!file) return OpenFailure(path, errno);
   // Checked again on what was opened, in case the path changed meanwhile.
-  if (StatOpen(file.get(), info) != 0) return Failure(Status::kUnreadable, path, Reason(errno));
+  if (StatOpen(file.get(), info) != 0) return Failure(Status::kUnreadable, path, DescribeError(errno));
   checked = CheckInfo(path, info, limit);
   if (!checked) return checked;
   out = file.release();
@@ -168,7 +170,7 @@ Result ReadWholeFile(const std::string& path, uint64_t limit, std::string& out) 
   if (std::ferror(file.get())) {
     int error = errno;
     out.clear();
-    return Failure(Status::kUnreadable, path, error ? Reason(error) : "the system could not read it");
+    return Failure(Status::kUnreadable, path, error ? DescribeError(error) : "the system could not read it");
   }
   return Result();
 }
@@ -189,6 +191,16 @@ std::wstring WidePath(const std::string& utf8) {
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
   return wide;
+}
+
+std::string Utf8Path(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  int size = static_cast<int>(wide.size());
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &utf8[0], length, nullptr, nullptr);
+  return utf8;
 }
 #endif
 

@@ -8,6 +8,7 @@
 // All integers are BER compressed.
 #include <cstring>
 
+#include "file_operations.h"
 #include "game_formats.h"
 #include "tamarak/xml_struct.h"
 
@@ -27,10 +28,7 @@ void ReadTreeOrder(std::vector<int32_t>& order, LcfInputStream& stream) {
   // Each id takes at least one byte.
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("tree order count larger than the file");
   order.resize(static_cast<size_t>(count));
-  for (int32_t& id : order) {
-    NeedPart(stream, "the end of the tree order");
-    id = stream.ReadInt();
-  }
+  for (int32_t& id : order) id = stream.ReadInt();
 }
 
 }  // namespace
@@ -141,5 +139,7 @@ class TreeMapHandler : public XmlHandler {
 void RootFormat<TreeMap>::BeginXml(TreeMap& root, XmlInput& in, bool* found) {
   in.InstallHandler(new TreeMapHandler(root, found));
 }
+
+TAMARAK_FILE_OPERATIONS(TreeMap)
 
 }  // namespace tamarak

@@ -1,6 +1,7 @@
 #include "tamarak/writer_lcf.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "file_system.h"
@@ -9,7 +10,13 @@
 namespace tamarak {
 
 namespace {
-const char kWriteInvariant[] = "fwrite(ptr, size, nmemb, stream) == nmemb";
+const char kNotOpen[] = "the file could not be opened";
+
+// Why a write failed, in words ("the disk is full"); thrown so that no
+// caller goes on as if the file held everything.
+[[noreturn]] void ThrowWriteFailure(int error) {
+  throw LcfError(error ? DescribeError(error) : "the system refused the write");
+}
 // Bytes collected before one fwrite; small writes are the common case.
 constexpr size_t kBlock = 1 << 16;
 }  // namespace
@@ -37,8 +44,9 @@ bool LcfOutputStream::IsOk() const { return memory_ || (file_ && !std::ferror(fi
 
 void LcfOutputStream::Flush() {
   if (memory_ || buffer_.empty()) return;
-  if (!file_ || std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-    throw LcfError(kWriteInvariant);
+  if (!file_) throw LcfError(kNotOpen);
+  errno = 0;
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) ThrowWriteFailure(errno);
   buffer_.clear();
 }
 
@@ -52,9 +60,15 @@ void LcfOutputStream::Close() {
   Flush();
   FILE* file = file_;
   file_ = nullptr;
-  bool ok = file && std::fflush(file) == 0 && !std::ferror(file);
-  if (file && std::fclose(file) != 0) ok = false;
-  if (!ok) throw LcfError(kWriteInvariant);
+  if (!file) throw LcfError(kNotOpen);
+  errno = 0;
+  bool ok = std::fflush(file) == 0 && !std::ferror(file);
+  int error = errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) ThrowWriteFailure(error);
 }
 
 void LcfOutputStream::WriteInt(int32_t signed_value) {

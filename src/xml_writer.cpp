@@ -1,5 +1,6 @@
 #include "tamarak/xml_writer.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -47,7 +48,8 @@ bool XmlOutput::IsOk() const { return memory_ || (stream_ && !failed_ && !std::f
 
 void XmlOutput::Flush() {
   if (memory_ || !stream_ || buffer_.empty()) return;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) failed_ = true;
+  errno = 0;
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) Fail(errno);
   buffer_.clear();
 }
 
@@ -55,10 +57,18 @@ bool XmlOutput::Close() {
   if (memory_) return true;
   if (!stream_) return false;
   Flush();
-  bool ok = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
-  if (std::fclose(stream_) != 0) ok = false;
+  errno = 0;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_)) Fail(errno);
+  errno = 0;
+  if (std::fclose(stream_) != 0) Fail(errno);
   stream_ = nullptr;
-  return ok;
+  return !failed_;
+}
+
+void XmlOutput::Fail(int error) {
+  // The first failure is the cause; later ones follow from it.
+  if (!failed_) error_ = error ? DescribeError(error) : "the system refused the write";
+  failed_ = true;
 }
 
 void XmlOutput::Put(const char* text, size_t length) {

@@ -1,16 +1,14 @@
 // Runs the two converter programs as a user runs them: in the game's
 // folder, with a slot on the command line or typed at the prompt.
 //
-// Standard input comes from a file. After the program ends, whatever it
-// left unread is collected too: the C library gives back what it buffered
-// but did not use, so a run that waits for a key consumes exactly one
+// Standard input comes from a file. What the program left unread of it
+// shows whether it waited: a run that waits for a key consumes exactly one
 // character and a run that does not wait consumes nothing.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <map>
 
+#include "run_program.h"
 #include "tamarak/lsd_file.h"
 #include "test_support.h"
 
@@ -23,6 +21,8 @@ const char kPrompt[] = "Input Savegame ID (1-15): ";
 const char kFullTrace[] =
     "\ntitle\nsystem\nscreen\npictures\nparty_location\nboat_location\nship_location\nairship_location\nactors"
     "\ninventory\ntargets\nmap_info\nunknown_70\nevents\ncommon_events";
+
+using Outcome = ProgramRun;
 
 // Whether this binary runs under AddressSanitizer, which reserves terabytes
 // of address space, so that no limit on it can be set for the programs.
@@ -38,19 +38,6 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-struct Outcome {
-  int status = -1;   // exit status, or -1 when the program did not exit normally
-  std::string out;   // standard output
-  std::string err;   // standard error
-  std::string rest;  // what it left of standard input
-};
-
-inline std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // "Save05" for slot 5.
 inline std::string SlotName(int slot) {
   char name[16];
@@ -60,24 +47,9 @@ inline std::string SlotName(int slot) {
 
 class ProgramsTest : public ::testing::Test {
  protected:
-  // Runs `program` in the game folder with the shell words `args`, after
-  // the shell commands `limits` (such as "ulimit -v 40000;"). The timeout
-  // only keeps a program that hangs from hanging the suite.
-  Outcome Execute(const char* program, const std::string& args, const std::string& input,
-                  const std::string& limits = "") {
-    WriteFile(io_.File("stdin"), input);
-    std::string command = "cd " + Quote(game_.path()) + " && { " + limits + " timeout 60 " + Quote(program) + " " + args +
-                          "; echo $? > " + Quote(io_.File("status")) + "; cat > " + Quote(io_.File("rest")) + "; } < " +
-                          Quote(io_.File("stdin")) + " > " + Quote(io_.File("out")) + " 2> " + Quote(io_.File("err"));
-    int shell = std::system(command.c_str());
-    Outcome run;
-    EXPECT_TRUE(WIFEXITED(shell) && WEXITSTATUS(shell) == 0) << command;
-    std::string status = ReadFile(io_.File("status"));
-    if (!status.empty()) run.status = std::atoi(status.c_str());
-    run.out = ReadFile(io_.File("out"));
-    run.err = ReadFile(io_.File("err"));
-    run.rest = ReadFile(io_.File("rest"));
-    return run;
+  // Runs `program` in the game folder with the shell words `args`.
+  Outcome Execute(const char* program, const std::string& args, const std::string& input) {
+    return RunProgram(program, ShellWords(args), game_.path(), input);
   }
   Outcome Pack(const std::string& args, const std::string& input = "") {
     return Execute(TAMARAK_PACKSAVE, args, input);
@@ -113,7 +85,6 @@ class ProgramsTest : public ::testing::Test {
   void PutFile(const std::string& name, const std::string& bytes) { WriteFile(game_.File(name), bytes); }
 
   ScratchDir game_;  // the current folder, as for the programs
-  ScratchDir io_{false};
 };
 
 // Whether this process may read a file without read permission, or write

@@ -2,11 +2,13 @@
 // larger than any real file, what cannot be read or does not exist, each
 // refused before anything is allocated, with a one-line message that names
 // the file and the cause.
-#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <functional>
+#endif
 
 #include "file_system.h"
 #include "tamarak/ini_file.h"
@@ -30,17 +32,22 @@ struct InputCase {
 
 const uint64_t kBinary = tamarak::kMaxBinaryFileSize;
 
-std::string MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 ? "" : "mkdir failed"; }
-std::string MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0 ? "" : "mkfifo failed"; }
+std::string MakeDirectory(const std::string& path) {
+  return std::filesystem::create_directory(path) ? "" : "cannot create the folder";
+}
 std::string MakeNothing(const std::string&) { return ""; }
 
-std::string MakeSparse(const std::string& path, off_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return "cannot create the file";
-  bool grown = ftruncate(fd, size) == 0;
-  close(fd);
-  return grown ? "" : "ftruncate failed";
+// A file of `size` bytes that takes no room on a file system with sparse
+// files.
+std::string MakeSparse(const std::string& path, uint64_t size) {
+  test::WriteFile(path, "");
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  return error ? error.message() : "";
 }
+
+#ifndef _WIN32
+std::string MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0 ? "" : "mkfifo failed"; }
 
 std::string MakeDanglingLink(const std::string& path) {
   return symlink((path + "-gone").c_str(), path.c_str()) == 0 ? "" : "symlink failed";
@@ -50,17 +57,21 @@ std::string MakeDevice(const std::string& path) {
   return symlink("/dev/null", path.c_str()) == 0 ? "" : "symlink failed";
 }
 
+#endif
+
 const InputCase kInputCases[] = {
     {"directory", MakeDirectory, kBinary, Status::kNotRegularFile, "it is a directory, not a file"},
+    {"missing", MakeNothing, kBinary, Status::kMissing, "no such file"},
+#ifndef _WIN32
     {"fifo", MakeFifo, kBinary, Status::kNotRegularFile, "it is a FIFO (a named pipe), not a file"},
     {"device", MakeDevice, kBinary, Status::kNotRegularFile, "it is a device, not a file"},
-    {"sparse 15 TB", [](const std::string& p) { return MakeSparse(p, off_t(15) * 1000 * 1000 * 1000 * 1000); },
+    {"sparse 15 TB", [](const std::string& p) { return MakeSparse(p, uint64_t(15) * 1000 * 1000 * 1000 * 1000); },
      kBinary, Status::kTooLarge,
      "it is 13 TiB, larger than any real file of its kind (the limit is 256 MiB)"},
-    {"just over the limit", [](const std::string& p) { return MakeSparse(p, (off_t(256) << 20) + 1); }, kBinary,
+    {"just over the limit", [](const std::string& p) { return MakeSparse(p, (uint64_t(256) << 20) + 1); }, kBinary,
      Status::kTooLarge, "it is more than 256 MiB, larger than any real file of its kind (the limit is 256 MiB)"},
-    {"missing", MakeNothing, kBinary, Status::kMissing, "no such file"},
     {"dangling link", MakeDanglingLink, kBinary, Status::kMissing, "it is a link to a file that does not exist"},
+#endif
 };
 
 // Both ways of reading refuse the input alike, and neither keeps memory
@@ -93,6 +104,7 @@ TEST(FileSystem, InputsThatCannotBeReadAreRefusedWithTheirCause) {
   }
 }
 
+#ifndef _WIN32
 TEST(FileSystem, AFileWithoutReadPermissionIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root, who may read any file";
   test::ScratchDir dir(false);
@@ -101,6 +113,7 @@ TEST(FileSystem, AFileWithoutReadPermissionIsRefused) {
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   ExpectRefused(path, kBinary, Status::kUnreadable, "permission denied");
 }
+#endif
 
 // The readers of the three kinds of input say why they could not open one,
 // instead of reading a directory as an empty or broken file.
@@ -129,7 +142,7 @@ TEST(FileSystem, ReadersReportWhyTheirInputCouldNotBeOpened) {
   EXPECT_EQ(settings.OpenResult().status, Status::kNotRegularFile);
   // A settings file is small; a large file in its place is not read.
   std::string large = dir.File("RPG_RT.ini");
-  ASSERT_EQ(MakeSparse(large, off_t(2) << 20), "");
+  ASSERT_EQ(MakeSparse(large, uint64_t(2) << 20), "");
   tamarak::IniFile too_large(large);
   EXPECT_EQ(too_large.ErrorLine(), -1);
   EXPECT_EQ(too_large.OpenResult().status, Status::kTooLarge);

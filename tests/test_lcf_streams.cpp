@@ -1,6 +1,8 @@
 // The binary streams: BER integers, raw values, arrays, text, positions,
 // reads past the end, failed writes, and the last-failure text.
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <climits>
@@ -416,6 +418,7 @@ TEST(LcfStreamErrors, ReadsPastTheEndThrowAndSetEof) {
   EXPECT_FALSE(in.Eof());
 }
 
+#ifndef _WIN32
 // Sets an address-space limit a few hundred MiB above what the process uses
 // now, so that an allocation of the size a damaged length asks for fails.
 void LimitAddressSpace() {
@@ -427,8 +430,12 @@ void LimitAddressSpace() {
   limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (512u << 20);
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
 }
+#endif
 
 TEST(LcfStreamErrors, HugeLengthInASmallFileThrowsWithoutAllocating) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the address-space limit that makes the huge allocation fail is POSIX's setrlimit";
+#else
   if (access("/proc/self/statm", R_OK) != 0) GTEST_SKIP() << "no /proc/self/statm";
   test::ScratchDir dir(false);
   // A BER length of 2^31 - 1 followed by 15 bytes: 20 bytes in all.
@@ -465,6 +472,7 @@ TEST(LcfStreamErrors, HugeLengthInASmallFileThrowsWithoutAllocating) {
         },
         ::testing::ExitedWithCode(0), "");
   }
+#endif
 }
 
 bool HaveDevFull() { return access("/dev/full", W_OK) == 0; }
@@ -475,12 +483,13 @@ TEST(LcfStreamWriteErrors, DiskFullIsReportedByCloseAtTheLatest) {
     SCOPED_TRACE(size);
     LcfOutputStream out("/dev/full", "");
     ASSERT_TRUE(out.IsOk());
-    EXPECT_THROW(
-        {
-          out.Write(std::vector<uint8_t>(size, 0x55));
-          out.Close();
-        },
-        LcfError);
+    try {
+      out.Write(std::vector<uint8_t>(size, 0x55));
+      out.Close();
+      ADD_FAILURE() << "the write went through";
+    } catch (const LcfError& error) {
+      EXPECT_STREQ(error.what(), "the disk is full");
+    }
   }
   // A small write only fails when it reaches the device.
   LcfOutputStream out("/dev/full", "");

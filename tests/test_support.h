@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -58,8 +59,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 class ScratchDir {
  public:
   explicit ScratchDir(bool enter = true) {
-    char pattern[] = "/tmp/tamarak-test-XXXXXX";
-    path_ = mkdtemp(pattern);
+    path_ = MakeUniqueFolder();
     if (enter) {
       previous_ = std::filesystem::current_path();
       std::filesystem::current_path(path_);
@@ -75,6 +75,17 @@ class ScratchDir {
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
  private:
+  // In the system's folder for temporary files (/tmp, or TMPDIR; the
+  // user's Temp folder on Windows), under a name no other test has.
+  static std::string MakeUniqueFolder() {
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (;;) {
+      std::filesystem::path folder = temp / ("tamarak-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(folder)) return folder.generic_string();
+    }
+  }
+
   std::string path_;
   std::filesystem::path previous_;
 };

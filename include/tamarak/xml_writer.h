@@ -52,6 +52,9 @@ class XmlOutput {
   // Writes out what is buffered and closes the file; false when anything
   // failed to reach the file since it was opened.
   bool Close();
+  // Why writing failed, in words ("the disk is full"); empty while nothing
+  // failed.
+  const std::string& Error() const { return error_; }
 
   // The document written so far to a memory writer.
   const std::string& Text() const { return buffer_; }
@@ -64,6 +67,7 @@ class XmlOutput {
   void Put(char c);
   void PutNumber(int64_t value);
   void Flush();
+  void Fail(int error);
   template <class T>
   void WriteList(const std::vector<T>& values);
 
@@ -73,6 +77,7 @@ class XmlOutput {
   bool at_line_start_ = true;
   bool memory_ = false;
   bool failed_ = false;
+  std::string error_;
   std::string buffer_;
 };
 

@@ -1,11 +1,8 @@
+// The messages; the console's set-up and the wait for a key differ by
+// system (console_posix.cpp, console_windows.cpp).
 #include "console.h"
 
 #include <cstdio>
-
-void WaitForKey() {
-  std::fflush(stdout);
-  std::getchar();
-}
 
 void ReportFailure(const char* first_line, const std::string& name, const std::string& reason) {
   std::printf(first_line, name.c_str());

@@ -42,6 +42,7 @@ Result SaveBinary(const Slot& slot, const tamarak::Save& save) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(argc, argv);
   return RunSlotConverter(argc, argv,
                           {"XML to LSD-Converter\n\n", "Save%02d.xml", "Save%02d.lsd", &LoadDocument, &SaveBinary});
 }

@@ -34,6 +34,7 @@ tamarak::Result SaveDocument(const Slot& slot, const tamarak::Save& save) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(argc, argv);
   return RunSlotConverter(argc, argv,
                           {"LSD to XML-Converter\n\n", "Save%02d.lsd", "Save%02d.xml", &LoadBinary, &SaveDocument});
 }
