@@ -224,6 +224,7 @@ void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream)
   // Each element takes at least one byte, so a count larger than what is
   // left of the file cannot be right.
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
+  stream.TakeListElements(list.size(), static_cast<size_t>(count), sizeof(S), name);
   list.resize(static_cast<size_t>(count));
   for (S& element : list) {
     // At the end of the file ReadInt gives 0, which would invent elements.
