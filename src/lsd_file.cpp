@@ -71,7 +71,9 @@ bool LsdFile::SaveBinary(const std::string& filename, Save& save) {
 std::unique_ptr<Save> LsdFile::ReadDocument(XmlInput& input, bool* well_formed, bool* holds_save) {
   auto save = std::make_unique<Save>();
   Result result = file_operations::ReadDocumentFrom(input, "(memory)", *save, Options());
-  if (well_formed) *well_formed = result.status != Status::kNotWellFormed && result.status != Status::kUnreadable;
+  if (well_formed)
+    *well_formed = result.status != Status::kNotWellFormed && result.status != Status::kUnreadable &&
+                   result.status != Status::kTooLarge;
   if (holds_save) *holds_save = result.status != Status::kNoRecord;
   return save;
 }

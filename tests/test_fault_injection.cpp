@@ -112,7 +112,9 @@ std::unique_ptr<Save> LoadDocumentText(const std::string& text, bool& well_forme
   return save;
 }
 
-TEST(FaultInjection, DeeplyNestedDocumentIsReadWithoutCrashing) {
+// Nesting far beyond any real document is refused (each open element costs
+// memory that its three bytes do not pay for), cleanly and at once.
+TEST(FaultInjection, DeeplyNestedDocumentIsRefusedWithoutCrashing) {
   const int depth = 200000;
   std::string text = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD><Save><title><SaveTitle>";
   for (int i = 0; i < depth; ++i) text += "<x>";
@@ -122,9 +124,9 @@ TEST(FaultInjection, DeeplyNestedDocumentIsReadWithoutCrashing) {
   std::string messages;
   auto save = LoadDocumentText(text, well_formed, messages);
   ASSERT_TRUE(save);
-  EXPECT_TRUE(well_formed);
-  EXPECT_EQ(save->title.hero_level, 7);
-  EXPECT_NE(messages.find("Unrecognized field 'x'"), std::string::npos);
+  EXPECT_FALSE(well_formed);
+  EXPECT_NE(messages.find("nested more than 64 deep"), std::string::npos) << messages.substr(0, 300);
+  EXPECT_LT(messages.size(), 10000u);
 }
 
 TEST(FaultInjection, VeryLongTextIsKeptWhole) {

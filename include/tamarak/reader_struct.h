@@ -167,17 +167,22 @@ void WarnSkippedChunk(LcfInputStream& stream, const char* record_name, int32_t i
 
 template <class S>
 const typename StructInfo<S>::IdMap& StructInfo<S>::FieldsById() {
-  static IdMap map;
-  if (map.empty())
-    for (auto field = fields; *field; ++field) map[(*field)->id] = *field;
+  // Built once, on first use, even when several threads start at once.
+  static const IdMap map = [] {
+    IdMap by_id;
+    for (auto field = fields; *field; ++field) by_id[(*field)->id] = *field;
+    return by_id;
+  }();
   return map;
 }
 
 template <class S>
 const typename StructInfo<S>::NameMap& StructInfo<S>::FieldsByName() {
-  static NameMap map;
-  if (map.empty())
-    for (auto field = fields; *field; ++field) map[(*field)->name] = *field;
+  static const NameMap map = [] {
+    NameMap by_name;
+    for (auto field = fields; *field; ++field) by_name[(*field)->name] = *field;
+    return by_name;
+  }();
   return map;
 }
 
@@ -219,6 +224,7 @@ void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream)
   // Each element takes at least one byte, so a count larger than what is
   // left of the file cannot be right.
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
+  stream.TakeListElements(list.size(), static_cast<size_t>(count), sizeof(S), name);
   list.resize(static_cast<size_t>(count));
   for (S& element : list) {
     // At the end of the file ReadInt gives 0, which would invent elements.
