@@ -1,11 +1,9 @@
 // The parts of the file operations that every file kind shares.
 #include "file_operations.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "file_system.h"
 #include "tamarak/replacement_file.h"
@@ -73,37 +71,33 @@ void WriteHeader(LcfOutputStream& stream, const char* header) {
 }
 
 namespace {
-
-// A missing file gets the kind's own message; any other cause is said as
-// the file layer words it ("Couldn't read Save01.lsd: permission denied.").
-Result OpenFailure(Result cause, const std::string& path, const char* missing) {
-  if (cause.status == Status::kMissing) cause.message = Message(missing, path.c_str());
-  return cause;
+// The file layer's messages name the cause; a missing file keeps the
+// kind's own words, which the programs have always printed.
+Result InputFailure(Result result, const std::string& path, const char* missing) {
+  if (result.status == Status::kMissing) result.message = Message(missing, path.c_str());
+  return result;
 }
-
 }  // namespace
 
 Result ReadInput(const std::string& path, std::string& bytes, const char* missing) {
   Result result = ReadWholeFile(path, kMaxBinaryFileSize, bytes);
-  return result ? result : OpenFailure(result, path, missing);
+  return result ? result : InputFailure(result, path, missing);
 }
 
 Result OpenDocument(const std::string& path, std::FILE*& stream, const char* missing) {
   Result result = OpenInputFile(path, kMaxDocumentFileSize, stream);
-  return result ? result : OpenFailure(result, path, missing);
+  return result ? result : InputFailure(result, path, missing);
 }
 
 Result WriteReplacing(const std::string& path, const char* cannot_open,
                       const std::function<Result(const std::string& temp)>& write) {
   ReplacementFile file(path);
-  if (!file.Ok())
-    return Failure(Status::kCannotWrite, file.Error().empty()
-                                             ? Message(cannot_open, path.c_str())
-                                             : Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
+  if (!file.Ok()) return Failure(Status::kCannotWrite, Message(cannot_open, path.c_str()));
   Result result = write(file.TempPath());
   if (!result) return result;
   if (!file.Commit())
-    return Failure(Status::kCannotWrite, Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
+    return Failure(Status::kCannotWrite,
+                   Message("Couldn't write %s: the finished file could not replace the old one.\n", path.c_str()));
   return result;
 }
 

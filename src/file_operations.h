@@ -157,7 +157,7 @@ Result WriteBinary(const Root& root, std::string& bytes, const Options& options)
   try {
     file_operations::WriteBinaryTo(root, stream, options);
   } catch (const LcfError& error) {
-    return file_operations::Failure(Status::kCannotWrite, file_operations::Message("Couldn't write (memory): %s\n", error.what()));
+    return file_operations::Failure(Status::kCannotWrite, file_operations::Message("Couldn't write (memory): %s.\n", error.what()));
   }
   file_operations::ReportReplacements(stream, "(memory)", options);
   bytes = stream.Bytes();
@@ -177,7 +177,7 @@ Result SaveBinary(const std::string& path, const Root& root, const Options& opti
       stream.Close();
     } catch (const LcfError& error) {
       return file_operations::Failure(Status::kCannotWrite,
-                                      file_operations::Message("Couldn't write %s: %s\n", path.c_str(), error.what()));
+                                      file_operations::Message("Couldn't write %s: %s.\n", path.c_str(), error.what()));
     }
     file_operations::ReportReplacements(stream, path, options);
     return Result();

@@ -1,8 +1,6 @@
 // The game's code page, from the key "Encoding" of the section "Tamarak"
 // in the RPG_RT.ini of its folder.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "tamarak/files.h"
@@ -32,6 +30,12 @@ bool StartsWithPositiveNumber(const std::string& value) {
   return i < value.size() && value[i] >= '1' && value[i] <= '9';
 }
 
+// A result's message without its final full stop and line end.
+std::string Sentence(std::string message) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
+  return message;
+}
+
 std::string DefaultNote() {
   return "the default code page " + std::to_string(TextEncoding::DefaultCodePage()) + " is used instead.";
 }
@@ -56,11 +60,7 @@ std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics)
   if (ini.ErrorLine() == -1) {
     // No RPG_RT.ini is normal: the game uses the default code page.
     const Result& opened = ini.OpenResult();
-    if (opened.status != Status::kMissing) {
-      std::string cause = opened.message;
-      while (!cause.empty() && (cause.back() == '\n' || cause.back() == '.')) cause.pop_back();
-      Warn(diagnostics, path, cause + "; " + DefaultNote());
-    }
+    if (opened.status != Status::kMissing) Warn(diagnostics, path, Sentence(opened.message) + "; " + DefaultNote());
     return "";
   }
   // An empty value, like a missing key, asks for the default code page.

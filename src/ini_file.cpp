@@ -14,9 +14,9 @@ namespace {
 // as several lines. Section and previous name keep at most 49 characters.
 constexpr int kLineBuffer = 200;
 constexpr size_t kMaxName = 49;
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 // A settings file holds a few lines; anything near this is not one.
 constexpr uint64_t kMaxIniFileSize = uint64_t(1) << 20;
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -65,12 +65,13 @@ IniFile::IniFile(const std::string& filename) {
     if (number == 0 && std::strncmp(line, kByteOrderMark, 3) == 0) line += 3;
     ParseLine(line, ++number);
   }
-  // A directory opens on some systems, and then fails to read.
   if (std::ferror(file)) {
+    int error = errno;
     error_ = -1;
-    open_result_.status = Status::kUnreadable;
-    open_result_.message = "Couldn't read " + filename + ": " + std::strerror(errno ? errno : EIO) + ".\n";
     values_.clear();
+    open_result_.status = Status::kUnreadable;
+    open_result_.message = "Couldn't read " + filename + ": " +
+                           (error ? std::strerror(error) : "the system could not read it") + ".\n";
   }
   std::fclose(file);
 }

@@ -1,6 +1,7 @@
 // The database, RPG_RT.ldb: its header, then the chunks of the Database
 // record up to the end of the file. The game engine writes no terminating 0
 // after them (no real database has one), so neither do we.
+#include "file_operations.h"
 #include "game_formats.h"
 #include "tamarak/xml_struct.h"
 
@@ -23,5 +24,7 @@ void RootFormat<Database>::WriteXml(const Database& root, XmlOutput& out) {
 void RootFormat<Database>::BeginXml(Database& root, XmlInput& in, bool* found) {
   in.InstallHandler(new RecordXmlHandler<Database>(root, found));
 }
+
+TAMARAK_FILE_OPERATIONS(Database)
 
 }  // namespace tamarak

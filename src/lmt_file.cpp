@@ -8,6 +8,7 @@
 // All integers are BER compressed.
 #include <cstring>
 
+#include "file_operations.h"
 #include "game_formats.h"
 #include "tamarak/xml_struct.h"
 
@@ -138,5 +139,7 @@ class TreeMapHandler : public XmlHandler {
 void RootFormat<TreeMap>::BeginXml(TreeMap& root, XmlInput& in, bool* found) {
   in.InstallHandler(new TreeMapHandler(root, found));
 }
+
+TAMARAK_FILE_OPERATIONS(TreeMap)
 
 }  // namespace tamarak

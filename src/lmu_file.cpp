@@ -1,6 +1,7 @@
 // A map, MapNNNN.lmu: its header, then the Map record. Unlike the database
 // and the save, every real map ends its record with the terminating 0, so
 // the map is written with it.
+#include "file_operations.h"
 #include "game_formats.h"
 #include "tamarak/xml_struct.h"
 
@@ -21,5 +22,7 @@ void RootFormat<Map>::WriteXml(const Map& root, XmlOutput& out) { StructInfo<Map
 void RootFormat<Map>::BeginXml(Map& root, XmlInput& in, bool* found) {
   in.InstallHandler(new RecordXmlHandler<Map>(root, found));
 }
+
+TAMARAK_FILE_OPERATIONS(Map)
 
 }  // namespace tamarak

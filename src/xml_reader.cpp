@@ -36,9 +36,10 @@ XmlInput::XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnost
 }
 
 XmlInput::XmlInput(const std::string& filename, DiagnosticSink* diagnostics)
-    : XmlInput(nullptr, filename, diagnostics) {
+    : filename_(filename), sink_(diagnostics ? diagnostics : &standard_error_) {
   // Binary mode: the parser handles line ends itself, on every system alike.
   open_result_ = OpenInputFile(filename, kMaxDocumentFileSize, stream_);
+  CreateParser();
 }
 
 XmlInput::XmlInput(FromMemory, std::string document, DiagnosticSink* diagnostics, std::string name)

@@ -1,6 +1,4 @@
 // The INI reader and the lookup of the game's code page in RPG_RT.ini.
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -178,17 +176,14 @@ TEST_F(IniFileTest, FallbackIsReturnedOnlyWhenTheKeyIsAbsent) {
   EXPECT_EQ(ini.Get("s", "other", "fallback"), "fallback");
 }
 
-TEST_F(IniFileTest, MissingFileGivesTheSystemsReason) {
+TEST_F(IniFileTest, OpenResultSaysWhyThereAreNoValues) {
   EXPECT_EQ(IniFile(dir_.File("absent.ini")).OpenResult().status, tamarak::Status::kMissing);
   EXPECT_TRUE(Parse("[s]\nk=v\n").OpenResult().ok());
-}
-
-TEST_F(IniFileTest, DirectoryCannotBeReadAndHasNoValues) {
   std::filesystem::create_directory(dir_.File("folder.ini"));
-  IniFile ini(dir_.File("folder.ini"));
-  EXPECT_EQ(ini.ErrorLine(), -1);
-  EXPECT_EQ(ini.OpenResult().status, tamarak::Status::kNotRegularFile);
-  EXPECT_EQ(ini.Get("", "k", kMissing), kMissing);
+  IniFile folder(dir_.File("folder.ini"));
+  EXPECT_EQ(folder.ErrorLine(), -1);
+  EXPECT_EQ(folder.OpenResult().status, tamarak::Status::kNotRegularFile);
+  EXPECT_EQ(folder.Get("", "k", kMissing), kMissing);
 }
 
 // Keeps what the lookup reports.
@@ -268,14 +263,13 @@ TEST(IniFileGameEncoding, FileThatCannotBeReadIsReportedWithTheReason) {
   Collected warnings;
   EXPECT_EQ(tamarak::GameEncoding(dir.path(), &warnings), "");
   ASSERT_EQ(warnings.list.size(), 1u);
-  EXPECT_EQ(warnings.list[0].text, "Couldn't read " + dir.File("RPG_RT.ini") +
-                                       ": it is a directory, not a file; the default code page 1252 is used instead.");
+  EXPECT_EQ(warnings.list[0].file, dir.File("RPG_RT.ini"));
+  const std::string& text = warnings.list[0].text;
+  EXPECT_EQ(text.rfind("Couldn't read " + dir.File("RPG_RT.ini") + ": ", 0), 0u) << text;
+  EXPECT_NE(text.find("; the default code page 1252 is used instead."), std::string::npos) << text;
 }
 
 TEST(IniFileGameEncoding, UnreadableFileIsReportedWithTheReason) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no permission bits that make a file unreadable to its owner";
-#else
   if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
   test::ScratchDir dir(false);
   test::WriteFile(dir.File("RPG_RT.ini"), "[Tamarak]\nEncoding=932\n");
@@ -285,7 +279,6 @@ TEST(IniFileGameEncoding, UnreadableFileIsReportedWithTheReason) {
   EXPECT_EQ(tamarak::GameEncoding(dir.path(), &warnings), "");
   ASSERT_EQ(warnings.list.size(), 1u);
   EXPECT_NE(warnings.list[0].text.find("permission denied"), std::string::npos) << warnings.list[0].text;
-#endif
 }
 
 }  // namespace

@@ -361,7 +361,7 @@ namespace {
 void ExpectSavesFailIn(const std::string& folder, const std::string& cause) {
   auto expected = [&](const std::string& name) {
     std::string path = folder + "/" + name;
-    return "Couldn't find " + path + " save file.\nCouldn't write " + path + ": " + cause + ".\n";
+    return "Couldn't write " + path + ": " + cause + ".\n";
   };
   auto listing = [&]() {
     std::map<std::string, std::string> files;

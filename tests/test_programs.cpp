@@ -177,7 +177,7 @@ TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
       {"document missing", true, [] {}, "Loading Save Save04.xml failed!\n", "Save04.xml"},
       {"document is a folder", true, folder("Save04.xml"), "Loading Save Save04.xml failed!\n", "Save04.xml"},
       {"document not well-formed", true, put("Save04.xml", "<LSD><Save>"), "Loading Save Save04.xml failed!\n",
-       "Save04.xml is not well-formed XML; Save04.lsd was left as it was.\n"},
+       "Save04.xml is not well-formed XML (line 1); Save04.lsd was left as it was.\n"},
       {"document with a problem", true, put("Save04.xml", typo), "Loading Save Save04.xml failed!\n",
        "Save04.xml has 1 problem; Save04.lsd was left as it was.\n"},
       {"code page that cannot be converted", true,

@@ -18,8 +18,8 @@ class IniFile {
   // 0 after a clean parse, -1 when the file could not be opened or read,
   // otherwise the number of the first line with an error (counted from 1).
   int32_t ErrorLine() const { return error_; }
-  // Why the file could not be opened (missing, unreadable, not a file,
-  // larger than any settings file); ok otherwise.
+  // Why the file could not be opened or read (missing, unreadable, not a
+  // file, larger than any settings file); ok otherwise.
   const Result& OpenResult() const { return open_result_; }
 
   // The value stored for the section and name (ASCII case does not matter),

@@ -12,8 +12,6 @@
 
 namespace tamarak {
 
-class DiagnosticSink;
-
 class LcfInputStream {
  public:
   // Reads the whole file into memory; IsOk() tells whether that worked and
@@ -96,9 +94,9 @@ class LcfInputStream {
   size_t pos_ = 0;
   bool ok_ = false;
   bool eof_ = false;
-  Result open_result_;
   bool non_ascii_text_ = false;
   DiagnosticSink* sink_ = nullptr;
+  Result open_result_;
   RecordBudget budget_;
 };
 
