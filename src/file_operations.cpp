@@ -92,12 +92,16 @@ Result OpenDocument(const std::string& path, std::FILE*& stream, const char* mis
 Result WriteReplacing(const std::string& path, const char* cannot_open,
                       const std::function<Result(const std::string& temp)>& write) {
   ReplacementFile file(path);
-  if (!file.Ok()) return Failure(Status::kCannotWrite, Message(cannot_open, path.c_str()));
+  // The replacement's own words name the cause (a missing or read-only
+  // folder, a full disk) in place of the kind's general message.
+  if (!file.Ok())
+    return Failure(Status::kCannotWrite, file.Error().empty()
+                                             ? Message(cannot_open, path.c_str())
+                                             : Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
   Result result = write(file.TempPath());
   if (!result) return result;
   if (!file.Commit())
-    return Failure(Status::kCannotWrite,
-                   Message("Couldn't write %s: the finished file could not replace the old one.\n", path.c_str()));
+    return Failure(Status::kCannotWrite, Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
   return result;
 }
 

@@ -140,12 +140,12 @@ TEST_F(FileOperationsTest, FailuresSayWhatKindTheyAreAndWhere) {
        [](const test::ScratchDir& dir, const Options& options) {
          return tamarak::SaveBinary(dir.File("missing/Save01.lsd"), Save{}, options);
        },
-       Status::kCannotWrite, "Couldn't find DIR/missing/Save01.lsd save file.\n", -1, 0},
+       Status::kCannotWrite, "Couldn't write DIR/missing/Save01.lsd: the folder DIR/missing does not exist.\n", -1, 0},
       {"a document into a missing folder",
        [](const test::ScratchDir& dir, const Options& options) {
          return tamarak::SaveDocument(dir.File("missing/Save01.xml"), Save{}, options);
        },
-       Status::kCannotWrite, "Couldn't find DIR/missing/Save01.xml save file.\n", -1, 0},
+       Status::kCannotWrite, "Couldn't write DIR/missing/Save01.xml: the folder DIR/missing does not exist.\n", -1, 0},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
