@@ -34,7 +34,7 @@ std::unique_ptr<Save> LsdFile::ReadBinary(LcfInputStream& stream, const std::str
     return nullptr;
   }
   auto save = std::make_unique<Save>();
-  StructInfo<Save>::ReadRecord(*save, stream);
+  StructInfo<Save>::ReadRootRecord(*save, stream);
   // The root record runs to the end of the file; a 0 in its place with data
   // behind it would silently drop that data.
   if (stream.Remaining() > 0) throw LcfError("chunk id 0 with data behind it");

@@ -12,6 +12,12 @@ namespace tamarak {
 namespace {
 const char kReadInvariant[] = "Read0(ptr, size, nmemb) == nmemb";
 
+bool IsAscii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -84,24 +90,44 @@ void LcfInputStream::Read(double& value) {
 
 int32_t LcfInputStream::ReadInt() {
   uint32_t value = 0;
+  const size_t start = pos_;
   for (;;) {
     value <<= 7;
     if (pos_ >= data_.size()) {
       eof_ = true;
+      // Bytes of an integer cut off by the end of the file are lost.
+      if (pos_ > start) noncanonical_ = true;
       if (value == 0) return 0;
       throw LcfError("value == 0");
     }
     uint8_t byte = static_cast<uint8_t>(data_[pos_++]);
     value |= byte & 0x7F;
-    if (!(byte & 0x80)) return static_cast<int32_t>(value);
+    if (!(byte & 0x80)) {
+      if (pos_ - start > 1 && !IsShortestBer(static_cast<uint8_t>(data_[start]), pos_ - start, value))
+        noncanonical_ = true;
+      return static_cast<int32_t>(value);
+    }
   }
+}
+
+bool IsShortestBer(uint8_t first, size_t length, uint32_t value) {
+  size_t shortest = 1;
+  for (uint32_t rest = value >> 7; rest; rest >>= 7) ++shortest;
+  // Five bytes carry 35 bits; the top three must be clear to give the value back.
+  return length == shortest && (length < 5 || (first & 0x70) == 0);
 }
 
 void LcfInputStream::Read(std::vector<bool>& out, uint32_t size) {
   out.clear();
   Need(size, kReadInvariant);
   out.reserve(size);
-  for (uint32_t i = 0; i < size; ++i) out.push_back(data_[pos_ + i] != 0);
+  bool other = false;
+  for (uint32_t i = 0; i < size; ++i) {
+    char byte = data_[pos_ + i];
+    out.push_back(byte != 0);
+    other |= byte != 0 && byte != 1;
+  }
+  if (other) noncanonical_ = true;
   pos_ += size;
 }
 
@@ -139,7 +165,12 @@ void LcfInputStream::ReadString(uint32_t size, std::string& out) {
   const char* p = data_.data() + pos_;
   pos_ += size;
   size_t length = strnlen(p, size);
-  out = TextEncoding::Convert(std::string(p, length), encoding_, "65001");
+  std::string stored(p, length);
+  out = TextEncoding::Convert(stored, encoding_, "65001");
+  // Every code page of the game agrees with ASCII, so only text beyond it
+  // can fail to come back as it was stored.
+  if (length < size || (!IsAscii(stored) && TextEncoding::Convert(out, "65001", encoding_) != stored))
+    noncanonical_ = true;
 }
 
 void LcfInputStream::Seek(int64_t offset) {
