@@ -15,9 +15,14 @@ using tamarak::Save;
 // document uses for control bytes.
 const char* const kEncodings[] = {"1252", "932"};
 
-std::unique_ptr<Save> LoadBinary(const std::string& bytes, const char* encoding = "1252") {
+// `irregular`, when given, learns whether the file had structure that
+// cannot be written again as it was (see LcfInputStream::Irregular).
+std::unique_ptr<Save> LoadBinary(const std::string& bytes, const char* encoding = "1252",
+                                 bool* irregular = nullptr) {
   tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, bytes, encoding);
-  return LsdFile::ReadBinary(in, "input");
+  auto save = LsdFile::ReadBinary(in, "input");
+  if (irregular) *irregular = in.Irregular();
+  return save;
 }
 
 std::string BinaryOf(const Save& save, const char* encoding) {
@@ -62,8 +67,9 @@ std::string CheckLoadDocument(const uint8_t* data, size_t size) {
 namespace {
 std::string RoundTrip(const std::string& input, const char* encoding) {
   std::unique_ptr<Save> first;
+  bool irregular = false;
   try {
-    first = LoadBinary(input, encoding);
+    first = LoadBinary(input, encoding, &irregular);
   } catch (const LcfError&) {
     return "";
   }
@@ -74,6 +80,7 @@ std::string RoundTrip(const std::string& input, const char* encoding) {
   } catch (const LcfError& error) {
     return Unwritable(error) ? "" : std::string("a loaded save could not be written: ") + error.what();
   }
+  if (!irregular && binary != input) return "a loaded save written again differs from the bytes it was read from";
   std::unique_ptr<Save> second;
   try {
     second = LoadBinary(binary, encoding);
@@ -87,9 +94,7 @@ std::string RoundTrip(const std::string& input, const char* encoding) {
   auto from_xml = LoadXml(xml, well_formed);
   if (!well_formed) return "the written document is not well-formed";
   if (XmlOf(*from_xml) != xml) return "the document reads back to a different save";
-  // A NaN keeps its sign but not its payload bits in the document.
-  bool has_nan = xml.find(">nan<") != std::string::npos || xml.find(">-nan<") != std::string::npos;
-  if (!has_nan && BinaryOf(*from_xml, encoding) != binary) return "the save differs after a trip through the document";
+  if (BinaryOf(*from_xml, encoding) != binary) return "the save differs after a trip through the document";
   return "";
 }
 }  // namespace

@@ -15,9 +15,10 @@ namespace fuzz {
 std::string CheckLoadBinary(const uint8_t* data, size_t size);
 // Loading an XML save document from bytes.
 std::string CheckLoadDocument(const uint8_t* data, size_t size);
-// A binary save that loads is written again, read again, and gives the same
-// bytes; through XML and back it gives the same document and the same
-// binary bytes.
+// A binary save that loads is written again and gives back its own bytes
+// (unless reading found it irregular: then it is written in the regular
+// form, which reads and writes back to itself); through XML and back it
+// gives the same document and the same binary bytes.
 std::string CheckRoundTrip(const uint8_t* data, size_t size);
 
 }  // namespace fuzz

@@ -1,6 +1,7 @@
 // Real files come back byte for byte: saves, databases, maps and the map
 // tree's records, binary to binary and through the document, and an edit
 // changes only the chunk it belongs to.
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -102,6 +103,26 @@ std::string RootBodyRoundTrip(const std::string& body, const std::string& encodi
   return out.Bytes();
 }
 
+// The same, with a trip through the root record's document between.
+template <class Root>
+std::string ThroughTheDocument(const std::string& body, const std::string& encoding) {
+  constexpr bool terminated = std::is_same_v<Root, tamarak::Map>;
+  LcfInputStream in(LcfInputStream::FromMemory{}, body, encoding);
+  Root root;
+  StructInfo<Root>::ReadRecord(root, in);
+  Root back;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::ReadRecordXml(test::RecordXml(root), back));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  LcfOutputStream out(LcfOutputStream::ToMemory{}, encoding);
+  if (terminated) {
+    StructInfo<Root>::WriteRecord(back, out);
+  } else {
+    StructInfo<Root>::WriteFields(back, out, false);
+  }
+  return out.Bytes();
+}
+
 TEST(FaithfulRoundTrip, RealSavesComeBackByteForByte) {
   for (const RealSave& real : kSaves) {
     SCOPED_TRACE(real.file);
@@ -131,7 +152,7 @@ const GameFile kGameFiles[] = {
     {"game/reversestone/Map0008.lmu", "950"},  {"game/reversestone/Map0009.lmu", "950"},
 };
 
-TEST(FaithfulRoundTrip, RealDatabasesAndMapsComeBackByteForByte) {
+TEST(FaithfulRoundTrip, RealDatabasesAndMapsComeBackByteForByteAlsoThroughTheDocument) {
   for (const GameFile& file : kGameFiles) {
     SCOPED_TRACE(file.path);
     std::string original = CorpusFile(file.path);
@@ -143,6 +164,10 @@ TEST(FaithfulRoundTrip, RealDatabasesAndMapsComeBackByteForByte) {
                                    : RootBodyRoundTrip<tamarak::Map>(body, file.encoding, irregular);
     EXPECT_FALSE(irregular);
     EXPECT_EQ(FirstDifference(written, body), "");
+    EXPECT_EQ(FirstDifference(database ? ThroughTheDocument<tamarak::Database>(body, file.encoding)
+                                       : ThroughTheDocument<tamarak::Map>(body, file.encoding),
+                              body),
+              "");
   }
 }
 
@@ -161,6 +186,133 @@ TEST(FaithfulRoundTrip, RealMapTreeEntriesComeBackByteForByte) {
     LcfOutputStream out(LcfOutputStream::ToMemory{}, encoding);
     StructInfo<tamarak::MapInfo>::WriteRecordList(entries, out);
     EXPECT_EQ(FirstDifference(out.Bytes(), body.substr(0, static_cast<size_t>(in.Tell()))), "");
+  }
+}
+
+// The top-level chunks of a save: id and body, in file order.
+std::vector<std::pair<uint32_t, std::string>> TopLevelChunks(const std::string& file) {
+  std::vector<std::pair<uint32_t, std::string>> chunks;
+  LcfInputStream in(LcfInputStream::FromMemory{}, file.substr(BodyStart(file)), "1252");
+  while (in.Remaining() > 0) {
+    uint32_t id = static_cast<uint32_t>(in.ReadInt());
+    uint32_t length = static_cast<uint32_t>(in.ReadInt());
+    chunks.push_back({id, std::string(in.Bytes(static_cast<size_t>(in.Tell()), length))});
+    in.Seek(length);
+  }
+  return chunks;
+}
+
+// The body of the inventory chunk (0x6D) of a save file.
+std::string InventoryBody(const std::string& file);
+
+// Between the two saves, only the inventory's gold chunk differs.
+void SaveInventoryCheck(const std::string& original, const std::string& edited, const std::string& encoding) {
+  auto chunks = [&encoding](const std::string& body) {
+    std::vector<std::pair<uint32_t, std::string>> list;
+    LcfInputStream in(LcfInputStream::FromMemory{}, body, encoding);
+    for (;;) {
+      uint32_t id = static_cast<uint32_t>(in.ReadInt());
+      if (id == 0) break;
+      uint32_t length = static_cast<uint32_t>(in.ReadInt());
+      list.push_back({id, std::string(in.Bytes(static_cast<size_t>(in.Tell()), length))});
+      in.Seek(length);
+    }
+    return list;
+  };
+  // Where the file had no gold chunk (gold 0, the default), it appears at
+  // its ascending place; every other chunk stays as it was, in its order.
+  auto without_gold = [](std::vector<std::pair<uint32_t, std::string>> list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& chunk) { return chunk.first == 0x15; }),
+               list.end());
+    return list;
+  };
+  auto before = chunks(InventoryBody(original));
+  auto after = chunks(InventoryBody(edited));
+  EXPECT_TRUE(without_gold(before) == without_gold(after));
+  auto gold = std::find_if(after.begin(), after.end(), [](const auto& chunk) { return chunk.first == 0x15; });
+  ASSERT_NE(gold, after.end());
+  EXPECT_EQ(test::Hex(gold->second), "87 C4 40");  // 123456
+  EXPECT_TRUE(gold == after.begin() || (gold - 1)->first < 0x15);
+}
+
+std::string InventoryBody(const std::string& file) {
+  for (const auto& chunk : TopLevelChunks(file))
+    if (chunk.first == 0x6D) return chunk.second;
+  return "";
+}
+
+// The document without any layout addition: what today's documents are.
+std::string WithoutAdditions(const std::string& document) {
+  static const std::regex attribute(" (stored_defaults|chunk_order|without_size|not_stored|stored_bytes)=\"[^\"]*\"");
+  static const std::regex chunk(" *<chunk id=\"[^\"]*\">[^<]*</chunk>\n");
+  return std::regex_replace(std::regex_replace(document, attribute, ""), chunk, "");
+}
+
+TEST(FaithfulRoundTrip, RealSavesComeBackByteForByteThroughTheDocument) {
+  for (const RealSave& real : kSaves) {
+    SCOPED_TRACE(real.file);
+    std::string original = CorpusFile(std::string("real/") + real.file);
+    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    auto save = ReadSave(original, real.encoding);
+    ASSERT_TRUE(save);
+    testing::internal::CaptureStderr();
+    auto back = ReadSaveDocument(SaveDocument(*save));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(FirstDifference(SaveBytes(*back, real.encoding), original), "");
+  }
+}
+
+TEST(FaithfulRoundTrip, ChangingGoldChangesOnlyTheInventoryChunk) {
+  for (const RealSave& real : kSaves) {
+    SCOPED_TRACE(real.file);
+    std::string original = CorpusFile(std::string("real/") + real.file);
+    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    auto save = ReadSave(original, real.encoding);
+    ASSERT_TRUE(save);
+    std::string document = SaveDocument(*save);
+    const std::regex gold("<gold>[0-9]+</gold>");
+    ASSERT_TRUE(std::regex_search(document, gold));
+    auto edited = ReadSaveDocument(std::regex_replace(document, gold, "<gold>123456</gold>"));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->inventory.gold, 123456);
+
+    auto before = TopLevelChunks(original);
+    auto after = TopLevelChunks(SaveBytes(*edited, real.encoding));
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(before[i].first, after[i].first);
+      if (before[i].first != 0x6D) {
+        EXPECT_TRUE(before[i].second == after[i].second) << "chunk " << before[i].first;
+      }
+    }
+    // Inside the inventory, the gold chunk (0x15) alone changed.
+    SaveInventoryCheck(original, SaveBytes(*edited, real.encoding), real.encoding);
+  }
+}
+
+TEST(FaithfulRoundTrip, DocumentWithoutAdditionsPacksToTheCanonicalForm) {
+  for (const RealSave& real : kSaves) {
+    SCOPED_TRACE(real.file);
+    std::string original = CorpusFile(std::string("real/") + real.file);
+    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    auto save = ReadSave(original, real.encoding);
+    ASSERT_TRUE(save);
+    const std::string plain = WithoutAdditions(SaveDocument(*save));
+    ASSERT_NE(plain, SaveDocument(*save)) << "every real save has additions";
+    auto from_plain = ReadSaveDocument(plain);
+    ASSERT_TRUE(from_plain);
+    // Read without additions, the save writes the document it came from...
+    EXPECT_EQ(SaveDocument(*from_plain), plain);
+    // ... and packs to bytes in which no record differs from the canonical
+    // form: read again, nothing gives any record a layout, so the document
+    // is the same once more.
+    std::string canonical = SaveBytes(*from_plain, real.encoding);
+    bool irregular = true;
+    auto reread = ReadSave(canonical, real.encoding, &irregular);
+    ASSERT_TRUE(reread);
+    EXPECT_FALSE(irregular);
+    EXPECT_EQ(SaveDocument(*reread), plain);
+    EXPECT_LT(canonical.size(), original.size());
   }
 }
 

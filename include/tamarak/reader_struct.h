@@ -470,6 +470,9 @@ void StructInfo<S>::ReadChunk(S& record, LcfInputStream& stream, LayoutRecorder&
     return;
   }
   bool keep_bytes = stream.Noncanonical() && !info.HoldsRecords();
+  // A nested record reads to its own end, which need not be its chunk's;
+  // should the chunk be kept as bytes later, these are its bytes.
+  if (info.HoldsRecords()) length = static_cast<uint32_t>(stream.Tell()) - start;
   recorder.Field(id, row16, start, length, keep_bytes, info.MatchesDefault(record, Defaults()));
 }
 

@@ -25,6 +25,15 @@ class XmlOutput {
   void BeginElement(const std::string& name);
   // The element with the attribute id, formatted "%04d".
   void BeginElement(const std::string& name, int32_t id);
+  // The element with attributes made by AppendAttribute.
+  void BeginElementWithAttributes(const std::string& name, const std::string& attributes);
+  // Attributes (made by AppendAttribute) for the next start tag, whichever
+  // routine writes it.
+  void SetNextAttributes(std::string attributes) { next_attributes_ = std::move(attributes); }
+  // Appends ` name="value"` with the value's markup characters escaped.
+  static void AppendAttribute(std::string& attributes, const char* name, const std::string& value);
+  // The text of the id attribute that BeginElement(name, id) writes.
+  static std::string IdAttribute(int32_t id);
   void EndElement(const std::string& name);
 
   void Write(bool value);
@@ -72,6 +81,7 @@ class XmlOutput {
   bool memory_ = false;
   bool failed_ = false;
   std::string buffer_;
+  std::string next_attributes_;
 };
 
 }  // namespace tamarak
