@@ -30,4 +30,18 @@ Result OpenInputFile(const std::string& path, uint64_t limit, std::FILE*& out);
 // std::fopen with a UTF-8 name.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// The system's reason for a failure (an errno value) as the end of a
+// sentence: "permission denied", "read-only file system", "the disk is full".
+std::string DescribeError(int error);
+
+// A size for a person: "300 MiB", "13 TiB", "512 bytes" (rounded down).
+std::string DescribeSize(uint64_t bytes);
+
+#ifdef _WIN32
+// The UTF-16 form of a UTF-8 name, for the system's wide-character calls.
+std::wstring WidePath(const std::string& utf8);
+// The UTF-8 form of a name the system gave.
+std::string Utf8Path(const std::wstring& wide);
+#endif
+
 }  // namespace tamarak

@@ -1,8 +1,11 @@
 #include "tamarak/ini_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "file_system.h"
 
 namespace tamarak {
 
@@ -11,6 +14,9 @@ namespace {
 // as several lines. Section and previous name keep at most 49 characters.
 constexpr int kLineBuffer = 200;
 constexpr size_t kMaxName = 49;
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+// A settings file holds a few lines; anything near this is not one.
+constexpr uint64_t kMaxIniFileSize = uint64_t(1) << 20;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -44,14 +50,29 @@ std::string MakeKey(const std::string& section, const std::string& name) {
 }  // namespace
 
 IniFile::IniFile(const std::string& filename) {
-  FILE* file = std::fopen(filename.c_str(), "r");
+  FILE* file = nullptr;
+  open_result_ = OpenInputFile(filename, kMaxIniFileSize, file);
   if (!file) {
     error_ = -1;
     return;
   }
   char buffer[kLineBuffer];
   int32_t number = 0;
-  while (std::fgets(buffer, sizeof buffer, file)) ParseLine(buffer, ++number);
+  errno = 0;
+  while (std::fgets(buffer, sizeof buffer, file)) {
+    // Editors on Windows often start a UTF-8 file with a byte order mark.
+    const char* line = buffer;
+    if (number == 0 && std::strncmp(line, kByteOrderMark, 3) == 0) line += 3;
+    ParseLine(line, ++number);
+  }
+  if (std::ferror(file)) {
+    int error = errno;
+    error_ = -1;
+    values_.clear();
+    open_result_.status = Status::kUnreadable;
+    open_result_.message = "Couldn't read " + filename + ": " +
+                           (error ? std::strerror(error) : "the system could not read it") + ".\n";
+  }
   std::fclose(file);
 }
 

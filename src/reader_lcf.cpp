@@ -1,47 +1,50 @@
 #include "tamarak/reader_lcf.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "file_system.h"
+#include "tamarak/result.h"
 #include "tamarak/text_encoding.h"
 
 namespace tamarak {
 
 namespace {
 const char kReadInvariant[] = "Read0(ptr, size, nmemb) == nmemb";
+const char kBerCutShort[] = "the file ends inside a compressed integer";
+const char kBerTooLong[] = "a compressed integer of more than five bytes";
+const char kBerTooLarge[] = "a compressed integer larger than 32 bits";
+// Five groups of seven bits hold the 32 bits the format allows.
+constexpr int kMaxBerBytes = 5;
 
-bool IsAscii(const std::string& text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+bool IsAscii(const char* text, size_t length) {
+  return std::none_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
-
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
 }  // namespace
 
 LcfInputStream::LcfInputStream(const std::string& filename, const std::string& encoding)
     : filename_(filename), encoding_(encoding) {
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
-  if (!file) return;
-  // The whole file is read at once: saves are small, and knowing the size
-  // bounds every length and count read later.
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    long size = std::ftell(file.get());
-    if (size > 0) data_.reserve(static_cast<size_t>(size));
-    std::rewind(file.get());
-  }
-  char block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) data_.append(block, got);
-  ok_ = !std::ferror(file.get());
+  // The whole file is read at once: the game's files are small, and knowing
+  // the size bounds every length and count read later.
+  open_result_ = ReadWholeFile(filename, kMaxBinaryFileSize, data_);
+  ok_ = open_result_.ok();
 }
 
 LcfInputStream::LcfInputStream(FromMemory, std::string bytes, const std::string& encoding)
     : filename_("(memory)"), encoding_(encoding), data_(std::move(bytes)), ok_(true) {}
+
+void LcfInputStream::SetDiagnostics(DiagnosticSink* sink, const std::string& name) {
+  sink_ = sink;
+  filename_ = name;
+}
+
+void LcfInputStream::Warn(const std::string& text) {
+  StderrDiagnostics standard_error;
+  Diagnostic warning;
+  warning.file = filename_;
+  warning.text = text;
+  (sink_ ? *sink_ : standard_error).Report(warning);
+}
 
 void LcfInputStream::Need(size_t bytes, const char* invariant) {
   if (Remaining() < bytes) {
@@ -89,19 +92,28 @@ void LcfInputStream::Read(double& value) {
 }
 
 int32_t LcfInputStream::ReadInt() {
-  uint32_t value = 0;
   const size_t start = pos_;
-  for (;;) {
-    value <<= 7;
+  uint32_t value = 0;
+  for (int count = 1;; ++count) {
+    // Damage is reported at the integer's first byte; wrapping around
+    // instead would turn a damaged length into a plausible one.
+    if (count > kMaxBerBytes) {
+      pos_ = start;
+      throw LcfError(kBerTooLong);
+    }
     if (pos_ >= data_.size()) {
       eof_ = true;
       // Bytes of an integer cut off by the end of the file are lost.
       if (pos_ > start) noncanonical_ = true;
       if (value == 0) return 0;
-      throw LcfError("value == 0");
+      throw LcfError(kBerCutShort);
+    }
+    if (value >> (32 - 7) != 0) {
+      pos_ = start;
+      throw LcfError(kBerTooLarge);
     }
     uint8_t byte = static_cast<uint8_t>(data_[pos_++]);
-    value |= byte & 0x7F;
+    value = value << 7 | (byte & 0x7F);
     if (!(byte & 0x80)) {
       if (pos_ - start > 1 && !IsShortestBer(static_cast<uint8_t>(data_[start]), pos_ - start, value))
         noncanonical_ = true;
@@ -165,12 +177,13 @@ void LcfInputStream::ReadString(uint32_t size, std::string& out) {
   const char* p = data_.data() + pos_;
   pos_ += size;
   size_t length = strnlen(p, size);
+  const bool ascii = IsAscii(p, length);
+  if (!ascii) non_ascii_text_ = true;
   std::string stored(p, length);
   out = TextEncoding::Convert(stored, encoding_, "65001");
   // Every code page of the game agrees with ASCII, so only text beyond it
   // can fail to come back as it was stored.
-  if (length < size || (!IsAscii(stored) && TextEncoding::Convert(out, "65001", encoding_) != stored))
-    noncanonical_ = true;
+  if (length < size || (!ascii && TextEncoding::Convert(out, "65001", encoding_) != stored)) noncanonical_ = true;
 }
 
 void LcfInputStream::Seek(int64_t offset) {

@@ -1,19 +1,28 @@
 #include "tamarak/writer_lcf.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "file_system.h"
 #include "tamarak/text_encoding.h"
 
 namespace tamarak {
 
 namespace {
-const char kWriteInvariant[] = "fwrite(ptr, size, nmemb, stream) == nmemb";
+const char kNotOpen[] = "the file could not be opened";
+
+// Why a write failed, in words ("the disk is full"); thrown so that no
+// caller goes on as if the file held everything.
+[[noreturn]] void ThrowWriteFailure(int error) {
+  throw LcfError(error ? DescribeError(error) : "the system refused the write");
+}
 // Bytes collected before one fwrite; small writes are the common case.
 constexpr size_t kBlock = 1 << 16;
 }  // namespace
 
 LcfOutputStream::LcfOutputStream(const std::string& filename, const std::string& encoding)
-    : filename_(filename), encoding_(encoding), file_(std::fopen(filename.c_str(), "wb")) {
+    : filename_(filename), encoding_(encoding), file_(OpenFile(filename, "wb")) {
   buffer_.reserve(kBlock);
 }
 
@@ -35,8 +44,9 @@ bool LcfOutputStream::IsOk() const { return memory_ || (file_ && !std::ferror(fi
 
 void LcfOutputStream::Flush() {
   if (memory_ || buffer_.empty()) return;
-  if (!file_ || std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-    throw LcfError(kWriteInvariant);
+  if (!file_) throw LcfError(kNotOpen);
+  errno = 0;
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) ThrowWriteFailure(errno);
   buffer_.clear();
 }
 
@@ -50,9 +60,15 @@ void LcfOutputStream::Close() {
   Flush();
   FILE* file = file_;
   file_ = nullptr;
-  bool ok = file && std::fflush(file) == 0 && !std::ferror(file);
-  if (file && std::fclose(file) != 0) ok = false;
-  if (!ok) throw LcfError(kWriteInvariant);
+  if (!file) throw LcfError(kNotOpen);
+  errno = 0;
+  bool ok = std::fflush(file) == 0 && !std::ferror(file);
+  int error = errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) ThrowWriteFailure(error);
 }
 
 void LcfOutputStream::WriteInt(int32_t signed_value) {
@@ -109,13 +125,27 @@ std::string LcfOutputStream::Encode(const std::string& text) const {
   return TextEncoding::Convert(text, "65001", encoding_);
 }
 
+// A character the code page lacks becomes '?'. The text is UTF-8 and every
+// code page here is ASCII-compatible with no '?' inside a multi-byte
+// character, so each '?' more than the text had is one replaced character.
+void LcfOutputStream::CountReplacements(const std::string& text, const std::string& bytes) {
+  auto marks = [](const std::string& s) { return std::count(s.begin(), s.end(), '?'); };
+  if (bytes.size() == text.size() && bytes == text) return;
+  auto replaced = static_cast<int>(marks(bytes) - marks(text));
+  if (replaced <= 0) return;
+  if (replacements_ == 0 && record_ && field_) first_replacement_ = std::string(record_) + "." + field_;
+  replacements_ += replaced;
+}
+
 void LcfOutputStream::WriteString(const std::string& text) {
   std::string bytes = Encode(text);
+  CountReplacements(text, bytes);
   Put(bytes.data(), bytes.size());
 }
 
 void LcfOutputStream::WriteLengthAndString(const std::string& text) {
   std::string bytes = Encode(text);
+  CountReplacements(text, bytes);
   WriteInt(static_cast<int32_t>(bytes.size()));
   Put(bytes.data(), bytes.size());
 }

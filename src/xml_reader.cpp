@@ -5,21 +5,48 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "file_system.h"
+
 namespace tamarak {
 
 namespace {
 constexpr int kBlock = 4096;
+
+std::string FormatText(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(&text[0], text.size(), format, again);
+    text.resize(static_cast<size_t>(length));
+  }
+  va_end(again);
+  return text;
 }
+}  // namespace
 
 void XmlHandler::CharacterData(XmlInput&, const std::string&) {}
 void XmlHandler::EndElement(XmlInput&, const char*) {}
 
-XmlInput::XmlInput(const std::string& filename) : filename_(filename), stream_(std::fopen(filename.c_str(), "r")) {
+XmlInput::XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnostics)
+    : filename_(std::move(name)), stream_(stream), sink_(diagnostics ? diagnostics : &standard_error_) {
   CreateParser();
 }
 
-XmlInput::XmlInput(FromMemory, std::string document)
-    : filename_("(memory)"), memory_(true), document_(std::move(document)) {
+XmlInput::XmlInput(const std::string& filename, DiagnosticSink* diagnostics)
+    : filename_(filename), sink_(diagnostics ? diagnostics : &standard_error_) {
+  // Binary mode: the parser handles line ends itself, on every system alike.
+  open_result_ = OpenInputFile(filename, kMaxDocumentFileSize, stream_);
+  CreateParser();
+}
+
+XmlInput::XmlInput(FromMemory, std::string document, DiagnosticSink* diagnostics, std::string name)
+    : filename_(std::move(name)),
+      memory_(true),
+      document_(std::move(document)),
+      sink_(diagnostics ? diagnostics : &standard_error_) {
   CreateParser();
 }
 
@@ -56,29 +83,98 @@ size_t XmlInput::Fill(void* buffer, size_t size) {
 }
 
 bool XmlInput::Parse() {
-  bool well_formed = true;
   bool finished = false;
+  bool well_formed = true;
+  size_t fed = 0;
   // The last block is always marked final, so that a document cut short
-  // (end tags missing) is reported as an error.
-  while (!finished && IsOk()) {
+  // (end tags missing) is reported as an error. After an error the parser
+  // would only repeat it for every block that follows, so reading stops.
+  while (!finished && well_formed) {
+    if (!IsOk()) {
+      Error("the document could not be read to its end");
+      well_formed = false;
+      break;
+    }
     void* buffer = XML_GetBuffer(parser_, kBlock);
     if (!buffer) {
-      Error("%s", XML_ErrorString(XML_GetErrorCode(parser_)));
-      return false;
+      ReportParserError();
+      well_formed = false;
+      break;
     }
     size_t count = Fill(buffer, kBlock);
+    if (!memory_ && std::ferror(stream_)) continue;  // reported at the top
     finished = memory_ ? document_pos_ == document_.size() : (count < size_t(kBlock) && std::feof(stream_));
-    if (!memory_ && std::ferror(stream_)) return false;
+    fed += count;
     if (XML_ParseBuffer(parser_, static_cast<int>(count), finished) == XML_STATUS_ERROR) {
+      if (!refused_) ReportParserError();
       well_formed = false;
-      Error("%s", XML_ErrorString(XML_GetErrorCode(parser_)));
+    } else if (TagTooLong(fed)) {
+      Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
+             ", far longer than any real file has");
+      well_formed = false;
     }
   }
+  if (unshown_ > 0)
+    Report(Diagnostic::Severity::kProblem, 0, 0,
+           std::to_string(unshown_) + (unshown_ == 1 ? " more problem was" : " more problems were") + " not shown");
   return well_formed;
 }
 
+// Always reported, even past the limit: it is why the document was refused.
+void XmlInput::ReportParserError() {
+  ++problems_;
+  error_line_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  if (error_line_ == 0) error_line_ = 1;
+  int column = static_cast<int>(XML_GetCurrentColumnNumber(parser_)) + 1;
+  Report(Diagnostic::Severity::kProblem, error_line_, column, XML_ErrorString(XML_GetErrorCode(parser_)));
+}
+
+// Expat keeps an unfinished piece of markup whole until it ends. Where it
+// last stopped is the start of that piece; it does not always say so (it
+// may wait for more data before looking again, and it forgets the place
+// when it moves its buffer), and then the last place it gave still holds.
+bool XmlInput::TagTooLong(size_t fed) {
+  XML_Index stopped = XML_GetCurrentByteIndex(parser_);
+  if (stopped >= 0) stopped_at_ = static_cast<size_t>(stopped);
+  return fed - stopped_at_ > kMaxTextBytes;
+}
+
+// Like the parser's error, always reported: it is why reading stopped.
+void XmlInput::Refuse(const std::string& why) {
+  refused_ = true;
+  XML_StopParser(parser_, XML_FALSE);
+  ++problems_;
+  error_line_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  if (error_line_ == 0) error_line_ = 1;
+  Report(Diagnostic::Severity::kProblem, error_line_, 0, why + "; reading stopped there.");
+}
+
+bool XmlInput::TakeListElement(size_t held, size_t size, const char* element) {
+  if (refused_) return false;
+  std::string refusal = TakeListElements(budget_, held, 1, size, element);
+  if (!refusal.empty()) Refuse(refusal);
+  return refusal.empty();
+}
+
+void XmlInput::Report(Diagnostic::Severity severity, int line, int column, std::string text) {
+  Diagnostic diagnostic;
+  diagnostic.severity = severity;
+  diagnostic.file = filename_;
+  diagnostic.line = line;
+  diagnostic.column = column;
+  diagnostic.text = std::move(text);
+  sink_->Report(diagnostic);
+}
+
+// Once reading is refused, the events Expat still delivers are dropped.
 void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   auto& reader = *static_cast<XmlInput*>(self);
+  if (reader.refused_) return;
+  // The first entry stands for no element.
+  if (reader.handlers_.size() > kMaxElementDepth) {
+    return reader.Refuse("elements nested more than " + std::to_string(kMaxElementDepth) +
+                         " deep, far deeper than any real file has");
+  }
   reader.handlers_.push_back(reader.handlers_.back());
   if (XmlHandler* handler = reader.handlers_.back()) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
@@ -86,6 +182,7 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
 
 void XmlInput::OnEnd(void* self, const char* name) {
   auto& reader = *static_cast<XmlInput*>(self);
+  if (reader.refused_) return;
   XmlHandler* served = reader.handlers_.back();
   if (served) served->CharacterData(reader, reader.text_);
   reader.handlers_.pop_back();
@@ -94,15 +191,35 @@ void XmlInput::OnEnd(void* self, const char* name) {
 }
 
 void XmlInput::OnText(void* self, const char* text, int length) {
-  static_cast<XmlInput*>(self)->text_.append(text, static_cast<size_t>(length));
+  auto& reader = *static_cast<XmlInput*>(self);
+  if (reader.refused_) return;
+  if (reader.text_.size() + static_cast<size_t>(length) > kMaxTextBytes) {
+    return reader.Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
+                         ", far longer than any real file has");
+  }
+  reader.text_.append(text, static_cast<size_t>(length));
 }
 
 void XmlInput::Error(const char* format, ...) {
+  ++problems_;
+  if (shown_ >= limit_) {
+    ++unshown_;
+    return;
+  }
+  ++shown_;
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::string text = FormatText(format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  int line = parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0;
+  Report(Diagnostic::Severity::kProblem, line, 0, std::move(text));
+}
+
+void XmlInput::WarnUnreadable(const std::string& text, const char* field) {
+  // Long texts (whole lists) are shortened; the field name finds them.
+  const size_t kShown = 40;
+  std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+  Error("Unreadable value '%s' in field '%s'", shown.c_str(), field);
 }
 
 }  // namespace tamarak

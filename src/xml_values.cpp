@@ -1,8 +1,10 @@
-// The text forms of values read back from XML documents. Numbers are read
-// the way formatted stream extraction reads them in the classic locale:
-// leading white space skipped, an optional sign, digits, and nothing after
-// the number matters. These are plain functions of the text, independent of
-// the process locale.
+// The text forms of values read back from XML documents. A number is read
+// the way formatted stream extraction reads it in the classic locale
+// (leading white space skipped, an optional sign, digits) and must then be
+// all the text: other text after it, or a number outside the kind's range,
+// makes the value unreadable, so that a typo is reported instead of
+// quietly changing the value. These are plain functions of the text,
+// independent of the process locale.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -16,6 +18,12 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when nothing but white space is left from `p` on.
+bool OnlySpaceLeft(const char* p, const char* end) {
+  while (p < end && IsSpace(*p)) ++p;
+  return p == end;
+}
 
 // Reads [sign] digits at `p` into a magnitude that must not exceed `limit`.
 // Returns false when there are no digits or the number is too large.
@@ -33,22 +41,25 @@ bool ReadInteger(const char*& p, const char* end, bool& negative, uint64_t& magn
   return fits;
 }
 
+// A whole number from `min` to `max` that is all the text up to `end`.
 bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
   bool negative;
   uint64_t magnitude;
-  if (!ReadInteger(p, end, negative, magnitude, uint64_t(max) + 1)) return false;
+  if (!ReadInteger(p, end, negative, magnitude, uint64_t(std::max(max, -min)))) return false;
+  if (!OnlySpaceLeft(p, end)) return false;
   int64_t value = negative ? -int64_t(magnitude) : int64_t(magnitude);
   if (value < min || value > max) return false;
   out = value;
   return true;
 }
 
-// An unsigned 32-bit number; a minus sign negates it modulo 2^32.
+// An unsigned 32-bit number. A negative number down to -2^31 stands for its
+// bits (modulo 2^32): the game's 32-bit values are often signed ones.
 bool ReadUnsigned32(const char*& p, const char* end, uint32_t& out) {
-  bool negative;
-  uint64_t magnitude;
-  if (!ReadInteger(p, end, negative, magnitude, std::numeric_limits<uint32_t>::max())) return false;
-  out = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
+  int64_t value;
+  if (!ReadSigned(p, end, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max(), value))
+    return false;
+  out = static_cast<uint32_t>(value);
   return true;
 }
 
@@ -62,6 +73,7 @@ bool ReadDouble(const char*& p, const char* end, double& out) {
   if (end - p >= 3 && (std::equal(p, p + 3, "inf") || std::equal(p, p + 3, "nan"))) {
     double special = *p == 'i' ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
     p += 3;
+    if (!OnlySpaceLeft(p, end)) return false;
     out = negative ? -special : special;
     return true;
   }
@@ -87,7 +99,7 @@ bool ReadDouble(const char*& p, const char* end, double& out) {
   }
   double value = 0;
   auto result = std::from_chars(number, p, value);
-  if (result.ec != std::errc()) return false;
+  if (result.ec != std::errc() || !OnlySpaceLeft(p, end)) return false;
   out = negative ? -value : value;
   return true;
 }
@@ -114,10 +126,12 @@ bool ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
   return all_read;
 }
 
-// True exactly for the token T; anything but T or F is reported.
+// T or F, with white space around it at most.
 bool ConvertBool(const char*& p, const char* end, bool& out) {
-  out = end - p == 1 && *p == 'T';
-  return end - p == 1 && (*p == 'T' || *p == 'F');
+  while (p < end && IsSpace(*p)) ++p;
+  if (p == end || (*p != 'T' && *p != 'F') || !OnlySpaceLeft(p + 1, end)) return false;
+  out = *p == 'T';
+  return true;
 }
 
 template <class T>
@@ -130,8 +144,8 @@ bool ConvertSigned(const char*& p, const char* end, T& out) {
 
 bool ConvertByte(const char*& p, const char* end, uint8_t& out) {
   int64_t value;
-  if (!ReadSigned(p, end, INT32_MIN, INT32_MAX, value)) return false;
-  out = static_cast<uint8_t>(value & 0xFF);
+  if (!ReadSigned(p, end, 0, 255, value)) return false;
+  out = static_cast<uint8_t>(value);
   return true;
 }
 
@@ -139,11 +153,7 @@ bool ConvertByte(const char*& p, const char* end, uint8_t& out) {
 
 bool XmlInput::Read(const std::string& text, bool& out) {
   const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end && IsSpace(*p)) ++p;
-  const char* token_end = p;
-  while (token_end < end && !IsSpace(*token_end)) ++token_end;
-  return ConvertBool(p, token_end, out);
+  return ConvertBool(p, p + text.size(), out);
 }
 
 bool XmlInput::Read(const std::string& text, int32_t& out) {
@@ -207,13 +217,6 @@ bool XmlInput::Read(const std::string& text, std::vector<int16_t>& out) {
 }
 bool XmlInput::Read(const std::string& text, std::vector<uint32_t>& out) {
   return ReadList(text, out, ReadUnsigned32);
-}
-
-void XmlInput::WarnUnreadable(const std::string& text, const char* field) {
-  // Long texts (whole lists) are shortened; the field name finds them.
-  const size_t kShown = 40;
-  std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
-  Error("Unreadable value '%s' in field '%s'", shown.c_str(), field);
 }
 
 }  // namespace tamarak

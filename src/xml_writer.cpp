@@ -1,7 +1,10 @@
 #include "tamarak/xml_writer.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+
+#include "file_system.h"
 
 namespace tamarak {
 
@@ -25,7 +28,9 @@ std::string FormatDouble(double value) {
 }
 }  // namespace
 
-XmlOutput::XmlOutput(const std::string& filename) : filename_(filename), stream_(std::fopen(filename.c_str(), "w")) {
+XmlOutput::XmlOutput(const std::string& filename) : filename_(filename), stream_(OpenFile(filename, "wb")) {
+  // Binary mode: LF line ends on every system, so documents are the same
+  // bytes wherever they were written.
   buffer_.reserve(kBlock);
   if (stream_) Put(kHeader, sizeof kHeader - 1);
 }
@@ -43,7 +48,8 @@ bool XmlOutput::IsOk() const { return memory_ || (stream_ && !failed_ && !std::f
 
 void XmlOutput::Flush() {
   if (memory_ || !stream_ || buffer_.empty()) return;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) failed_ = true;
+  errno = 0;
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) Fail(errno);
   buffer_.clear();
 }
 
@@ -51,10 +57,18 @@ bool XmlOutput::Close() {
   if (memory_) return true;
   if (!stream_) return false;
   Flush();
-  bool ok = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
-  if (std::fclose(stream_) != 0) ok = false;
+  errno = 0;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_)) Fail(errno);
+  errno = 0;
+  if (std::fclose(stream_) != 0) Fail(errno);
   stream_ = nullptr;
-  return ok;
+  return !failed_;
+}
+
+void XmlOutput::Fail(int error) {
+  // The first failure is the cause; later ones follow from it.
+  if (!failed_) error_ = error ? DescribeError(error) : "the system refused the write";
+  failed_ = true;
 }
 
 void XmlOutput::Put(const char* text, size_t length) {
@@ -104,6 +118,23 @@ void XmlOutput::BeginElement(const std::string& name, int32_t id) {
   char text[32];
   int length = std::snprintf(text, sizeof text, " id=\"%04d\"", id);
   StartTag(name, text, static_cast<size_t>(length));
+}
+
+void XmlOutput::BeginElement(const std::string& name, const char* attribute, const std::string& value) {
+  std::string text = std::string(" ") + attribute + "=\"";
+  for (char c : value) {
+    if (c == '&') {
+      text += "&amp;";
+    } else if (c == '<') {
+      text += "&lt;";
+    } else if (c == '"') {
+      text += "&quot;";
+    } else {
+      text += c;
+    }
+  }
+  text += '"';
+  StartTag(name, text.data(), text.size());
 }
 
 void XmlOutput::BeginElementWithAttributes(const std::string& name, const std::string& attributes) {

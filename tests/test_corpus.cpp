@@ -1,10 +1,8 @@
 // Real save files through both programs: unpack, pack again, and the
 // packed file means what the original meant.
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 
+#include "run_program.h"
 #include "tamarak/lsd_file.h"
 #include "test_support.h"
 
@@ -12,23 +10,11 @@ namespace {
 
 using tamarak::LsdFile;
 using tamarak::Save;
-
-struct Program {
-  int status = -1;
-  std::string out, err;
-};
+using Program = test::ProgramRun;
 
 // Runs a program in the current folder with no input.
 Program RunHere(const char* program, const std::string& args) {
-  test::ScratchDir io(false);
-  std::string command = std::string("timeout 120 '") + program + "' " + args + " < /dev/null > '" + io.File("out") +
-                        "' 2> '" + io.File("err") + "'";
-  int status = std::system(command.c_str());
-  Program run;
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.out = test::ReadFile(io.File("out"));
-  run.err = test::ReadFile(io.File("err"));
-  return run;
+  return test::RunProgram(program, test::ShellWords(args), std::filesystem::current_path().string(), "", 120);
 }
 
 std::string Document(const Save& save) {
@@ -51,7 +37,7 @@ std::string FirstDifference(const Save& a, const Save& b) {
 
 void CopyWritable(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  chmod(to.c_str(), 0644);
+  std::filesystem::permissions(to, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 // The offset of the eight timestamp bytes of a save file: chunk 0x01 of
@@ -165,7 +151,7 @@ TEST(CorpusBad, PlaceholderTextIsNoSave) {
   EXPECT_EQ(tamarak::ErrorMessage, "Save05.lsd is not a valid RPG2000 save.\n");
 
   Program unpack = RunHere(TAMARAK_UNPACKSAVE, "5");
-  EXPECT_EQ(unpack.status, 0);
+  EXPECT_EQ(unpack.status, 1);
   EXPECT_EQ(unpack.out, "Tamarak Project\nLSD to XML-Converter\n\nLoading Save Save05.lsd failed!\n");
   EXPECT_FALSE(std::filesystem::exists("Save05.xml"));
 }

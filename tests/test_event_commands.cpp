@@ -179,11 +179,11 @@ TEST(EventCommand, XmlReadingReportsUnexpectedElementsAndGoesOn) {
   const std::vector<Case> cases = {
       {"command element of another name",
        "<Command><code>20</code><parameters>4 5</parameters></Command>",
-       "Expecting EventCommand but got Command\n",
+       "line 1: Expecting EventCommand but got Command\n",
        {Command(20, 0, "", {4, 5})}},
       {"unknown member",
        "<EventCommand><code>20</code><label>x</label><indent>3</indent></EventCommand>",
-       "Unrecognized field 'label'\n",
+       "line 1: Unrecognized field 'label'\n",
        {Command(20, 3, "", {})}},
       {"members in another order, some missing",
        "<EventCommand><parameters>-1 7</parameters><string>hi</string><code>30</code></EventCommand>",

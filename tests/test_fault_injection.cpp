@@ -112,7 +112,9 @@ std::unique_ptr<Save> LoadDocumentText(const std::string& text, bool& well_forme
   return save;
 }
 
-TEST(FaultInjection, DeeplyNestedDocumentIsReadWithoutCrashing) {
+// Nesting far beyond any real document is refused (each open element costs
+// memory that its three bytes do not pay for), cleanly and at once.
+TEST(FaultInjection, DeeplyNestedDocumentIsRefusedWithoutCrashing) {
   const int depth = 200000;
   std::string text = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD><Save><title><SaveTitle>";
   for (int i = 0; i < depth; ++i) text += "<x>";
@@ -122,9 +124,9 @@ TEST(FaultInjection, DeeplyNestedDocumentIsReadWithoutCrashing) {
   std::string messages;
   auto save = LoadDocumentText(text, well_formed, messages);
   ASSERT_TRUE(save);
-  EXPECT_TRUE(well_formed);
-  EXPECT_EQ(save->title.hero_level, 7);
-  EXPECT_NE(messages.find("Unrecognized field 'x'"), std::string::npos);
+  EXPECT_FALSE(well_formed);
+  EXPECT_NE(messages.find("nested more than 64 deep"), std::string::npos) << messages.substr(0, 300);
+  EXPECT_LT(messages.size(), 10000u);
 }
 
 TEST(FaultInjection, VeryLongTextIsKeptWhole) {
@@ -170,6 +172,27 @@ TEST(FaultInjection, DamageIsReportedWhereTheDataRunsOut) {
   test::WriteFile("Save01.lsd", Header() + test::FromHex("67 06 01 01 01 09 41 42"));
   EXPECT_FALSE(LsdFile::LoadBinary("Save01.lsd"));
   EXPECT_EQ(ErrorMessage, "Save01.lsd is damaged at byte 18 (chunk runs past the end of the file).\n");
+}
+
+// A chunk length of six bytes once wrapped around to 0, so that a damaged
+// save loaded as one full of defaults; a length over 32 bits, too.
+TEST(FaultInjection, OverlongCompressedIntegersAreDamageWhereTheyStart) {
+  test::ScratchDir dir;
+  struct Case {
+    const char* hex;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"64 81 80 80 80 80 00", "a compressed integer of more than five bytes"},
+      {"64 90 80 80 80 00", "a compressed integer larger than 32 bits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    test::WriteFile("Save01.lsd", Header() + test::FromHex(c.hex));
+    EXPECT_FALSE(LsdFile::LoadBinary("Save01.lsd"));
+    // The length follows the header's 12 bytes and the chunk's id.
+    EXPECT_EQ(ErrorMessage, std::string("Save01.lsd is damaged at byte 13 (") + c.what + ").\n");
+  }
 }
 
 // A code page that cannot be converted would fill the document with bytes

@@ -225,15 +225,15 @@ TEST(FixedLayout, XmlDiagnosticsAndRepeatedOrMissingElements) {
       {"extra child of Parameters",
        "<FixedRecord><parameters><Parameters><maxhp>5 6</maxhp><luck>7</luck><maxsp>1 2</maxsp></Parameters>"
        "</parameters></FixedRecord>",
-       "Unrecognized field 'luck'\n",
+       "line 1: Unrecognized field 'luck'\n",
        [](FixedRecord& r) {
          r.parameters.maxhp = {5, 6};
          r.parameters.maxsp = {1, 2};
        }},
       {"extra child of Rect", "<FixedRecord><area><Rect><w>3</w><t>4</t></Rect></area></FixedRecord>",
-       "Unrecognized field 'w'\n", [](FixedRecord& r) { r.area.t = 4; }},
+       "line 1: Unrecognized field 'w'\n", [](FixedRecord& r) { r.area.t = 4; }},
       {"wrong element name", "<FixedRecord><equipment><Equip><armor_id>2</armor_id></Equip></equipment></FixedRecord>",
-       "Expecting Equipment but got Equip\n", [](FixedRecord& r) { r.equipment.armor_id = 2; }},
+       "line 1: Expecting Equipment but got Equip\n", [](FixedRecord& r) { r.equipment.armor_id = 2; }},
       {"element twice",
        "<FixedRecord><area><Rect><l>1</l></Rect><Rect><t>2</t></Rect></area>"
        "<equipment><Equipment><weapon_id>3</weapon_id></Equipment><Equipment><helmet_id>4</helmet_id></Equipment>"

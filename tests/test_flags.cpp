@@ -195,22 +195,27 @@ TEST(Flags, XmlRoundTripOfEachFlagSet) {
   EXPECT_EQ(terrain_back.special_flags, terrain.special_flags);
 }
 
-TEST(Flags, XmlFlagIsTrueOnlyForTheTextT) {
+// T or F; anything else is reported and leaves the flag as it was.
+TEST(Flags, XmlFlagIsTOrF) {
   struct Case {
     std::string text;
     bool before;
     bool expected;
+    bool readable;
   };
-  const std::vector<Case> cases = {
-      {"T", false, true}, {" T ", false, true}, {"true", true, false}, {"", true, false}, {"F", true, false}};
+  const std::vector<Case> cases = {{"T", false, true, true},   {" T ", false, true, true}, {"F", true, false, true},
+                                   {"true", true, true, false}, {"", true, true, false},   {"T F", false, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.text + "'");
     EventPageCondition condition;
     condition.flags.switch_a = c.before;
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(test::ReadRecordXml(
         ConditionDocument("<EventPageCondition_Flags><switch_a>" + c.text + "</switch_a></EventPageCondition_Flags>"),
         condition));
+    std::string diagnostics = testing::internal::GetCapturedStderr();
     EXPECT_EQ(condition.flags.switch_a, c.expected);
+    EXPECT_EQ(diagnostics, c.readable ? "" : "line 1: Unreadable value '" + c.text + "' in field 'switch_a'\n");
   }
 }
 
@@ -228,12 +233,12 @@ TEST(Flags, XmlDiagnostics) {
   a_and_timer.timer = true;
   const std::vector<Case> cases = {
       {"unknown flag", "<EventPageCondition_Flags><lever>T</lever></EventPageCondition_Flags>",
-       "Unrecognized field 'lever'\n", {}},
+       "line 1: Unrecognized field 'lever'\n", {}},
       {"unknown flag beside a known one",
        "<EventPageCondition_Flags><lever>T</lever><switch_b>T</switch_b></EventPageCondition_Flags>",
-       "Unrecognized field 'lever'\n", switch_b_only},
+       "line 1: Unrecognized field 'lever'\n", switch_b_only},
       {"wrong set element", "<Flags><switch_b>T</switch_b></Flags>",
-       "Expecting EventPageCondition_Flags but got Flags\n", switch_b_only},
+       "line 1: Expecting EventPageCondition_Flags but got Flags\n", switch_b_only},
       {"set element twice",
        "<EventPageCondition_Flags><switch_a>T</switch_a></EventPageCondition_Flags>"
        "<EventPageCondition_Flags><timer>T</timer></EventPageCondition_Flags>",

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "tamarak/files.h"
 #include "tamarak/ini_file.h"
 #include "tamarak/text_encoding.h"
 #include "test_support.h"
@@ -58,10 +59,19 @@ const std::vector<IniCase>& Cases() {
        "; x=1\n# y=2\n   ; z=3\n\n \t \n[s]\nk=v\n",
        0,
        {{"", "x", kMissing}, {"", "y", kMissing}, {"", "z", kMissing}, {"", "; x", kMissing}, {"s", "k", "v"}}},
-      {"byte order mark makes line 1 an error; the key lands in the empty section",
+      {"a byte order mark at the start of the file is skipped",
        std::string(kBom) + "[Tamarak]\nEncoding=932\n",
-       1,
-       {{"Tamarak", "Encoding", kMissing}, {"", "Encoding", "932"}}},
+       0,
+       {{"Tamarak", "Encoding", "932"}, {"", "Encoding", kMissing}}},
+      {"a byte order mark before a key is skipped too",
+       std::string(kBom) + "Encoding=932\n",
+       0,
+       {{"", "Encoding", "932"}}},
+      {"a byte order mark after the first line is part of its line",
+       "[s]\n" + std::string(kBom) + "k=v\n",
+       0,
+       {{"s", "k", kMissing}, {"s", std::string(kBom) + "k", "v"}}},
+      {"a file of only a byte order mark is empty", kBom, 0, {{"", "k", kMissing}}},
       {"an indented line continues the previous value",
        "[Tamarak]\nEncoding=1252\n  932\n",
        0,
@@ -166,48 +176,109 @@ TEST_F(IniFileTest, FallbackIsReturnedOnlyWhenTheKeyIsAbsent) {
   EXPECT_EQ(ini.Get("s", "other", "fallback"), "fallback");
 }
 
+TEST_F(IniFileTest, OpenResultSaysWhyThereAreNoValues) {
+  EXPECT_EQ(IniFile(dir_.File("absent.ini")).OpenResult().status, tamarak::Status::kMissing);
+  EXPECT_TRUE(Parse("[s]\nk=v\n").OpenResult().ok());
+  std::filesystem::create_directory(dir_.File("folder.ini"));
+  IniFile folder(dir_.File("folder.ini"));
+  EXPECT_EQ(folder.ErrorLine(), -1);
+  EXPECT_EQ(folder.OpenResult().status, tamarak::Status::kNotRegularFile);
+  EXPECT_EQ(folder.Get("", "k", kMissing), kMissing);
+}
+
+// Keeps what the lookup reports.
+class Collected : public tamarak::DiagnosticSink {
+ public:
+  void Report(const tamarak::Diagnostic& diagnostic) override { list.push_back(diagnostic); }
+  std::vector<tamarak::Diagnostic> list;
+};
+
 struct EncodingCase {
   const char* what;
   const char* content;  // null: no RPG_RT.ini at all
   std::string encoding;
+  const char* warning;  // a part of the one warning expected; null: none
 };
+
+const char kNoNumber[] = "is no code page number; the default code page 1252 is used instead.";
 
 TEST(IniFileGameEncoding, ReadsTheKeyFromRpgRtIni) {
   static const std::string bom_file = std::string(kBom) + "[Tamarak]\nEncoding=932\n";
   const EncodingCase cases[] = {
-      {"no file", nullptr, ""},
-      {"empty file", "", ""},
-      {"capital section, lower-case key, comment", "[TAMARAK]\nencoding = 932 ; Japanese\n", "932"},
-      {"plain", "[Tamarak]\nEncoding=1251\n", "1251"},
-      {"zero", "[Tamarak]\nEncoding=0\n", ""},
-      {"negative", "[Tamarak]\nEncoding=-5\n", ""},
-      {"a name instead of a number", "[Tamarak]\nEncoding=UTF-8\n", ""},
-      {"empty value", "[Tamarak]\nEncoding=\n", ""},
-      {"digits followed by letters are returned whole", "[Tamarak]\nEncoding=932abc\n", "932abc"},
-      {"'#' is kept", "[Tamarak]\nEncoding=932#x\n", "932#x"},
-      {"';' without white space is kept", "[Tamarak]\nEncoding=932;x\n", "932;x"},
-      {"byte order mark", bom_file.c_str(), ""},
-      {"continuation line", "[Tamarak]\nEncoding=1252\n  932\n", "932"},
-      {"indented comment replaces the value", "[Tamarak]\nEncoding=1252\n\n  ; comment\n", ""},
-      {"key in another section", "[Other]\nEncoding=932\n", ""},
-      {"errors elsewhere do not matter", "garbage\n[Tamarak]\nEncoding=1250\n[broken\n", "1250"},
-      {"65001", "[Tamarak]\nEncoding=65001\n", "65001"},
+      {"no file", nullptr, "", nullptr},
+      {"empty file", "", "", nullptr},
+      {"capital section, lower-case key, comment", "[TAMARAK]\nencoding = 932 ; Japanese\n", "932", nullptr},
+      {"plain", "[Tamarak]\nEncoding=1251\n", "1251", nullptr},
+      {"zero", "[Tamarak]\nEncoding=0\n", "", "The Encoding value \"0\" in RPG_RT.ini"},
+      {"negative", "[Tamarak]\nEncoding=-5\n", "", "\"-5\""},
+      {"a name instead of a number", "[Tamarak]\nEncoding=UTF-8\n", "", "\"UTF-8\""},
+      {"letters", "[Tamarak]\nEncoding=abc\n", "", "\"abc\""},
+      {"an iconv name", "[Tamarak]\nEncoding=shift_jis\n", "", "\"shift_jis\""},
+      {"empty value asks for the default", "[Tamarak]\nEncoding=\n", "", nullptr},
+      {"digits followed by letters are returned whole", "[Tamarak]\nEncoding=932abc\n", "932abc", nullptr},
+      {"a number no code page has is returned for the caller to refuse", "[Tamarak]\nEncoding=12345\n", "12345",
+       nullptr},
+      {"'#' is kept", "[Tamarak]\nEncoding=932#x\n", "932#x", nullptr},
+      {"';' without white space is kept", "[Tamarak]\nEncoding=932;x\n", "932;x", nullptr},
+      {"byte order mark", bom_file.c_str(), "932", nullptr},
+      {"continuation line", "[Tamarak]\nEncoding=1252\n  932\n", "932", nullptr},
+      {"indented comment replaces the value", "[Tamarak]\nEncoding=1252\n\n  ; comment\n", "", "\"; comment\""},
+      {"key in another section", "[Other]\nEncoding=932\n", "", nullptr},
+      {"errors elsewhere do not matter", "garbage\n[Tamarak]\nEncoding=1250\n[broken\n", "1250", nullptr},
+      {"65001", "[Tamarak]\nEncoding=65001\n", "65001", nullptr},
   };
   for (const EncodingCase& c : cases) {
     SCOPED_TRACE(c.what);
-    test::ScratchDir dir;
-    if (c.content) test::WriteFile("RPG_RT.ini", c.content);
-    EXPECT_EQ(TextEncoding::GameEncoding(), c.encoding);
+    test::ScratchDir dir(false);
+    if (c.content) test::WriteFile(dir.File("RPG_RT.ini"), c.content);
+    Collected warnings;
+    EXPECT_EQ(tamarak::GameEncoding(dir.path(), &warnings), c.encoding);
+    ASSERT_EQ(warnings.list.size(), c.warning ? 1u : 0u);
+    if (!c.warning) continue;
+    const tamarak::Diagnostic& warning = warnings.list[0];
+    EXPECT_EQ(warning.severity, tamarak::Diagnostic::Severity::kWarning);
+    EXPECT_EQ(warning.file, dir.File("RPG_RT.ini"));
+    EXPECT_NE(warning.text.find(c.warning), std::string::npos) << warning.text;
+    EXPECT_NE(warning.text.find(kNoNumber), std::string::npos) << warning.text;
   }
 }
 
-TEST(IniFileGameEncoding, UnreadableFileCountsAsMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+TEST(IniFileGameEncoding, FolderNamesJoinWithOrWithoutSeparator) {
+  test::ScratchDir dir(false);
+  test::WriteFile(dir.File("RPG_RT.ini"), "[Tamarak]\nEncoding=949\n");
+  EXPECT_EQ(tamarak::GameEncoding(dir.path()), "949");
+  EXPECT_EQ(tamarak::GameEncoding(dir.path() + "/"), "949");
+  EXPECT_EQ(tamarak::GameEncoding(dir.path() + "/absent"), "");
+}
+
+TEST(IniFileGameEncoding, TheOldCallReadsTheCurrentFolder) {
   test::ScratchDir dir;
-  test::WriteFile("RPG_RT.ini", "[Tamarak]\nEncoding=932\n");
-  std::filesystem::permissions("RPG_RT.ini", std::filesystem::perms::none);
-  EXPECT_EQ(IniFile("RPG_RT.ini").ErrorLine(), -1);
-  EXPECT_EQ(TextEncoding::GameEncoding(), "");
+  test::WriteFile("RPG_RT.ini", "[Tamarak]\nEncoding=950\n");
+  EXPECT_EQ(TextEncoding::GameEncoding(), "950");
+}
+
+TEST(IniFileGameEncoding, FileThatCannotBeReadIsReportedWithTheReason) {
+  test::ScratchDir dir(false);
+  std::filesystem::create_directory(dir.File("RPG_RT.ini"));
+  Collected warnings;
+  EXPECT_EQ(tamarak::GameEncoding(dir.path(), &warnings), "");
+  ASSERT_EQ(warnings.list.size(), 1u);
+  EXPECT_EQ(warnings.list[0].file, dir.File("RPG_RT.ini"));
+  const std::string& text = warnings.list[0].text;
+  EXPECT_EQ(text.rfind("Couldn't read " + dir.File("RPG_RT.ini") + ": ", 0), 0u) << text;
+  EXPECT_NE(text.find("; the default code page 1252 is used instead."), std::string::npos) << text;
+}
+
+TEST(IniFileGameEncoding, UnreadableFileIsReportedWithTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  test::ScratchDir dir(false);
+  test::WriteFile(dir.File("RPG_RT.ini"), "[Tamarak]\nEncoding=932\n");
+  std::filesystem::permissions(dir.File("RPG_RT.ini"), std::filesystem::perms::none);
+  EXPECT_EQ(IniFile(dir.File("RPG_RT.ini")).ErrorLine(), -1);
+  Collected warnings;
+  EXPECT_EQ(tamarak::GameEncoding(dir.path(), &warnings), "");
+  ASSERT_EQ(warnings.list.size(), 1u);
+  EXPECT_NE(warnings.list[0].text.find("permission denied"), std::string::npos) << warnings.list[0].text;
 }
 
 }  // namespace

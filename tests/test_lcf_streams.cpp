@@ -1,6 +1,8 @@
 // The binary streams: BER integers, raw values, arrays, text, positions,
 // reads past the end, failed writes, and the last-failure text.
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <climits>
@@ -67,7 +69,7 @@ TEST(LcfStreamBer, WriteSizeAndReadAgree) {
   }
 }
 
-TEST(LcfStreamBer, ReadsLeadingZeroGroupsAndOverlongRuns) {
+TEST(LcfStreamBer, ReadsLeadingZeroGroups) {
   struct Case {
     const char* hex;
     int32_t value;
@@ -75,15 +77,46 @@ TEST(LcfStreamBer, ReadsLeadingZeroGroupsAndOverlongRuns) {
   const Case cases[] = {
       {"80 80 05", 5},
       {"80 00", 0},
-      // Six groups: only the low 32 bits are kept.
-      {"8F FF FF FF FF 7F", -1},
-      {"82 80 80 80 80 05", 5},
+      {"80 80 80 80 05", 5},
+      {"80 8F FF FF 7F", 0x1FFFFFF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
     LcfInputStream in = Input(c.hex);
     EXPECT_EQ(in.ReadInt(), c.value);
     EXPECT_FALSE(in.Eof());
+  }
+}
+
+// More than five bytes or more than 32 bits is damage where the integer
+// starts, never a value wrapped around (a six-byte length of 2^35 read as 0
+// made a damaged save load as one full of defaults).
+TEST(LcfStreamBer, LongerThanFiveBytesOrBeyond32BitsIsDamage) {
+  struct Case {
+    const char* hex;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"81 80 80 80 80 00", "a compressed integer of more than five bytes"},
+      {"80 80 80 80 80 05", "a compressed integer of more than five bytes"},
+      {"8F FF FF FF FF 7F", "a compressed integer of more than five bytes"},
+      {"80 80 80 80 80", "a compressed integer of more than five bytes"},
+      {"90 80 80 80 00", "a compressed integer larger than 32 bits"},
+      {"FF FF FF FF 7F", "a compressed integer larger than 32 bits"},
+      {"A0 80 80 80 80", "a compressed integer larger than 32 bits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    // Two good bytes first, so the position shows where the damage begins.
+    LcfInputStream in = Input("05 06 " + std::string(c.hex) + " 07");
+    in.Seek(2);
+    try {
+      in.ReadInt();
+      ADD_FAILURE() << "read a value";
+    } catch (const LcfError& error) {
+      EXPECT_STREQ(error.what(), c.what);
+    }
+    EXPECT_EQ(in.Tell(), 2);
   }
 }
 
@@ -385,6 +418,7 @@ TEST(LcfStreamErrors, ReadsPastTheEndThrowAndSetEof) {
   EXPECT_FALSE(in.Eof());
 }
 
+#ifndef _WIN32
 // Sets an address-space limit a few hundred MiB above what the process uses
 // now, so that an allocation of the size a damaged length asks for fails.
 void LimitAddressSpace() {
@@ -396,8 +430,12 @@ void LimitAddressSpace() {
   limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (512u << 20);
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
 }
+#endif
 
 TEST(LcfStreamErrors, HugeLengthInASmallFileThrowsWithoutAllocating) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the address-space limit that makes the huge allocation fail is POSIX's setrlimit";
+#else
   if (access("/proc/self/statm", R_OK) != 0) GTEST_SKIP() << "no /proc/self/statm";
   test::ScratchDir dir(false);
   // A BER length of 2^31 - 1 followed by 15 bytes: 20 bytes in all.
@@ -434,6 +472,7 @@ TEST(LcfStreamErrors, HugeLengthInASmallFileThrowsWithoutAllocating) {
         },
         ::testing::ExitedWithCode(0), "");
   }
+#endif
 }
 
 bool HaveDevFull() { return access("/dev/full", W_OK) == 0; }
@@ -444,12 +483,13 @@ TEST(LcfStreamWriteErrors, DiskFullIsReportedByCloseAtTheLatest) {
     SCOPED_TRACE(size);
     LcfOutputStream out("/dev/full", "");
     ASSERT_TRUE(out.IsOk());
-    EXPECT_THROW(
-        {
-          out.Write(std::vector<uint8_t>(size, 0x55));
-          out.Close();
-        },
-        LcfError);
+    try {
+      out.Write(std::vector<uint8_t>(size, 0x55));
+      out.Close();
+      ADD_FAILURE() << "the write went through";
+    } catch (const LcfError& error) {
+      EXPECT_STREQ(error.what(), "the disk is full");
+    }
   }
   // A small write only fails when it reaches the device.
   LcfOutputStream out("/dev/full", "");

@@ -269,7 +269,7 @@ TEST_F(LsdFileTest, DocumentHasTheLsdAndSaveFrame) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "<?xml version=\"1.1\" encoding=\"UTF-8\"?>");
-  EXPECT_EQ(lines[1], "<LSD>");
+  EXPECT_EQ(lines[1], "<LSD encoding=\"1252\">") << "the code page the text was in";
   EXPECT_EQ(lines[2], " <Save>");
   EXPECT_EQ(lines[lines.size() - 2], " </Save>");
   EXPECT_EQ(lines.back(), "</LSD>");
@@ -311,8 +311,9 @@ TEST_F(LsdFileTest, DocumentWithAnotherRootNameStillLoads) {
   tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
   LsdFile::WriteDocument(save, out);
   std::string text = out.Text();
-  ASSERT_EQ(text.find("<LSD>"), text.find('\n') + 1);
-  text.replace(text.find("<LSD>"), 5, "<Root>");
+  const std::string root = "<LSD encoding=\"1252\">";
+  ASSERT_EQ(text.find(root), text.find('\n') + 1);
+  text.replace(text.find(root), root.size(), "<Root>");
   text.replace(text.rfind("</LSD>"), 6, "</Root>");
   test::WriteFile("Save07.xml", text);
 
@@ -323,7 +324,7 @@ TEST_F(LsdFileTest, DocumentWithAnotherRootNameStillLoads) {
   ASSERT_TRUE(back);
   EXPECT_TRUE(well_formed);
   EXPECT_TRUE(*back == save);
-  EXPECT_EQ(diagnostics, "Expecting LSD but got Root\n");
+  EXPECT_EQ(diagnostics, "line 2: Expecting LSD but got Root\n");
 }
 
 TEST_F(LsdFileTest, DocumentWithoutSomeFieldsKeepsTheirDefaults) {
@@ -354,9 +355,14 @@ TEST_F(LsdFileTest, EmptyDocumentLoadsAsDefaultSaveButNotWellFormed) {
 }
 
 namespace {
-// Saving into `folder` fails: both saves report it, the record keeps its
-// timestamp, and whatever the folder held stays byte for byte.
-void ExpectSavesFailIn(const std::string& folder) {
+// Saving into `folder` fails: both saves report it with its cause, the
+// record keeps its timestamp, and whatever the folder held stays byte for
+// byte.
+void ExpectSavesFailIn(const std::string& folder, const std::string& cause) {
+  auto expected = [&](const std::string& name) {
+    std::string path = folder + "/" + name;
+    return "Couldn't write " + path + ": " + cause + ".\n";
+  };
   auto listing = [&]() {
     std::map<std::string, std::string> files;
     if (std::filesystem::exists(folder))
@@ -372,29 +378,33 @@ void ExpectSavesFailIn(const std::string& folder) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(LsdFile::SaveBinary(folder + "/Save01.lsd", save));
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(ErrorMessage, "Couldn't find " + folder + "/Save01.lsd save file.\n");
+  EXPECT_EQ(ErrorMessage, expected("Save01.lsd"));
   EXPECT_EQ(save.title.timestamp, stamp) << "stamped although nothing could be written";
   ErrorMessage.clear();
   EXPECT_FALSE(LsdFile::SaveDocument(folder + "/Save01.xml", save));
-  EXPECT_EQ(ErrorMessage, "Couldn't find " + folder + "/Save01.xml save file.\n");
+  EXPECT_EQ(ErrorMessage, expected("Save01.xml"));
 
   EXPECT_EQ(listing(), before);
 }
 }  // namespace
 
 TEST_F(LsdFileTest, SavingIntoAReadOnlyFolderFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder cannot be made read-only for its owner: the read-only attribute does not stop new files";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   std::string folder = dir_.File("locked");
   std::filesystem::create_directory(folder);
   test::WriteFile(folder + "/Save01.lsd", "old contents");
   test::WriteFile(folder + "/Save01.xml", "old document");
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-  ExpectSavesFailIn(folder);
+  ExpectSavesFailIn(folder, "permission denied in the folder " + folder);
   chmod(folder.c_str(), 0755);
+#endif
 }
 
 TEST_F(LsdFileTest, SavingIntoAMissingFolderFails) {
-  ExpectSavesFailIn(dir_.File("missing"));
+  ExpectSavesFailIn(dir_.File("missing"), "the folder " + dir_.File("missing") + " does not exist");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
 }
 
@@ -403,10 +413,10 @@ TEST_F(LsdFileTest, FullDiskIsAFailedSave) {
   Save save = test::SampleSave();
   ErrorMessage.clear();
   EXPECT_FALSE(SaveQuietly("/dev/full", save));
-  EXPECT_NE(ErrorMessage.find("/dev/full"), std::string::npos) << ErrorMessage;
+  EXPECT_EQ(ErrorMessage, "Couldn't write /dev/full: the disk is full.\n");
   ErrorMessage.clear();
   EXPECT_FALSE(LsdFile::SaveDocument("/dev/full", save));
-  EXPECT_NE(ErrorMessage.find("/dev/full"), std::string::npos) << ErrorMessage;
+  EXPECT_EQ(ErrorMessage, "Couldn't write /dev/full: the disk is full.\n");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
@@ -427,6 +437,9 @@ TEST_F(LsdFileTest, EventCommandWithCodeZeroIsNotSaved) {
 }
 
 TEST_F(LsdFileTest, ReplacingAFileKeepsItsModeAndItsLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no POSIX mode to keep, and symbolic links need a privilege that the tests do not have";
+#else
   Save save = test::SampleSave();
   test::WriteFile("Save01.lsd", "old");
   ASSERT_EQ(chmod("Save01.lsd", 0640), 0);
@@ -447,4 +460,5 @@ TEST_F(LsdFileTest, ReplacingAFileKeepsItsModeAndItsLinks) {
   EXPECT_TRUE(*back == save);
   EXPECT_EQ(Entries(), (std::set<std::string>{"Save01.lsd", "Save02.xml", "elsewhere"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("elsewhere"), std::filesystem::directory_iterator()), 1);
+#endif
 }

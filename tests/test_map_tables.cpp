@@ -101,11 +101,20 @@ TEST(MapTables, RecordsWriteTheExpectedChunks) {
                 "3C 04 00 28 6B EE 47 04 01 00 FE FF 00"),
       Case<Map>("Map with its size and save_times",
                 [](Map& r) {
-                  r.width = 20;
-                  r.height = 15;
+                  r.width = 30;
+                  r.height = 40;
                   r.save_times = 300;
                 },
-                "02 01 14 03 01 0F 5B 02 82 2C 00"),
+                "02 01 1E 03 01 28 5B 02 82 2C 00"),
+      // The game engine's own default size and chipset, as most real maps.
+      Case<Map>("Map of 20 x 15 with the first chipset stores neither",
+                [](Map& r) {
+                  r.chipset_id = 1;
+                  r.width = 20;
+                  r.height = 15;
+                },
+                "00"),
+      Case<Map>("Map with only a height of 30", [](Map& r) { r.height = 30; }, "03 01 1E 00"),
       // music and area_rect are always written.
       Case<MapInfo>("default MapInfo", Default<MapInfo>,
                     "0C 01 00 33 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),

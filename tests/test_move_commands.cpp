@@ -178,15 +178,15 @@ TEST(MoveCommand, XmlReadingReportsUnexpectedElementsAndGoesOn) {
   };
   const std::vector<Case> cases = {
       {"command element of another name", "<Move><command_id>32</command_id><parameter_a>4</parameter_a></Move>",
-       "Expecting MoveCommand but got Move\n", {Move(32, "", 4)}},
+       "line 1: Expecting MoveCommand but got Move\n", {Move(32, "", 4)}},
       {"unknown member", "<MoveCommand><command_id>34</command_id><speed>3</speed></MoveCommand>",
-       "Unrecognized field 'speed'\n", {Move(34)}},
+       "line 1: Unrecognized field 'speed'\n", {Move(34)}},
       {"text and numbers in another order",
        "<MoveCommand><parameter_c>3</parameter_c><parameter_string>x</parameter_string>"
        "<command_id>35</command_id><parameter_b>2</parameter_b><parameter_a>1</parameter_a></MoveCommand>",
        "", {Move(35, "x", 1, 2, 3)}},
       {"number that does not parse", "<MoveCommand><command_id>2</command_id><command_id>z</command_id></MoveCommand>",
-       "Unreadable value 'z' in field 'command_id'\n", {Move(2)}},
+       "line 1: Unreadable value 'z' in field 'command_id'\n", {Move(2)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

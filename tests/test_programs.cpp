@@ -1,97 +1,17 @@
-// The two converter programs, run as a user runs them: in the game's
-// folder, with a slot on the command line or typed at the prompt.
-//
-// Standard input comes from a file. After the program ends, whatever it
-// left unread is collected too: the C library gives back what it buffered
-// but did not use, so a run that waits for a key consumes exactly one
-// character and a run that does not wait consumes nothing.
-#include <sys/wait.h>
-
-#include <map>
-
-#include "tamarak/lsd_file.h"
-#include "test_support.h"
+// The two converter programs: slot choice, the files they write, and every
+// way a run can fail, with its message and exit status.
+#include "program_runner.h"
 
 namespace {
 
 using tamarak::LsdFile;
 using tamarak::Save;
-
-const char kPackBanner[] = "Tamarak Project\nXML to LSD-Converter\n\n";
-const char kUnpackBanner[] = "Tamarak Project\nLSD to XML-Converter\n\n";
-const char kPrompt[] = "Input Savegame ID (1-15): ";
-// packsave's trace for a save in which no top-level field is at its default.
-const char kFullTrace[] =
-    "\ntitle\nsystem\nscreen\npictures\nparty_location\nboat_location\nship_location\nairship_location\nactors"
-    "\ninventory\ntargets\nmap_info\nunknown_70\nevents\ncommon_events";
-
-struct Outcome {
-  int status = -1;   // exit status, or -1 when the program did not exit normally
-  std::string out;   // standard output
-  std::string err;   // standard error
-  std::string rest;  // what it left of standard input
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-class ProgramsTest : public ::testing::Test {
- protected:
-  // Runs `program` in the game folder with the shell words `args`. The
-  // timeout only keeps a program that hangs from hanging the suite.
-  Outcome Execute(const char* program, const std::string& args, const std::string& input) {
-    test::WriteFile(io_.File("stdin"), input);
-    std::string command = "cd " + Quote(game_.path()) + " && { timeout 60 " + Quote(program) + " " + args +
-                          "; echo $? > " + Quote(io_.File("status")) + "; cat > " + Quote(io_.File("rest")) + "; } < " +
-                          Quote(io_.File("stdin")) + " > " + Quote(io_.File("out")) + " 2> " + Quote(io_.File("err"));
-    int shell = std::system(command.c_str());
-    Outcome run;
-    EXPECT_TRUE(WIFEXITED(shell) && WEXITSTATUS(shell) == 0) << command;
-    std::string status = test::ReadFile(io_.File("status"));
-    if (!status.empty()) run.status = std::atoi(status.c_str());
-    run.out = test::ReadFile(io_.File("out"));
-    run.err = test::ReadFile(io_.File("err"));
-    run.rest = test::ReadFile(io_.File("rest"));
-    return run;
-  }
-  Outcome Pack(const std::string& args, const std::string& input = "") {
-    return Execute(TAMARAK_PACKSAVE, args, input);
-  }
-  Outcome Unpack(const std::string& args, const std::string& input = "") {
-    return Execute(TAMARAK_UNPACKSAVE, args, input);
-  }
-
-  // The game folder's files and their contents.
-  std::map<std::string, std::string> Files() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(game_.path()))
-      files[entry.path().filename().string()] = test::ReadFile(entry.path().string());
-    return files;
-  }
-
-  static std::string Binary(const Save& save) {
-    tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, "");
-    LsdFile::WriteBinary(save, out, false);
-    return out.Bytes();
-  }
-  static std::string Document(const Save& save) {
-    tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-    LsdFile::WriteDocument(save, out);
-    return out.Text();
-  }
-  void PutDocument(const std::string& name, const Save& save = test::SampleSave()) {
-    test::WriteFile(game_.File(name), Document(save));
-  }
-  void PutBinary(const std::string& name, const Save& save = test::SampleSave()) {
-    test::WriteFile(game_.File(name), Binary(save));
-  }
-
-  test::ScratchDir game_;  // the current folder, as for the programs
-  test::ScratchDir io_{false};
-};
+using test::kFullTrace;
+using test::kPackBanner;
+using test::kPrompt;
+using test::kUnpackBanner;
+using test::Outcome;
+using test::ProgramsTest;
 
 }  // namespace
 
@@ -109,10 +29,11 @@ TEST_F(ProgramsTest, PacksaveWritesTheBinarySaveOfTheSlot) {
   EXPECT_NE(packed->title.timestamp, expected.title.timestamp) << "packsave stamps the save";
   expected.title.timestamp = packed->title.timestamp;
   EXPECT_TRUE(*packed == expected);
-  EXPECT_EQ(Files().size(), 2u);
+  EXPECT_EQ(Files().size(), 2u) << "no .bak without an old save";
 }
 
 TEST_F(ProgramsTest, UnpacksaveWritesTheDocumentOfTheSlot) {
+  PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=1252\n");
   PutBinary("Save12.lsd");
   Outcome run = Unpack("12", "unread\n");
   EXPECT_EQ(run.status, 0);
@@ -125,7 +46,7 @@ TEST_F(ProgramsTest, UnpacksaveWritesTheDocumentOfTheSlot) {
   ASSERT_TRUE(unpacked);
   EXPECT_TRUE(well_formed);
   EXPECT_TRUE(*unpacked == test::SampleSave());
-  EXPECT_EQ(Files().size(), 2u);
+  EXPECT_EQ(Files().size(), 3u);
 }
 
 TEST_F(ProgramsTest, SlotOutOfRangeIsRefusedAfterOneKey) {
@@ -141,18 +62,18 @@ TEST_F(ProgramsTest, SlotOutOfRangeIsRefusedAfterOneKey) {
     SCOPED_TRACE(c.argument);
     const std::string message = "Invalid Savegame ID: " + std::to_string(c.shown) + " (must be in range 1-15)";
     Outcome pack = Pack(c.argument, "xy\n");
-    EXPECT_EQ(pack.status, 0);
+    EXPECT_EQ(pack.status, 1);
     EXPECT_EQ(pack.out, kPackBanner + message);
     EXPECT_EQ(pack.rest, "y\n") << "waits for exactly one character";
     Outcome unpack = Unpack(c.argument, "xy\n");
-    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.status, 1);
     EXPECT_EQ(unpack.out, kUnpackBanner + message);
     EXPECT_EQ(unpack.rest, "y\n");
     EXPECT_EQ(Files(), before);
   }
   // With nothing to read the wait ends at once.
   Outcome closed = Pack("0", "");
-  EXPECT_EQ(closed.status, 0);
+  EXPECT_EQ(closed.status, 1);
   EXPECT_EQ(closed.out, std::string(kPackBanner) + "Invalid Savegame ID: 0 (must be in range 1-15)");
 }
 
@@ -164,15 +85,14 @@ TEST_F(ProgramsTest, SlotArgumentIsReadLikeAtoi) {
   const std::vector<Case> cases = {{"7x", 7}, {"' 7'", 7}, {"015", 15}, {"+2", 2}, {"3 99", 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    char name[16];
-    std::snprintf(name, sizeof name, "Save%02d", c.slot);
-    PutDocument(std::string(name) + ".xml");
+    const std::string name = test::SlotName(c.slot);
+    PutDocument(name + ".xml");
     Outcome run = Pack(c.arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, std::string(kPackBanner) + kFullTrace + "Wrote Save to " + name + ".lsd, enjoy!\n");
-    EXPECT_TRUE(std::filesystem::exists(game_.File(std::string(name) + ".lsd")));
-    std::filesystem::remove(game_.File(std::string(name) + ".lsd"));
-    std::filesystem::remove(game_.File(std::string(name) + ".xml"));
+    EXPECT_TRUE(std::filesystem::exists(game_.File(name + ".lsd")));
+    std::filesystem::remove(game_.File(name + ".lsd"));
+    std::filesystem::remove(game_.File(name + ".xml"));
   }
   EXPECT_TRUE(Files().empty());
 }
@@ -193,18 +113,17 @@ TEST_F(ProgramsTest, PromptAsksUntilASlotIsEntered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    char name[16];
-    std::snprintf(name, sizeof name, "Save%02d", c.slot);
-    PutBinary(std::string(name) + ".lsd");
+    const std::string name = test::SlotName(c.slot);
+    PutBinary(name + ".lsd", Save{});
     Outcome run = Unpack("", c.input);
     EXPECT_EQ(run.status, 0);
     std::string prompts;
     for (int i = 0; i < c.prompts; ++i) prompts += kPrompt;
     EXPECT_EQ(run.out, kUnpackBanner + prompts + "Wrote Save to " + name + ".xml, enjoy!\n");
     EXPECT_EQ(run.rest, c.rest);
-    EXPECT_TRUE(std::filesystem::exists(game_.File(std::string(name) + ".xml")));
-    std::filesystem::remove(game_.File(std::string(name) + ".xml"));
-    std::filesystem::remove(game_.File(std::string(name) + ".lsd"));
+    EXPECT_TRUE(std::filesystem::exists(game_.File(name + ".xml")));
+    std::filesystem::remove(game_.File(name + ".xml"));
+    std::filesystem::remove(game_.File(name + ".lsd"));
   }
 }
 
@@ -221,102 +140,130 @@ TEST_F(ProgramsTest, EndOfInputAtThePromptEndsTheProgram) {
     SCOPED_TRACE(c.input);
     std::string prompts;
     for (int i = 0; i < c.prompts; ++i) prompts += kPrompt;
+    const std::string said = "\nNo savegame ID was entered; nothing was converted.\n";
     Outcome pack = Pack("", c.input);
-    EXPECT_EQ(pack.status, 0);
+    EXPECT_EQ(pack.status, 1);
     EXPECT_EQ(pack.out, kPackBanner + prompts);
+    EXPECT_EQ(pack.err, said);
     Outcome unpack = Unpack("", c.input);
-    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.status, 1);
     EXPECT_EQ(unpack.out, kUnpackBanner + prompts);
+    EXPECT_EQ(unpack.err, said);
     EXPECT_EQ(Files(), before);
   }
 }
 
-TEST_F(ProgramsTest, MissingInputFileIsReported) {
-  Outcome pack = Pack("4", "xy");
-  EXPECT_EQ(pack.status, 0);
-  EXPECT_EQ(pack.out, std::string(kPackBanner) + "Loading Save Save04.xml failed!\n");
-  EXPECT_EQ(pack.err, "Couldn't find Save04.xml save file.\n");
-  EXPECT_EQ(pack.rest, "y") << "waits for one character";
-
-  Outcome unpack = Unpack("", "4\nxy");
-  EXPECT_EQ(unpack.status, 0);
-  EXPECT_EQ(unpack.out, std::string(kUnpackBanner) + kPrompt + "Loading Save Save04.lsd failed!\n");
-  EXPECT_EQ(unpack.err, "Couldn't find Save04.lsd save file.\n");
-  EXPECT_EQ(unpack.rest, "y");
-  EXPECT_TRUE(Files().empty());
-}
-
-TEST_F(ProgramsTest, MalformedDocumentLeavesTheSaveAlone) {
-  const std::string good = Document(test::SampleSave());
-  struct Case {
-    const char* what;
-    std::string document;
-  };
-  const std::vector<Case> cases = {
-      {"unescaped ampersand", std::string(good).replace(good.find("<hero_name>") + 11, 0, "Tom & ")},
-      {"cut off halfway", good.substr(0, good.size() / 2)},
-      {"cut off before the last end tag", good.substr(0, good.rfind("</LSD>"))},
-      {"empty", ""},
-      // Well-formed, but no save: writing it would put an empty save in
-      // place of the real one.
-      {"another document", "<?xml version=\"1.0\"?><notes>my todo list</notes>\n"},
-      {"no Save element", "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD>\n</LSD>\n"},
-  };
-  const std::string old_save = Binary(Save{});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    test::WriteFile(game_.File("Save05.xml"), c.document);
-    test::WriteFile(game_.File("Save05.lsd"), old_save);
-    const auto before = Files();
-    Outcome run = Pack("5", "k");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save05.xml failed!\n");
-    EXPECT_NE(run.err, "") << "the parser's message and the reason";
-    EXPECT_EQ(run.rest, "");
-    EXPECT_EQ(Files(), before);
-  }
-}
-
-TEST_F(ProgramsTest, DamagedSaveLeavesTheDocumentAlone) {
-  const std::string bytes = Binary(test::SampleSave());
-  test::WriteFile(game_.File("Save06.lsd"), bytes.substr(0, bytes.size() - 7));
-  test::WriteFile(game_.File("Save06.xml"), "my edits");
-  const auto before = Files();
-  Outcome run = Unpack("6", "k");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string(kUnpackBanner) + "Loading Save Save06.lsd failed!\n");
-  EXPECT_NE(run.err.find("Save06.lsd"), std::string::npos) << run.err;
-  EXPECT_EQ(run.rest, "");
-  EXPECT_EQ(Files(), before);
-}
-
-TEST_F(ProgramsTest, FailedSaveIsReportedAndKeepsTheOldFile) {
+// Every way a run can fail: the first line on standard output, a part of
+// the reason on standard error, exit status 1, one key waited for, and no
+// file of the game folder changed, added or removed.
+TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
+  const std::string sample = Binary(test::SampleSave());
+  Save unwritable = test::SampleSave();
   // An event command with code 0 cannot be written: it would read back as
   // the end of its list.
-  Save bad = test::SampleSave();
-  bad.events.events.at(0).commands.push_back(tamarak::EventCommand{});
-  PutDocument("Save08.xml", bad);
-  PutBinary("Save08.lsd", Save{});
-  auto before = Files();
-  Outcome pack = Pack("8", "k");
-  EXPECT_EQ(pack.status, 0);
-  EXPECT_EQ(pack.out.substr(0, sizeof kPackBanner - 1), kPackBanner);
-  const std::string failed = "Saving Save Save08.lsd failed!\n";
-  ASSERT_GE(pack.out.size(), failed.size());
-  EXPECT_EQ(pack.out.substr(pack.out.size() - failed.size()), failed);
-  EXPECT_EQ(pack.out.find("enjoy"), std::string::npos);
-  EXPECT_NE(pack.err.find("Save08.lsd"), std::string::npos) << pack.err;
-  EXPECT_EQ(pack.rest, "");
-  EXPECT_EQ(Files(), before);
+  unwritable.events.events.at(0).commands.push_back(tamarak::EventCommand{});
+  struct Case {
+    const char* what;
+    bool pack;  // packsave, or unpacksave
+    std::function<void()> prepare;
+    std::string first_line;
+    std::string reason;  // a part of standard error
+  };
+  auto folder = [this](const char* name) { return [=] { std::filesystem::create_directory(game_.File(name)); }; };
+  auto put = [this](const char* name, std::string bytes) { return [=] { PutFile(name, bytes); }; };
+  std::string typo = Document(Save{});
+  typo.replace(typo.find("<Save>") + 6, 0, "<gld>965</gld>");
+  const std::vector<Case> cases = {
+      {"document missing", true, [] {}, "Loading Save Save04.xml failed!\n", "Save04.xml"},
+      {"document is a folder", true, folder("Save04.xml"), "Loading Save Save04.xml failed!\n", "Save04.xml"},
+      {"document not well-formed", true, put("Save04.xml", "<LSD><Save>"), "Loading Save Save04.xml failed!\n",
+       "Save04.xml is not well-formed XML (line 1); Save04.lsd was left as it was.\n"},
+      {"document with a problem", true, put("Save04.xml", typo), "Loading Save Save04.xml failed!\n",
+       "Save04.xml has 1 problem; Save04.lsd was left as it was.\n"},
+      {"code page that cannot be converted", true,
+       [&] {
+         PutDocument("Save04.xml");
+         PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=12345\n");
+       },
+       "Save Save04.", "12345"},
+      {"save cannot be written", true, [&] { PutDocument("Save04.xml", unwritable); }, "Saving Save Save04.lsd failed!\n",
+       "Save04.lsd"},
+      {"a folder in the save's place", true,
+       [&] {
+         PutDocument("Save04.xml");
+         std::filesystem::create_directory(game_.File("Save04.lsd"));
+       },
+       "Saving Save Save04.lsd failed!\n", "Save04.lsd"},
+      {"save missing", false, [] {}, "Loading Save Save04.lsd failed!\n", "Save04.lsd"},
+      {"save is a folder", false, folder("Save04.lsd"), "Loading Save Save04.lsd failed!\n", "Save04.lsd"},
+      {"save cut short", false, put("Save04.lsd", sample.substr(0, sample.size() - 7)),
+       "Loading Save Save04.lsd failed!\n", "Save04.lsd"},
+      {"not a save", false, put("Save04.lsd", "Hello, world!"), "Loading Save Save04.lsd failed!\n", "Save04.lsd"},
+      {"save with an unconvertible code page", false,
+       [&] {
+         PutBinary("Save04.lsd");
+         PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=12345\n");
+       },
+       "Loading Save Save04.lsd failed!\n", "12345"},
+      {"a folder in the document's place", false,
+       [&] {
+         PutBinary("Save04.lsd");
+         std::filesystem::create_directory(game_.File("Save04.xml"));
+       },
+       "Saving Save Save04.xml failed!\n", "Save04.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(game_.path())) std::filesystem::remove_all(entry);
+    c.prepare();
+    const auto before = Files();
+    Outcome run = c.pack ? Pack("4", "k\n") : Unpack("4", "k\n");
+    EXPECT_EQ(run.status, 1);
+    const std::string banner = c.pack ? kPackBanner : kUnpackBanner;
+    EXPECT_EQ(run.out.substr(0, banner.size()), banner);
+    EXPECT_NE(run.out.find(c.first_line), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("enjoy"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(run.rest, "\n") << "waits for one key";
+    EXPECT_EQ(Files(), before);
+  }
+}
 
-  // A folder where the document should go.
-  PutBinary("Save09.lsd");
-  std::filesystem::create_directory(game_.File("Save09.xml"));
-  before = Files();
-  Outcome unpack = Unpack("9", "k");
-  EXPECT_EQ(unpack.status, 0);
-  EXPECT_EQ(unpack.out, std::string(kUnpackBanner) + "Saving Save Save09.xml failed!\n");
-  EXPECT_NE(unpack.err.find("Save09.xml"), std::string::npos) << unpack.err;
-  EXPECT_EQ(unpack.rest, "");
+// A file that is there but may not be opened is reported with the
+// system's reason, not as missing.
+TEST_F(ProgramsTest, UnreadableInputIsReportedWithItsCause) {
+  if (test::PermissionsAreBypassed()) GTEST_SKIP() << "this user reads files without read permission";
+  PutDocument("Save02.xml");
+  PutBinary("Save02.lsd");
+  for (const char* name : {"Save02.xml", "Save02.lsd"}) {
+    std::filesystem::permissions(game_.File(name), std::filesystem::perms::none);
+  }
+  const auto before = Files();
+  Outcome pack = Pack("2", "k");
+  Outcome unpack = Unpack("2", "k");
+  for (const Outcome* run : {&pack, &unpack}) {
+    EXPECT_EQ(run->status, 1);
+    EXPECT_NE(run->err.find("ermission denied"), std::string::npos) << run->err;
+    EXPECT_EQ(run->err.find("Couldn't find"), std::string::npos) << run->err;
+    EXPECT_EQ(run->rest, "");
+  }
+  EXPECT_NE(pack.out.find("Loading Save Save02.xml failed!\n"), std::string::npos) << pack.out;
+  EXPECT_NE(unpack.out.find("Loading Save Save02.lsd failed!\n"), std::string::npos) << unpack.out;
   EXPECT_EQ(Files(), before);
+}
+
+TEST_F(ProgramsTest, ReadOnlyFolderFailsAndKeepsEveryFile) {
+  if (test::PermissionsAreBypassed()) GTEST_SKIP() << "this user writes into read-only folders";
+  PutDocument("Save02.xml");
+  PutBinary("Save02.lsd", Save{});
+  const auto before = Files();
+  std::filesystem::permissions(game_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  Outcome pack = Pack("2", "k");
+  Outcome unpack = Unpack("2", "k");
+  std::filesystem::permissions(game_.path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(pack.status, 1);
+  EXPECT_NE(pack.out.find("Saving Save Save02.lsd failed!\n"), std::string::npos) << pack.out;
+  EXPECT_EQ(unpack.status, 1);
+  EXPECT_NE(unpack.out.find("Saving Save Save02.xml failed!\n"), std::string::npos) << unpack.out;
+  EXPECT_EQ(Files(), before) << "no .bak, no temporary file";
 }

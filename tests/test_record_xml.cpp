@@ -1,5 +1,6 @@
 // The XML form of generic records: type elements, field elements, list
 // elements with ids, and how reading copes with edited documents.
+#include "tamarak/files.h"
 #include "tamarak/rpg_save.h"
 #include "tamarak/xml_struct.h"
 #include "test_support.h"
@@ -146,8 +147,6 @@ TEST(RecordXml, ListRecordsLoadInDocumentOrderWithTheirIds) {
        "<SaveTarget id=\"0004\"><map_id>1</map_id></SaveTarget><SaveTarget id=\"0004\"><map_id>2</map_id></SaveTarget>",
        {4, 4},
        {1, 2}},
-      {"digits followed by letters", "<SaveTarget id=\"12ab\"/>", {12}, {-1}},
-      {"no digits", "<SaveTarget id=\"x\"/>", {0}, {-1}},
       {"white space and sign", "<SaveTarget id=\"  -7\"/>", {-7}, {-1}},
       {"no id attribute, other attributes ignored", "<SaveTarget name=\"a\"><map_id>8</map_id></SaveTarget>", {0}, {8}},
       {"id after another attribute", "<SaveTarget name=\"a\" id=\"0009\"/>", {9}, {-1}},
@@ -162,6 +161,17 @@ TEST(RecordXml, ListRecordsLoadInDocumentOrderWithTheirIds) {
     std::vector<int32_t> map_ids;
     for (const SaveTarget& target : save.targets) map_ids.push_back(target.map_id);
     EXPECT_EQ(map_ids, c.map_ids);
+  }
+}
+
+TEST(RecordXml, UnreadableIdIsReportedAndLeftAtZero) {
+  for (const char* id : {"12ab", "x", "99999999999"}) {
+    SCOPED_TRACE(id);
+    Save save;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::ReadRecordXml(SaveDocument(std::string("<targets><SaveTarget id=\"") + id + "\"/></targets>"), save));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("line 1: Unreadable value '") + id + "' in field 'id'\n");
+    EXPECT_EQ(TargetIds(save), (std::vector<int32_t>{0}));
   }
 }
 
@@ -182,12 +192,12 @@ TEST(RecordXml, EditedDocumentsAreReadWithDiagnostics) {
   };
   const std::vector<Case> cases = {
       {"unknown field", "<SaveTarget id=\"0001\"><color>red</color><map_x>4</map_x></SaveTarget>",
-       "Unrecognized field 'color'\n", Target(1, -1, 4, -1, false, -1)},
+       "line 1: Unrecognized field 'color'\n", Target(1, -1, 4, -1, false, -1)},
       {"fields nested inside an unknown element belong to the record",
-       "<SaveTarget id=\"0001\"><wrapper><map_y>6</map_y></wrapper></SaveTarget>", "Unrecognized field 'wrapper'\n",
+       "<SaveTarget id=\"0001\"><wrapper><map_y>6</map_y></wrapper></SaveTarget>", "line 1: Unrecognized field 'wrapper'\n",
        Target(1, -1, -1, 6, false, -1)},
       {"type element of another name", "<Target id=\"0002\"><map_id>3</map_id></Target>",
-       "Expecting SaveTarget but got Target\n", Target(2, 3, -1, -1, false, -1)},
+       "line 1: Expecting SaveTarget but got Target\n", Target(2, 3, -1, -1, false, -1)},
       {"fields in another order",
        "<SaveTarget id=\"0005\"><switch_id>4</switch_id><switch_on>T</switch_on><map_y>3</map_y>"
        "<map_x>2</map_x><map_id>1</map_id></SaveTarget>",
@@ -221,8 +231,8 @@ TEST(RecordXml, NestedRecordDiagnosticsAndMissingFields) {
                    "</SaveSystem></system><Title/>"),
       save));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Expecting Music but got Song\n"
-            "Unrecognized field 'Title'\n");
+            "line 1: Expecting Music but got Song\n"
+            "line 1: Unrecognized field 'Title'\n");
   EXPECT_EQ(save.system.current_music.name, "A");
   EXPECT_EQ(save.system.current_music.tempo, 70);
   EXPECT_EQ(save.system.current_music.volume, 100);
@@ -232,28 +242,31 @@ TEST(RecordXml, RootElementOfAnotherNameIsReportedAndReadAnyway) {
   Save save;
   testing::internal::CaptureStderr();
   EXPECT_TRUE(test::ReadRecordXml("<Sav><unknown_70>4</unknown_70></Sav>", save));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Expecting Save but got Sav\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 1: Expecting Save but got Sav\n");
   EXPECT_EQ(save.unknown_70, 4);
 }
 
-TEST(RecordXml, DocumentHandlerChecksTheDocumentElement) {
+TEST(RecordXml, DocumentElementOfAnotherNameIsAProblem) {
   struct Case {
     std::string document;
-    std::string diagnostics;
+    int problems;
+    std::vector<std::string> diagnostics;
   };
   const std::vector<Case> cases = {
-      {"<LSD><Save><unknown_70>3</unknown_70></Save></LSD>", ""},
-      {"<LCF><Save><unknown_70>3</unknown_70></Save></LCF>", "Expecting LSD but got LCF\n"},
+      {"<LSD><Save><unknown_70>3</unknown_70></Save></LSD>", 0, {}},
+      {"<LCF><Save><unknown_70>3</unknown_70></Save></LCF>", 1, {"(memory):1: Expecting LSD but got LCF"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
     Save save;
-    tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, c.document);
-    in.InstallHandler(new tamarak::DocumentXmlHandler<Save>(save, "LSD"));
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(in.Parse());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.diagnostics);
-    EXPECT_EQ(save.unknown_70, 3);
+    test::RecordingSink sink;
+    tamarak::Options options;
+    options.diagnostics = &sink;
+    tamarak::Result result = tamarak::ReadDocument(c.document, save, options);
+    EXPECT_EQ(result.problems, c.problems);
+    EXPECT_EQ(result.status, c.problems ? tamarak::Status::kProblems : tamarak::Status::kOk);
+    EXPECT_EQ(sink.Lines(), c.diagnostics);
+    EXPECT_EQ(save.unknown_70, 3) << "read all the same";
   }
 }
 
@@ -271,10 +284,14 @@ TEST(RecordXml, UnreadableValuesAreReportedWithTheirField) {
     const char* diagnostics;
   };
   const std::vector<Case> cases = {
-      {"number", "<hero_level>twelve</hero_level>", "Unreadable value 'twelve' in field 'hero_level'\n"},
-      {"number with trailing letters reads its digits", "<hero_level>12abc</hero_level>", ""},
-      {"empty number", "<hero_hp></hero_hp>", "Unreadable value '' in field 'hero_hp'\n"},
-      {"double", "<timestamp>soon</timestamp>", "Unreadable value 'soon' in field 'timestamp'\n"},
+      {"number", "<hero_level>twelve</hero_level>", "line 1: Unreadable value 'twelve' in field 'hero_level'\n"},
+      {"number with trailing letters", "<hero_level>12abc</hero_level>",
+       "line 1: Unreadable value '12abc' in field 'hero_level'\n"},
+      {"number out of range", "<hero_level>99999999999</hero_level>",
+       "line 1: Unreadable value '99999999999' in field 'hero_level'\n"},
+      {"number with white space around it", "<hero_level>\n 12 \n</hero_level>", ""},
+      {"empty number", "<hero_hp></hero_hp>", "line 1: Unreadable value '' in field 'hero_hp'\n"},
+      {"double", "<timestamp>soon</timestamp>", "line 1: Unreadable value 'soon' in field 'timestamp'\n"},
       {"text is always readable", "<hero_name>12abc</hero_name>", ""},
   };
   for (const Case& c : cases) {
@@ -296,8 +313,8 @@ TEST(RecordXml, UnreadableValuesAreReportedWithTheirField) {
   testing::internal::CaptureStderr();
   test::ReadRecordXml("<SaveSystem><switches>T F true T</switches><face_right>yes</face_right></SaveSystem>", system);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Unreadable value 'T F true T' in field 'switches'\n"
-            "Unreadable value 'yes' in field 'face_right'\n");
+            "line 1: Unreadable value 'T F true T' in field 'switches'\n"
+            "line 1: Unreadable value 'yes' in field 'face_right'\n");
   EXPECT_EQ(system.switches, (std::vector<bool>{true, false, false, true}));
 }
 

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "tamarak/ldb_eventcommand.h"
+#include "tamarak/result.h"
 #include "tamarak/reader_struct.h"
 #include "tamarak/xml_struct.h"
 
@@ -57,8 +59,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 class ScratchDir {
  public:
   explicit ScratchDir(bool enter = true) {
-    char pattern[] = "/tmp/tamarak-test-XXXXXX";
-    path_ = mkdtemp(pattern);
+    path_ = MakeUniqueFolder();
     if (enter) {
       previous_ = std::filesystem::current_path();
       std::filesystem::current_path(path_);
@@ -74,8 +75,40 @@ class ScratchDir {
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
  private:
+  // In the system's folder for temporary files (/tmp, or TMPDIR; the
+  // user's Temp folder on Windows), under a name no other test has.
+  static std::string MakeUniqueFolder() {
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (;;) {
+      std::filesystem::path folder = temp / ("tamarak-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(folder)) return folder.generic_string();
+    }
+  }
+
   std::string path_;
   std::filesystem::path previous_;
+};
+
+// Keeps every diagnostic it gets.
+class RecordingSink : public tamarak::DiagnosticSink {
+ public:
+  void Report(const tamarak::Diagnostic& diagnostic) override { diagnostics.push_back(diagnostic); }
+  // Each as "file:line: text" ("file:line:column: text" with a column,
+  // "file: text" without a line), warnings with "warning: " before the text.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const tamarak::Diagnostic& d : diagnostics) {
+      std::string line = d.file;
+      if (d.line > 0) line += ":" + std::to_string(d.line);
+      if (d.column > 0) line += ":" + std::to_string(d.column);
+      line += ": ";
+      if (d.severity == tamarak::Diagnostic::Severity::kWarning) line += "warning: ";
+      lines.push_back(line + d.text);
+    }
+    return lines;
+  }
+  std::vector<tamarak::Diagnostic> diagnostics;
 };
 
 // A record's binary body as WriteRecord writes it.

@@ -159,4 +159,85 @@ TEST(TextEncodingPassThrough, LongTextConvertsWhole) {
   EXPECT_EQ(TextEncoding::Convert(utf8, "65001", "932"), game);
 }
 
+struct CountCase {
+  const char* what;
+  const char* from;
+  const char* to;
+  std::string text;
+  size_t replaced;
+};
+
+TEST(TextEncodingReplacement, ReplacementsAreCounted) {
+  const CountCase cases[] = {
+      {"clean 932", "932", "65001", "\x82\xA0\x82\xA2", 0},
+      {"ASCII", "932", "65001", "plain", 0},
+      {"932 bad trail byte", "932", "65001", "A\x81 B", 1},
+      {"932 lead byte at the end", "932", "65001", "\x82\xA0\x82", 1},
+      {"two bad sequences", "932", "65001", "\x85\x40\x86\x40", 2},
+      {"UTF-8 stray bytes", "65001", "65001", "A\xFF\xFE" "B", 2},
+      {"a real U+FFFD is no replacement", "65001", "65001", kReplacement, 0},
+      {"kana missing from 1252", "65001", "1252", "x\xE3\x81\x82\xE3\x81\x84y", 2},
+      {"a '?' of the text is no replacement", "65001", "1252", "?\xC3\xA9?", 0},
+      {"emoji missing from 932", "65001", "932", "\xF0\x9F\x98\x80\xE3\x81\x82", 1},
+      {"invalid UTF-8 to 932", "65001", "932", "A\xC3" "B", 1},
+      {"a real U+FFFD has no code in 1252", "65001", "1252", kReplacement, 1},
+      {"932 to 1252: kana lost", "932", "1252", "\x82\xA0" "A", 1},
+      {"932 to 1252: a bad byte is counted once", "932", "1252", "\x85" "A", 1},
+      {"unsupported code page", "12345", "65001", "\x82\xA0", 0},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t replaced = 99;
+    TextEncoding::Convert(c.text, c.from, c.to, &replaced);
+    EXPECT_EQ(replaced, c.replaced);
+  }
+}
+
+struct RoundTripCase {
+  const char* what;
+  const char* page;
+  std::string bytes;
+  bool round_trips;
+};
+
+TEST(TextEncodingRoundTrips, SaysWhetherBytesComeBack) {
+  const RoundTripCase cases[] = {
+      {"any bytes of a single-byte page", "1252", "\x81\x8D\x8F\x90\x9D\xFF", true},
+      {"undefined bytes of 1253", "1253", "\xAA\xD2\xFF", true},
+      {"kana", "932", "\x82\xA0\x82\xA2", true},
+      {"ASCII", "932", "abc", true},
+      {"empty", "932", "", true},
+      {"the second code of a character", "932", "A\x87\x90", false},
+      {"a lead byte at the end", "932", "\x82\xA0\x82", false},
+      {"an undefined byte", "936", "\x80", false},
+      {"an undefined pair", "949", "\xC9\xA1", false},
+      {"valid UTF-8", "65001", "\xE3\x81\x82", true},
+      {"invalid UTF-8", "65001", "\xE3\x81", false},
+      {"a code page we do not convert passes bytes through", "12345", "\x85\x40", true},
+  };
+  for (const RoundTripCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TextEncoding::RoundTrips(c.bytes, c.page), c.round_trips);
+    std::string back = TextEncoding::Convert(TextEncoding::Convert(c.bytes, c.page, "65001"), "65001", c.page);
+    EXPECT_EQ(back == c.bytes, c.round_trips);
+  }
+}
+
+TEST(TextEncodingDefault, EmptyNameIsTheDefaultCodePage) {
+#ifndef _WIN32
+  EXPECT_EQ(TextEncoding::DefaultCodePage(), 1252);
+#endif
+  std::string bytes = "\x80\xE9";
+  std::string page = std::to_string(TextEncoding::DefaultCodePage());
+  EXPECT_EQ(TextEncoding::Convert(bytes, "", "65001"), TextEncoding::Convert(bytes, page, "65001"));
+  EXPECT_EQ(TextEncoding::IsSupported(""), TextEncoding::IsSupported(page));
+}
+
+TEST(TextEncodingPassThrough, HugeNumbersAreNoCodePage) {
+  // Too many digits for an int: no code page, not undefined behaviour.
+  EXPECT_FALSE(TextEncoding::IsSupported("99999999999999999999"));
+  EXPECT_FALSE(TextEncoding::IsSupported("-932"));
+  EXPECT_TRUE(TextEncoding::IsSupported(" 932"));
+}
+
 }  // namespace

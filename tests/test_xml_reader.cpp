@@ -103,12 +103,6 @@ ParseResult ParseText(const std::string& document, Source source = Source::kMemo
   return result;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 TEST(XmlReaderStack, HandlersAreCalledAndDestroyedInStackOrder) {
   std::vector<std::string> log;
   {
@@ -272,13 +266,58 @@ TEST(XmlReaderErrors, WhatWasReadBeforeTheErrorStays) {
   EXPECT_EQ(result.text, "kept");
 }
 
-TEST(XmlReaderErrors, EveryBlockAfterTheErrorReportsItAgain) {
-  // The error lies in the first of three blocks.
-  std::string document = "<r><v>x</w>" + std::string(10000, ' ') + "</r>";
+// After an error the parser would only repeat it for every block that
+// follows; it is reported once, where it is, and reading stops there.
+TEST(XmlReaderErrors, ParserErrorIsReportedOnceWithItsLineAndColumn) {
+  // The error lies on line 3 of the first of three blocks.
+  std::string document = "<r>\n<v>x</v>\n<w>y</x>" + std::string(10000, ' ') + "</r>";
   for (Source source : {Source::kMemory, Source::kFile}) {
     ParseResult result = ParseText(document, source);
     EXPECT_FALSE(result.well_formed);
-    EXPECT_EQ(Count(result.errors, "mismatched tag\n"), 3u) << result.errors;
+    EXPECT_EQ(result.errors, "line 3, column 7: mismatched tag\n");
+  }
+  XmlInput in(XmlInput::FromMemory{}, "<r>\n<v>a & b</v>\n" + std::string(100000, '&') + "</r>");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(in.Parse());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 2, column 7: not well-formed (invalid token)\n");
+  EXPECT_EQ(in.ErrorLine(), 2);
+  EXPECT_EQ(in.Problems(), 1);
+}
+
+// The first problems reach the sink, the rest only the count: a document
+// full of mistakes gives a readable report.
+TEST(XmlReaderErrors, ProblemsPastTheLimitAreCountedInOneLine) {
+  struct Case {
+    int problems;
+    int limit;
+    std::vector<std::string> last_lines;
+  };
+  const std::vector<Case> cases = {
+      {3, 100, {"(memory):2: x", "(memory):3: x", "(memory):4: x"}},
+      {150, 100, {"(memory):101: x", "(memory): 50 more problems were not shown"}},
+      {2, 1, {"(memory):2: x", "(memory): 1 more problem was not shown"}},
+      {2, 0, {"(memory): 2 more problems were not shown"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problems);
+    std::string document = "<r>\n";
+    for (int i = 0; i < c.problems; ++i) document += "<x/>\n";
+    document += "</r>";
+    test::RecordingSink sink;
+    XmlInput in(XmlInput::FromMemory{}, document, &sink);
+    in.LimitProblemsReported(c.limit);
+    struct Complainer : XmlHandler {
+      void StartElement(XmlInput& reader, const char* name, const char**) override {
+        if (std::string(name) == "x") reader.Error("x");
+      }
+    };
+    in.InstallHandler(new Complainer);
+    EXPECT_TRUE(in.Parse());
+    EXPECT_EQ(in.Problems(), c.problems);
+    std::vector<std::string> lines = sink.Lines();
+    ASSERT_GE(lines.size(), c.last_lines.size());
+    EXPECT_EQ(lines.size(), std::min(c.problems, c.limit) + size_t(c.problems > c.limit));
+    EXPECT_EQ(std::vector<std::string>(lines.end() - c.last_lines.size(), lines.end()), c.last_lines);
   }
 }
 
@@ -303,18 +342,29 @@ TEST(XmlReaderErrors, MissingFileIsNotOk) {
   EXPECT_FALSE(in.IsOk());
 }
 
-TEST(XmlReaderErrors, ErrorWritesOneLine) {
-  testing::internal::CaptureStderr();
-  XmlInput::Error("Unrecognized field '%s'", "hero");
-  XmlInput::Error("Expecting %s but got %s", "Save", "LSD");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unrecognized field 'hero'\nExpecting Save but got LSD\n");
+TEST(XmlReaderErrors, ProblemsGoToTheSinkWithTheirLine) {
+  test::RecordingSink sink;
+  XmlInput in(XmlInput::FromMemory{}, "<r>\n<a/>\n\n<b/></r>", &sink, "doc.xml");
+  struct Complainer : XmlHandler {
+    void StartElement(XmlInput& reader, const char* name, const char**) override {
+      reader.Error("Unrecognized field '%s'", name);
+    }
+  };
+  in.InstallHandler(new Complainer);
+  EXPECT_TRUE(in.Parse());
+  EXPECT_EQ(in.Problems(), 3);
+  EXPECT_EQ(sink.Lines(), (std::vector<std::string>{"doc.xml:1: Unrecognized field 'r'", "doc.xml:2: Unrecognized field 'a'",
+                                                    "doc.xml:4: Unrecognized field 'b'"}));
 }
 
+// A text, the value the target held before, the value after, and whether
+// the text was read (an unreadable text leaves the value as it was).
 template <class T>
 struct ReadCase {
   std::string text;
   T start;
   T expected;
+  bool readable = true;
 };
 
 template <class T>
@@ -322,66 +372,74 @@ void CheckReads(const std::vector<ReadCase<T>>& cases) {
   for (const ReadCase<T>& c : cases) {
     SCOPED_TRACE("'" + c.text + "'");
     T value = c.start;
-    XmlInput::Read(c.text, value);
+    EXPECT_EQ(XmlInput::Read(c.text, value), c.readable);
     EXPECT_EQ(value, c.expected);
   }
 }
 
+constexpr bool kUnreadable = false;
+
 TEST(XmlReaderValues, Int32) {
   CheckReads<int32_t>({
       {"12", 0, 12},
-      {"12abc", 0, 12},
-      {"abc", 7, 7},
-      {"", 7, 7},
-      {"   ", 7, 7},
+      {"12abc", 7, 7, kUnreadable},
+      {"abc", 7, 7, kUnreadable},
+      {"", 7, 7, kUnreadable},
+      {"   ", 7, 7, kUnreadable},
       {"  -7 ", 0, -7},
       {"\n\t 42\n", 0, 42},
       {"+5", 0, 5},
-      {"-", 7, 7},
-      {"- 5", 7, 7},
-      {"1.9", 0, 1},
-      {"0x10", 7, 0},
+      {"-", 7, 7, kUnreadable},
+      {"- 5", 7, 7, kUnreadable},
+      {"1.9", 7, 7, kUnreadable},
+      {"0x10", 7, 7, kUnreadable},
+      {"1 2", 7, 7, kUnreadable},
       {"2147483647", 0, 2147483647},
       {"-2147483648", 0, INT32_MIN},
-      {"2147483648", 7, 7},
-      {"-2147483649", 7, 7},
-      {"99999999999999999999", 7, 7},
+      {"2147483648", 7, 7, kUnreadable},
+      {"-2147483649", 7, 7, kUnreadable},
+      {"99999999999999999999", 7, 7, kUnreadable},
   });
 }
 
 TEST(XmlReaderValues, Int16) {
   CheckReads<int16_t>({
       {"-1", 0, -1},
-      {"70000", 7, 7},
+      {"70000", 7, 7, kUnreadable},
       {"32767", 0, 32767},
-      {"32768", 7, 7},
+      {"32768", 7, 7, kUnreadable},
       {"-32768", 0, -32768},
-      {"-32769", 7, 7},
-      {" 12x", 0, 12},
-      {"x", 7, 7},
+      {"-32769", 7, 7, kUnreadable},
+      {" 12 ", 0, 12},
+      {" 12x", 7, 7, kUnreadable},
+      {"x", 7, 7, kUnreadable},
   });
 }
 
+// Negative numbers down to -2^31 stand for their 32 bits.
 TEST(XmlReaderValues, Uint32) {
   CheckReads<uint32_t>({
       {"4294967295", 0, 4294967295u},
       {"-1", 0, 4294967295u},
-      {"-4294967295", 0, 1},
-      {"4294967296", 7, 7},
-      {"-4294967296", 7, 7},
-      {"abc", 7, 7},
-      {"  7 8", 0, 7},
+      {"-2147483648", 0, 2147483648u},
+      {"-2147483649", 7, 7, kUnreadable},
+      {"-4294967295", 7, 7, kUnreadable},
+      {"4294967296", 7, 7, kUnreadable},
+      {"abc", 7, 7, kUnreadable},
+      {"  7 8", 7, 7, kUnreadable},
       {"-0", 7, 0},
   });
 }
 
-TEST(XmlReaderValues, Uint8KeepsTheLowByte) {
+TEST(XmlReaderValues, Uint8IsZeroTo255) {
   CheckReads<uint8_t>({
       {"255", 0, 255},
-      {"300", 0, 44},
-      {"-1", 0, 255},
-      {"256", 7, 0},
+      {"0", 7, 0},
       {" 12 ", 0, 12},
+      {"300", 7, 7, kUnreadable},
+      {"256", 7, 7, kUnreadable},
+      {"-1", 7, 7, kUnreadable},
+      {"1e2", 7, 7, kUnreadable},
   });
 }
 
@@ -395,40 +453,47 @@ TEST(XmlReaderValues, Double) {
       {"1e+06", 0, 1e6},
       {"1e-05", 0, 1e-5},
       {"1e-005", 0, 1e-5},
-      {"  3.25xyz", 0, 3.25},
+      {" 3.25\n", 0, 3.25},
+      {"  3.25xyz", 7, 7, kUnreadable},
       {".5", 0, 0.5},
       {"5.", 0, 5},
       {"+2", 0, 2},
-      {"1,5", 0, 1},
-      {"abc", 7, 7},
-      {"", 7, 7},
-      {"-", 7, 7},
-      {".", 7, 7},
-      {"1e400", 7, 7},
+      {"1,5", 7, 7, kUnreadable},
+      {"1e", 7, 7, kUnreadable},
+      {"abc", 7, 7, kUnreadable},
+      {"", 7, 7, kUnreadable},
+      {"-", 7, 7, kUnreadable},
+      {".", 7, 7, kUnreadable},
+      {"1e400", 7, 7, kUnreadable},
       // The writer's spellings of infinities.
       {"inf", 7, std::numeric_limits<double>::infinity()},
       {" -inf", 7, -std::numeric_limits<double>::infinity()},
+      {"infinite", 7, 7, kUnreadable},
   });
   double nan = 7;
-  XmlInput::Read("nan", nan);
+  EXPECT_TRUE(XmlInput::Read("nan", nan));
+  EXPECT_TRUE(std::isnan(nan));
+  EXPECT_TRUE(XmlInput::Read("-nan", nan));
   EXPECT_TRUE(std::isnan(nan));
 }
 
-TEST(XmlReaderValues, BoolIsTrueOnlyForTheTokenT) {
+TEST(XmlReaderValues, BoolIsTOrF) {
   CheckReads<bool>({
       {"T", false, true},
       {" T\n", false, true},
-      {"T F", false, true},
       {"F", true, false},
-      {"t", true, false},
-      {"1", true, false},
-      {"true", true, false},
-      {"TT", true, false},
-      {"", true, false},
-      {"  \n ", true, false},
+      {"T F", false, false, kUnreadable},
+      {"t", true, true, kUnreadable},
+      {"1", true, true, kUnreadable},
+      {"true", false, false, kUnreadable},
+      {"TT", true, true, kUnreadable},
+      {"", true, true, kUnreadable},
+      {"  \n ", true, true, kUnreadable},
   });
 }
 
+// An entry that cannot be read stands as 0, so the ones after it keep
+// their places; the list as a whole is then reported.
 TEST(XmlReaderValues, ListsSplitOnWhiteSpace) {
   CheckReads<std::vector<int32_t>>({
       {"1 2  3", {9}, {1, 2, 3}},
@@ -437,14 +502,15 @@ TEST(XmlReaderValues, ListsSplitOnWhiteSpace) {
       {"\t-4\n5\r\n", {}, {-4, 5}},
       {"", {9, 9}, {}},
       {"   ", {9, 9}, {}},
+      {"1 2x 3", {}, {1, 0, 3}, kUnreadable},
   });
-  CheckReads<std::vector<int16_t>>({{"-1 2", {}, {-1, 2}}, {"", {1}, {}}});
+  CheckReads<std::vector<int16_t>>({{"-1 2", {}, {-1, 2}}, {"", {1}, {}}, {"40000 1", {}, {0, 1}, kUnreadable}});
   CheckReads<std::vector<uint32_t>>({{"4294967295 -1 0", {}, {4294967295u, 4294967295u, 0}}});
-  CheckReads<std::vector<uint8_t>>({{"255 300 -1 0", {}, {255, 44, 255, 0}}});
+  CheckReads<std::vector<uint8_t>>({{"255 0 7", {}, {255, 0, 7}}, {"255 300 -1 0", {}, {255, 0, 0, 0}, kUnreadable}});
   CheckReads<std::vector<bool>>({
       {"T F T", {}, {true, false, true}},
       {" T  F ", {}, {true, false}},
-      {"T t 1", {}, {true, false, false}},
+      {"T t 1", {}, {true, false, false}, kUnreadable},
       {"", {true}, {}},
   });
 }
@@ -526,11 +592,12 @@ TEST(XmlReaderValues, NumbersIgnoreTheProcessLocale) {
   double real = 0;
   XmlInput::Read("0.5", real);
   EXPECT_EQ(real, 0.5);
-  XmlInput::Read("1,25", real);
-  EXPECT_EQ(real, 1);
+  EXPECT_FALSE(XmlInput::Read("1,25", real));
+  EXPECT_EQ(real, 0.5);
   int32_t number = 0;
-  XmlInput::Read("1.234", number);
-  EXPECT_EQ(number, 1);
+  EXPECT_FALSE(XmlInput::Read("1.234", number));
+  EXPECT_TRUE(XmlInput::Read("1234", number));
+  EXPECT_EQ(number, 1234);
   std::vector<int32_t> list;
   XmlInput::Read("1000 2000", list);
   EXPECT_EQ(list, (std::vector<int32_t>{1000, 2000}));

@@ -138,7 +138,9 @@ TEST(XmlWriterLayout, DiskFullMakesCloseFail) {
   XmlOutput out("/dev/full");
   ASSERT_TRUE(out.IsOk());
   WriteWorkedExample(out);
+  EXPECT_EQ(out.Error(), "");
   EXPECT_FALSE(out.Close());
+  EXPECT_EQ(out.Error(), "the disk is full");
 }
 
 // The text one WriteElement("v", ...) puts between the tags.

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tamarak/input_limits.h"
 #include "tamarak/lcf_error.h"
+#include "tamarak/result.h"
 
 namespace tamarak {
 
@@ -17,7 +19,8 @@ bool IsShortestBer(uint8_t first, size_t length, uint32_t value);
 
 class LcfInputStream {
  public:
-  // Reads the whole file into memory; IsOk() tells whether that worked.
+  // Reads the whole file into memory; IsOk() tells whether that worked and
+  // OpenResult() why not (missing, unreadable, not a file, too large).
   LcfInputStream(const std::string& filename, const std::string& encoding);
 
   // A stream over bytes already in memory (tests, fuzzing, benchmarks).
@@ -28,8 +31,20 @@ class LcfInputStream {
   LcfInputStream& operator=(const LcfInputStream&) = delete;
 
   bool IsOk() const { return ok_; }
+  const Result& OpenResult() const { return open_result_; }
   const std::string& FileName() const { return filename_; }
   const std::string& Encoding() const { return encoding_; }
+
+  // Where warnings about the data go (see Warn), and the name they give
+  // the input; without a sink they go to standard error.
+  void SetDiagnostics(DiagnosticSink* sink, const std::string& name);
+  // A warning about the data at the current position: something was
+  // stepped over, but the file still loads.
+  void Warn(const std::string& text);
+
+  // Whether any text read so far went beyond ASCII, so that the code page
+  // mattered.
+  bool NonAsciiText() const { return non_ascii_text_; }
 
   // Reads count items of size bytes; throws LcfError unless all are there.
   void Read0(void* buffer, size_t size, size_t count);
@@ -40,7 +55,9 @@ class LcfInputStream {
   void Read(double& value);
 
   // One BER compressed integer. At the end of the file it gives 0 when the
-  // bits gathered so far are all zero and throws LcfError otherwise.
+  // bits gathered so far are all zero and throws LcfError otherwise. More
+  // than five bytes, or a value beyond 32 bits, throws LcfError with the
+  // position left at the integer's first byte.
   int32_t ReadInt();
 
   // Arrays of `size` bytes; an odd remainder of 1 to 3 bytes stays unread.
@@ -87,6 +104,14 @@ class LcfInputStream {
   bool Irregular() const { return irregular_; }
   void MarkIrregular() { irregular_ = true; }
 
+  // Makes room for `count` more `element` records of `size` bytes in a list
+  // that holds `held`; throws LcfError where the file would make them take
+  // far more memory than any real one could (see input_limits.h).
+  void TakeListElements(size_t held, size_t count, size_t size, const char* element) {
+    std::string refusal = tamarak::TakeListElements(budget_, held, count, size, element);
+    if (!refusal.empty()) throw LcfError(refusal);
+  }
+
  private:
   void Need(size_t bytes, const char* invariant);
 
@@ -98,6 +123,10 @@ class LcfInputStream {
   bool eof_ = false;
   bool noncanonical_ = false;
   bool irregular_ = false;
+  bool non_ascii_text_ = false;
+  DiagnosticSink* sink_ = nullptr;
+  Result open_result_;
+  RecordBudget budget_;
 };
 
 }  // namespace tamarak

@@ -46,7 +46,8 @@ class FieldInfo {
   virtual bool MatchesDefault(const S& record, const S& defaults) const = 0;
   virtual void WriteValueXml(const S& record, XmlOutput& out) const = 0;
   virtual void BeginValueXml(S& record, XmlInput& in) const = 0;
-  virtual void ParseValueXml(S& record, const std::string& text) const = 0;
+  // False when the text held no value of the field's kind.
+  virtual bool ParseValueXml(S& record, const std::string& text) const = 0;
 
   // Whether `stored`, bytes of this field's chunk, read back (in code page
   // `encoding`) as the value the record holds now. Bytes that the field's
@@ -139,8 +140,8 @@ class TypedFieldInfo final : public FieldInfo<S> {
     ValueCodec<T>::WriteValueXml(this->name, record.*member, out);
   }
   void BeginValueXml(S& record, XmlInput& in) const override { ValueCodec<T>::BeginValueXml(record.*member, in); }
-  void ParseValueXml(S& record, const std::string& text) const override {
-    if (!ValueCodec<T>::ParseValueXml(record.*member, text)) XmlInput::WarnUnreadable(text, this->name);
+  bool ParseValueXml(S& record, const std::string& text) const override {
+    return ValueCodec<T>::ParseValueXml(record.*member, text);
   }
   bool StoredBytesHold(const S& record, const S& defaults, std::string_view stored,
                        const std::string& encoding) const override {
@@ -203,7 +204,7 @@ class SizeFieldInfo final : public FieldInfo<S> {
   }
   void WriteValueXml(const S&, XmlOutput&) const override {}
   void BeginValueXml(S&, XmlInput&) const override {}
-  void ParseValueXml(S&, const std::string&) const override {}
+  bool ParseValueXml(S&, const std::string&) const override { return true; }
   // A size chunk is always computed from the field it counts.
   bool StoredBytesHold(const S&, const S&, std::string_view, const std::string&) const override { return false; }
   void ResetValue(S&, const S&) const override {}
@@ -541,6 +542,7 @@ void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream)
   // Each element takes at least one byte, so a count larger than what is
   // left of the file cannot be right.
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
+  stream.TakeListElements(list.size(), static_cast<size_t>(count), sizeof(S), name);
   list.resize(static_cast<size_t>(count));
   for (S& element : list) {
     // At the end of the file ReadInt gives 0, which would invent elements.
@@ -577,6 +579,7 @@ void StructInfo<S>::WriteFields(const S& record, LcfOutputStream& stream, bool t
     }
     stream.WriteInt(info.id);
     stream.WriteInt(info.ValueSize(record, stream));
+    stream.SetField(name, info.name);
     info.WriteValue(record, stream);
   }
 }
@@ -644,6 +647,7 @@ void StructInfo<S>::WriteBody(const S& record, const Chunk& chunk, LcfOutputStre
   if (counted >= 0) {
     stream.WriteInt(fields[chunk.row]->SizeForLength(WrittenLength(record, counted, stream)));
   } else {
+    stream.SetField(name, fields[chunk.row]->name);
     fields[chunk.row]->WriteValue(record, stream);
   }
 }

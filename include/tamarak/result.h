@@ -57,6 +57,7 @@ struct Diagnostic {
   Severity severity = Severity::kWarning;
   std::string file;  // the input's name as the caller gave it ("(memory)" for bytes)
   int line = 0;      // the document line; 0 for binary input and whole-file remarks
+  int column = 0;    // the column in that line, counted from 1; 0 where it does not apply
   std::string text;  // the message itself, without position or newline
 };
 
@@ -69,8 +70,9 @@ class DiagnosticSink {
 };
 
 // The default sink: one line per diagnostic on standard error, the way the
-// programs print them ("line 12: Unrecognized field 'gld'"); with
-// `name_files`, each line starts with the file's name.
+// programs print them ("line 12: Unrecognized field 'gld'", "line 3, column
+// 9: not well-formed (invalid token)", "Warning: skipped chunk ..."); with
+// `name_files`, each line starts with the file's name and a colon.
 class StderrDiagnostics : public DiagnosticSink {
  public:
   explicit StderrDiagnostics(bool name_files = false) : name_files_(name_files) {}

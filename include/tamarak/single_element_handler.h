@@ -19,7 +19,7 @@ class SingleElementXmlHandler : public XmlHandler {
       : expected_(expected), make_inner_(std::move(make_inner)) {}
 
   void StartElement(XmlInput& reader, const char* name, const char**) override {
-    if (std::strcmp(name, expected_) != 0) XmlInput::Error("Expecting %s but got %s", expected_, name);
+    if (std::strcmp(name, expected_) != 0) reader.Error("Expecting %s but got %s", expected_, name);
     reader.InstallHandler(make_inner_());
   }
 
@@ -51,13 +51,13 @@ class MemberFieldsXmlHandler : public XmlHandler {
   using Lookup = XmlTarget (*)(Record& record, const char* name);
   MemberFieldsXmlHandler(Record& record, Lookup lookup) : record_(record), lookup_(lookup) {}
 
-  void StartElement(XmlInput&, const char* name, const char**) override {
+  void StartElement(XmlInput& reader, const char* name, const char**) override {
     target_ = lookup_(record_, name);
-    if (!target_.member) XmlInput::Error("Unrecognized field '%s'", name);
+    if (!target_.member) reader.Error("Unrecognized field '%s'", name);
     target_name_ = name;
   }
-  void CharacterData(XmlInput&, const std::string& text) override {
-    if (target_.member && !target_.parse(text, target_.member)) XmlInput::WarnUnreadable(text, target_name_.c_str());
+  void CharacterData(XmlInput& reader, const std::string& text) override {
+    if (target_.member && !target_.parse(text, target_.member)) reader.WarnUnreadable(text, target_name_.c_str());
   }
   void EndElement(XmlInput&, const char*) override { target_ = XmlTarget{}; }
 
@@ -79,7 +79,8 @@ class MemberListXmlHandler : public XmlHandler {
       : list_(list), element_(element), lookup_(lookup) {}
 
   void StartElement(XmlInput& reader, const char* name, const char**) override {
-    if (std::strcmp(name, element_) != 0) XmlInput::Error("Expecting %s but got %s", element_, name);
+    if (std::strcmp(name, element_) != 0) reader.Error("Expecting %s but got %s", element_, name);
+    if (!reader.TakeListElement(list_.size(), sizeof(Record), element_)) return;
     list_.emplace_back();
     reader.InstallHandler(new MemberFieldsXmlHandler<Record>(list_.back(), lookup_));
   }

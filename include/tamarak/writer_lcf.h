@@ -61,6 +61,18 @@ class LcfOutputStream {
   // form of text inside event and move commands. Converts the text once.
   void WriteLengthAndString(const std::string& text);
 
+  // The field whose value is being written (the record framework says so
+  // before each field), so that a replaced character can be placed.
+  void SetField(const char* record, const char* field) {
+    record_ = record;
+    field_ = field;
+  }
+  // Characters of the text written so far that the code page lacks; each
+  // was written as '?'.
+  int Replacements() const { return replacements_; }
+  // Where the first of them was ("SaveActor.name"); empty when none was.
+  const std::string& FirstReplacementField() const { return first_replacement_; }
+
   // Writes out everything buffered and closes the file; throws LcfError when
   // the data did not all reach the file. A memory stream just keeps its bytes.
   void Close();
@@ -125,12 +137,17 @@ class LcfOutputStream {
  private:
   void Put(const void* bytes, size_t count);
   void Flush();
+  void CountReplacements(const std::string& text, const std::string& bytes);
 
   std::string filename_;
   std::string encoding_;
   FILE* file_ = nullptr;
   bool memory_ = false;
   std::string buffer_;
+  const char* record_ = nullptr;
+  const char* field_ = nullptr;
+  int replacements_ = 0;
+  std::string first_replacement_;
 
   struct Planned {
     const void* value;

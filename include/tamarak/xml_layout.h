@@ -54,7 +54,7 @@ const char* FindAttribute(const char** attributes, const char* name);
 // Whether the attributes hold any record-level addition.
 bool HasRecordAdditions(const char** attributes);
 // Reports an addition that cannot be used as a problem of the document.
-void ReportBadAddition(const char* where, const char* addition, const std::string& text, const char* why);
+void ReportBadAddition(XmlInput& reader, const char* where, const char* addition, const std::string& text, const char* why);
 }  // namespace xml_layout
 
 // The record-level attributes of a record with a layout.
@@ -148,40 +148,40 @@ template <class S>
 class LayoutAdditions {
  public:
   // The record-level attributes of the record's start tag.
-  void ReadAttributes(const char** attributes) {
+  void ReadAttributes(XmlInput& reader, const char** attributes) {
     using namespace xml_layout;
-    ReadNames(FindAttribute(attributes, kStoredDefaults), kStoredDefaults, stored_defaults_);
-    ReadNames(FindAttribute(attributes, kWithoutSize), kWithoutSize, without_size_);
+    ReadNames(reader, FindAttribute(attributes, kStoredDefaults), kStoredDefaults, stored_defaults_);
+    ReadNames(reader, FindAttribute(attributes, kWithoutSize), kWithoutSize, without_size_);
     std::bitset<TableIndex::kMaxRows> ignored;
-    ReadNames(FindAttribute(attributes, kNotStored), kNotStored, ignored);
+    ReadNames(reader, FindAttribute(attributes, kNotStored), kNotStored, ignored);
     if (const char* order = FindAttribute(attributes, kChunkOrder)) {
       has_order_ = true;
       order_ = Words(order);
     }
   }
   // The stored_bytes of the field in row `row`.
-  void FieldBytes(int row, const std::string& text) {
+  void FieldBytes(XmlInput& reader, int row, const std::string& text) {
     std::string bytes;
     if (!ReadHexPairs(text, bytes)) {
-      Bad(std::string(StructInfo<S>::name) + "." + StructInfo<S>::fields[row]->name, xml_layout::kStoredBytes,
+      Bad(reader, std::string(StructInfo<S>::name) + "." + StructInfo<S>::fields[row]->name, xml_layout::kStoredBytes,
           text, "expected hex pairs such as 01 FF");
       return;
     }
     field_bytes_[row] = bytes;
   }
   // A chunk element's start tag, and its text.
-  void BeginChunk(const char** attributes) {
+  void BeginChunk(XmlInput& reader, const char** attributes) {
     const char* id_text = xml_layout::FindAttribute(attributes, "id");
     int32_t id = 0;
     chunk_ok_ = id_text && xml_layout::ReadChunkId(id_text, id);
-    if (!chunk_ok_) Bad(StructInfo<S>::name, "chunk id", id_text ? id_text : "", "expected a chunk id such as 0x17");
+    if (!chunk_ok_) Bad(reader, StructInfo<S>::name, "chunk id", id_text ? id_text : "", "expected a chunk id such as 0x17");
     chunk_id_ = id;
   }
-  void ChunkBytes(const std::string& text) {
+  void ChunkBytes(XmlInput& reader, const std::string& text) {
     if (!chunk_ok_) return;
     std::string bytes;
     if (!ReadHexPairs(text, bytes)) {
-      Bad(StructInfo<S>::name, "chunk", text, "expected hex pairs such as 01 FF");
+      Bad(reader, StructInfo<S>::name, "chunk", text, "expected hex pairs such as 01 FF");
       return;
     }
     kept_.push_back({chunk_id_, bytes});
@@ -189,7 +189,7 @@ class LayoutAdditions {
 
   // The layout, or null when an addition could not be used (the record is
   // then written in the canonical form).
-  std::unique_ptr<RecordLayout> Build(const S& record) {
+  std::unique_ptr<RecordLayout> Build(XmlInput& reader, const S& record) {
     if (bad_) return nullptr;
     const auto fields = StructInfo<S>::fields;
     const TableIndex& index = StructInfo<S>::Index();
@@ -204,7 +204,7 @@ class LayoutAdditions {
            !fields[row]->IsDefault(record, defaults)))
         stored.set(row);
     auto layout = std::make_unique<RecordLayout>();
-    if (has_order_ && !AddInOrder(*layout, stored)) return nullptr;
+    if (has_order_ && !AddInOrder(reader, *layout, stored)) return nullptr;
     AddAscending(*layout, stored);
     std::bitset<TableIndex::kMaxRows> sized;
     for (const StoredChunk& chunk : layout->chunks)
@@ -215,8 +215,9 @@ class LayoutAdditions {
   }
 
  private:
-  void Bad(const std::string& where, const char* addition, const std::string& text, const char* why) {
-    xml_layout::ReportBadAddition(where.c_str(), addition, text, why);
+  void Bad(XmlInput& reader, const std::string& where, const char* addition, const std::string& text,
+           const char* why) {
+    xml_layout::ReportBadAddition(reader, where.c_str(), addition, text, why);
     bad_ = true;
   }
 
@@ -229,12 +230,12 @@ class LayoutAdditions {
     return -1;
   }
 
-  void ReadNames(const char* text, const char* addition, std::bitset<TableIndex::kMaxRows>& rows) {
+  void ReadNames(XmlInput& reader, const char* text, const char* addition, std::bitset<TableIndex::kMaxRows>& rows) {
     if (!text) return;
     for (const std::string& word : xml_layout::Words(text)) {
       int row = RowOf(word);
       if (row < 0) {
-        Bad(StructInfo<S>::name, addition, word, "the record has no field of that name");
+        Bad(reader, StructInfo<S>::name, addition, word, "the record has no field of that name");
       } else {
         rows.set(static_cast<size_t>(row));
       }
@@ -253,7 +254,7 @@ class LayoutAdditions {
 
   // The chunks chunk_order names, in its order; the fields it names that
   // are no longer stored (set to their default) are left out.
-  bool AddInOrder(RecordLayout& layout, std::bitset<TableIndex::kMaxRows>& stored) {
+  bool AddInOrder(XmlInput& reader, RecordLayout& layout, std::bitset<TableIndex::kMaxRows>& stored) {
     std::map<int32_t, std::deque<std::string>> kept_by_id;
     for (const auto& chunk : kept_) kept_by_id[chunk.first].push_back(chunk.second);
     std::bitset<TableIndex::kMaxRows> named;
@@ -262,7 +263,7 @@ class LayoutAdditions {
       if (xml_layout::ReadChunkId(word, id)) {
         auto& queue = kept_by_id[id];
         if (queue.empty()) {
-          Bad(StructInfo<S>::name, xml_layout::kChunkOrder, word, "no chunk element of that id is left for it");
+          Bad(reader, StructInfo<S>::name, xml_layout::kChunkOrder, word, "no chunk element of that id is left for it");
           return false;
         }
         layout.AddBytes(id, StoredChunk::kKept, queue.front());
@@ -271,7 +272,7 @@ class LayoutAdditions {
       }
       int row = RowOf(word);
       if (row < 0 || named[static_cast<size_t>(row)]) {
-        Bad(StructInfo<S>::name, xml_layout::kChunkOrder, word,
+        Bad(reader, StructInfo<S>::name, xml_layout::kChunkOrder, word,
             row < 0 ? "the record has no field of that name" : "the field is named twice");
         return false;
       }
@@ -281,7 +282,7 @@ class LayoutAdditions {
     }
     for (const auto& queue : kept_by_id)
       if (!queue.second.empty()) {
-        Bad(StructInfo<S>::name, xml_layout::kChunkOrder, xml_layout::ChunkIdText(queue.first),
+        Bad(reader, StructInfo<S>::name, xml_layout::kChunkOrder, xml_layout::ChunkIdText(queue.first),
             "the chunk is missing from the order");
         return false;
       }

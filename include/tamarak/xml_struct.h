@@ -16,9 +16,10 @@ namespace tamarak {
 template <class S>
 class RecordFieldsXmlHandler : public XmlHandler {
  public:
+  explicit RecordFieldsXmlHandler(S& record) : record_(record) {}
   // `attributes` are those of the record's own start tag.
-  explicit RecordFieldsXmlHandler(S& record, const char** attributes = nullptr) : record_(record) {
-    if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(attributes);
+  RecordFieldsXmlHandler(S& record, XmlInput& reader, const char** attributes) : record_(record) {
+    if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(reader, attributes);
   }
 
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override {
@@ -29,25 +30,25 @@ class RecordFieldsXmlHandler : public XmlHandler {
       field_ = nullptr;
       chunk_ = std::strcmp(name, xml_layout::kChunk) == 0;
       if (chunk_) {
-        Additions().BeginChunk(attributes);
+        Additions().BeginChunk(reader, attributes);
       } else {
-        XmlInput::Error("Unrecognized field '%s'", name);
+        reader.Error("Unrecognized field '%s'", name);
       }
       return;
     }
     field_ = found->second;
     if (const char* stored = xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes))
-      Additions().FieldBytes(RowOf(field_), stored);
+      Additions().FieldBytes(reader, RowOf(field_), stored);
     field_->BeginValueXml(record_, reader);
   }
-  void CharacterData(XmlInput&, const std::string& text) override {
+  void CharacterData(XmlInput& reader, const std::string& text) override {
     if (!in_child_) {
       // The record's own element ends: every value is known.
-      if (additions_) record_.layout.reset(additions_->Build(record_));
+      if (additions_) record_.layout.reset(additions_->Build(reader, record_));
     } else if (chunk_) {
-      Additions().ChunkBytes(text);
-    } else if (field_) {
-      field_->ParseValueXml(record_, text);
+      Additions().ChunkBytes(reader, text);
+    } else if (field_ && !field_->ParseValueXml(record_, text)) {
+      reader.WarnUnreadable(text, field_->name);
     }
   }
   void EndElement(XmlInput&, const char*) override {
@@ -84,9 +85,9 @@ class RecordXmlHandler : public XmlHandler {
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override {
     if (found_) *found_ = true;
     if (std::strcmp(name, StructInfo<S>::name) != 0)
-      XmlInput::Error("Expecting %s but got %s", StructInfo<S>::name, name);
+      reader.Error("Expecting %s but got %s", StructInfo<S>::name, name);
     StructInfo<S>::FieldsByName();
-    reader.InstallHandler(new RecordFieldsXmlHandler<S>(record_, attributes));
+    reader.InstallHandler(new RecordFieldsXmlHandler<S>(record_, reader, attributes));
   }
 
  private:
@@ -102,38 +103,21 @@ class RecordListXmlHandler : public XmlHandler {
 
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override {
     if (std::strcmp(name, StructInfo<S>::name) != 0)
-      XmlInput::Error("Expecting %s but got %s", StructInfo<S>::name, name);
+      reader.Error("Expecting %s but got %s", StructInfo<S>::name, name);
+    if (!reader.TakeListElement(list_.size(), sizeof(S), StructInfo<S>::name)) return;
     list_.emplace_back();
     S& record = list_.back();
     if constexpr (StructInfo<S>::has_id) {
       for (const char** attribute = attributes; attribute && attribute[0] && attribute[1]; attribute += 2)
-        if (std::strcmp(attribute[0], "id") == 0) record.id = std::atoi(attribute[1]);
+        if (std::strcmp(attribute[0], "id") == 0 && !XmlInput::Read(attribute[1], record.id))
+          reader.WarnUnreadable(attribute[1], "id");
     }
     StructInfo<S>::FieldsByName();
-    reader.InstallHandler(new RecordFieldsXmlHandler<S>(record, attributes));
+    reader.InstallHandler(new RecordFieldsXmlHandler<S>(record, reader, attributes));
   }
 
  private:
   std::vector<S>& list_;
-};
-
-// Serves the document element, which holds the root record; `found`, when
-// given, learns whether it held a record element at all.
-template <class S>
-class DocumentXmlHandler : public XmlHandler {
- public:
-  DocumentXmlHandler(S& record, const char* expected, bool* found = nullptr)
-      : record_(record), expected_(expected), found_(found) {}
-
-  void StartElement(XmlInput& reader, const char* name, const char**) override {
-    if (std::strcmp(name, expected_) != 0) XmlInput::Error("Expecting %s but got %s", expected_, name);
-    reader.InstallHandler(new RecordXmlHandler<S>(record_, found_));
-  }
-
- private:
-  S& record_;
-  const char* expected_;
-  bool* found_;
 };
 
 template <class S>

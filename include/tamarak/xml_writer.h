@@ -25,6 +25,8 @@ class XmlOutput {
   void BeginElement(const std::string& name);
   // The element with the attribute id, formatted "%04d".
   void BeginElement(const std::string& name, int32_t id);
+  // The element with one attribute; the value is escaped as needed.
+  void BeginElement(const std::string& name, const char* attribute, const std::string& value);
   // The element with attributes made by AppendAttribute.
   void BeginElementWithAttributes(const std::string& name, const std::string& attributes);
   // Attributes (made by AppendAttribute) for the next start tag, whichever
@@ -59,6 +61,9 @@ class XmlOutput {
   // Writes out what is buffered and closes the file; false when anything
   // failed to reach the file since it was opened.
   bool Close();
+  // Why writing failed, in words ("the disk is full"); empty while nothing
+  // failed.
+  const std::string& Error() const { return error_; }
 
   // The document written so far to a memory writer.
   const std::string& Text() const { return buffer_; }
@@ -71,6 +76,7 @@ class XmlOutput {
   void Put(char c);
   void PutNumber(int64_t value);
   void Flush();
+  void Fail(int error);
   template <class T>
   void WriteList(const std::vector<T>& values);
 
@@ -80,6 +86,7 @@ class XmlOutput {
   bool at_line_start_ = true;
   bool memory_ = false;
   bool failed_ = false;
+  std::string error_;
   std::string buffer_;
   std::string next_attributes_;
 };

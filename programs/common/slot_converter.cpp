@@ -1,33 +1,16 @@
 #include "slot_converter.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "console.h"
+#include "slot_choice.h"
+#include "tamarak/files.h"
 
 namespace {
-
-// Waits for one key so that a console window opened by double-clicking the
-// program stays open to show the message. When standard input has ended
-// there is nobody to wait for.
-void WaitForKey() {
-  std::fflush(stdout);
-  std::getchar();
-}
-
-// Asks until a slot from 1 to 15 is entered; 0 when standard input ends.
-int PromptForSlot() {
-  for (;;) {
-    std::printf("Input Savegame ID (1-15): ");
-    std::fflush(stdout);
-    int slot = 0;
-    int scanned = std::scanf("%d", &slot);
-    int c = 0;
-    if (scanned != EOF)
-      while ((c = std::getchar()) != '\n' && c != EOF) {
-      }
-    if (scanned == 1 && slot >= 1 && slot <= 15) return slot;
-    if (scanned == EOF || c == EOF) return 0;
-  }
-}
 
 std::string FileName(const char* format, int slot) {
   char name[32];
@@ -35,47 +18,91 @@ std::string FileName(const char* format, int slot) {
   return name;
 }
 
-// The container's own account of a failure, for the user who wants to
-// know why; standard output keeps only the program's messages.
-void ShowReason() {
-  if (!tamarak::ErrorMessage.empty()) std::fprintf(stderr, "%s", tamarak::ErrorMessage.c_str());
+// Passes the warnings about RPG_RT.ini on to standard error, counting them.
+class CountingDiagnostics : public tamarak::DiagnosticSink {
+ public:
+  void Report(const tamarak::Diagnostic& diagnostic) override {
+    ++count_;
+    standard_error_.Report(diagnostic);
+  }
+  int count() const { return count_; }
+
+ private:
+  tamarak::StderrDiagnostics standard_error_;
+  int count_ = 0;
+};
+
+Slot SlotOf(const SlotConverter& converter, int number) {
+  Slot slot{FileName(converter.input_format, number), FileName(converter.output_format, number), ""};
+  CountingDiagnostics warnings;
+  slot.encoding = tamarak::GameEncoding(".", &warnings);
+  slot.encoding_warned = warnings.count() > 0;
+  return slot;
+}
+
+// Runs one step; an exception becomes a failed result, so that whatever
+// went wrong is reported like every other failure of that step. A size the
+// library could not allocate is said as such; anything else is a fault of
+// ours, shown with its own words for the bug report.
+template <class Step>
+tamarak::Result Attempt(const std::string& name, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (const std::exception& error) {
+    return Failed(tamarak::Status::kDamaged,
+                   name + " could not be converted: an unexpected error stopped the conversion (" + error.what() + ").\n");
+  } catch (...) {
+    return Failed(tamarak::Status::kDamaged, name + " could not be converted: an unexpected error stopped the conversion.\n");
+  }
+  return Failed(tamarak::Status::kTooLarge, "There was not enough memory to convert " + name + ".\n");
+}
+
+int Convert(int argc, char** argv, const SlotConverter& converter) {
+  std::printf("Tamarak Project\n");
+  std::printf("%s", converter.banner);
+  int number = ChooseSlot(argc, argv);
+  if (number == 0) return kExitFailed;
+
+  // What the library reports goes to standard error while it works; the
+  // banner must come first there too when both are sent to one log file.
+  std::fflush(stdout);
+  Slot slot = SlotOf(converter, number);
+  auto save = std::make_unique<tamarak::Save>();
+  tamarak::Result loaded = Attempt(slot.input, [&] { return converter.load(slot, *save); });
+  if (!loaded) {
+    ReportFailure("Loading Save %s failed!\n", slot.input, loaded.message);
+    return kExitFailed;
+  }
+  tamarak::Result saved = Attempt(slot.output, [&] { return converter.save(slot, *save); });
+  if (!saved) {
+    ReportFailure("Saving Save %s failed!\n", slot.output, saved.message);
+    return kExitFailed;
+  }
+  std::printf("Wrote Save to %s, enjoy!\n", slot.output.c_str());
+  return kExitConverted;
 }
 
 }  // namespace
 
+tamarak::Result Failed(tamarak::Status status, const std::string& message) {
+  tamarak::Result result;
+  result.status = status;
+  result.message = message;
+  return result;
+}
+
 int RunSlotConverter(int argc, char** argv, const SlotConverter& converter) {
-  std::printf("Tamarak Project\n");
-  std::printf("%s", converter.banner);
-
-  int slot;
-  if (argc > 1) {
-    slot = std::atoi(argv[1]);
-    if (slot < 1 || slot > 15) {
-      std::printf("Invalid Savegame ID: %d (must be in range 1-15)", slot);
-      WaitForKey();
-      return 0;
-    }
-  } else {
-    slot = PromptForSlot();
-    if (slot == 0) return 0;
+  // The steps catch their own exceptions; this is for the rest (the
+  // console, the slot's names), so that no exception ends the program
+  // without a word and with the status of a crash.
+  try {
+    return Convert(argc, argv, converter);
+  } catch (const std::exception& error) {
+    ReportFailure("Tamarak failed: %s\n", error.what(), "");
+  } catch (...) {
+    ReportFailure("Tamarak failed: %s\n", "an unexpected error", "");
   }
-
-  std::string input = FileName(converter.input_format, slot);
-  std::unique_ptr<tamarak::Save> save = converter.load(input);
-  if (!save) {
-    std::printf("Loading Save %s failed!\n", input.c_str());
-    ShowReason();
-    WaitForKey();
-    return 0;
-  }
-
-  std::string output = FileName(converter.output_format, slot);
-  if (!converter.save(output, *save)) {
-    std::printf("Saving Save %s failed!\n", output.c_str());
-    ShowReason();
-    WaitForKey();
-    return 0;
-  }
-  std::printf("Wrote Save to %s, enjoy!\n", output.c_str());
-  return 0;
+  return kExitFailed;
 }

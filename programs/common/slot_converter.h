@@ -1,20 +1,40 @@
 // The steps both converter programs share: choose the slot, load, save,
-// report.
+// report, and the exit status that tells a script or batch file how it went.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "tamarak/lsd_file.h"
+#include "tamarak/result.h"
+#include "tamarak/rpg_save.h"
+
+// Exit statuses: the conversion was done, or it was not (any reason).
+constexpr int kExitConverted = 0;
+constexpr int kExitFailed = 1;
+
+// One conversion's files, named for its slot, and the game's code page.
+struct Slot {
+  std::string input;     // "Save03.xml" for packsave
+  std::string output;    // "Save03.lsd" for packsave
+  std::string encoding;  // from RPG_RT.ini; "" for the default code page
+  // Whether RPG_RT.ini has an Encoding key that could not be used; a
+  // warning said so, and which code page is used instead.
+  bool encoding_warned = false;
+};
+
+// A failed result with its status and message (whole lines).
+tamarak::Result Failed(tamarak::Status status, const std::string& message);
 
 struct SlotConverter {
   const char* banner;         // the program's own banner line
   const char* input_format;   // "Save%02d.lsd" or "Save%02d.xml"
   const char* output_format;
-  // Empty on failure.
-  std::unique_ptr<tamarak::Save> (*load)(const std::string& filename);
-  bool (*save)(const std::string& filename, tamarak::Save& save);
+  // Reads the input into `save`. A failure is reported as a failed load
+  // and nothing is written.
+  tamarak::Result (*load)(const Slot& slot, tamarak::Save& save);
+  // Writes `save` as the output; the old output stays on failure.
+  tamarak::Result (*save)(const Slot& slot, const tamarak::Save& save);
 };
 
-// Runs one conversion; the program's exit status (always 0).
+// Runs one conversion and gives the program's exit status. No exception
+// leaves it: each one becomes the failure report of its step.
 int RunSlotConverter(int argc, char** argv, const SlotConverter& converter);

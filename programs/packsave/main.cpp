@@ -1,31 +1,48 @@
-// packsave: SaveNN.xml in the current directory becomes SaveNN.lsd.
+// packsave: SaveNN.xml in the current directory becomes SaveNN.lsd; the
+// save it replaces is kept as SaveNN.lsd.bak.
+#include "backup_copy.h"
+#include "console.h"
+#include "newer_save.h"
+#include "refusals.h"
 #include "slot_converter.h"
+#include "tamarak/files.h"
 
 namespace {
-// A document that is not well-formed XML (a typo, a cut-off file), or that
-// holds no save at all, is not packed: writing what could be read of it
-// would replace a good save with a damaged or empty one. The parser's
-// message is already on standard error.
-std::unique_ptr<tamarak::Save> LoadSaveDocument(const std::string& filename) {
-  bool well_formed = false;
-  bool holds_save = false;
-  std::unique_ptr<tamarak::Save> save = tamarak::LsdFile::LoadDocument(filename, &well_formed, &holds_save);
-  if (!save) return nullptr;
-  std::string kept = filename.substr(0, filename.size() - 4) + ".lsd";
-  if (!well_formed) {
-    tamarak::SetErrorMessage("%s is not well-formed XML; %s was left as it was.\n", filename.c_str(), kept.c_str());
-    return nullptr;
-  }
-  if (!holds_save) {
-    tamarak::SetErrorMessage("%s holds no Save element; %s was left as it was.\n", filename.c_str(), kept.c_str());
-    return nullptr;
-  }
-  return save;
+
+using tamarak::Result;
+using tamarak::Status;
+
+// Anything the document could not say, or said in a way that cannot be
+// read, would be packed as a default value over the user's real one: a
+// document with problems is not packed, nor one made for another code page.
+Result LoadDocument(const Slot& slot, tamarak::Save& save) {
+  tamarak::Options options;
+  options.encoding = slot.encoding;
+  Result loaded = tamarak::LoadDocument(slot.input, save, options);
+  if (!loaded) return Refuse(slot, loaded);
+  return CheckCodePage(slot, loaded.encoding);
 }
+
+// The old save is copied first and kept as the .bak file only once the
+// new one is in place, so a failed pack leaves both files as they were.
+Result SaveBinary(const Slot& slot, const tamarak::Save& save) {
+  WarnWhenSaveIsNewer(slot);
+  BackupCopy backup(slot.output);
+  if (!backup.Ok()) return Failed(Status::kCannotWrite, backup.Reason() + slot.output + " was left as it was.\n");
+  tamarak::Options options;
+  options.encoding = slot.encoding;
+  options.trace = true;
+  options.stamp = true;
+  Result written = tamarak::SaveBinary(slot.output, save, options);
+  if (written && !backup.Keep())
+    Warn(slot.output + " was written, but its old contents could not be kept as " + backup.Name() + ".");
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(argc, argv);
   return RunSlotConverter(argc, argv,
-                          {"XML to LSD-Converter\n\n", "Save%02d.xml", "Save%02d.lsd", &LoadSaveDocument,
-                           &tamarak::LsdFile::SaveBinary});
+                          {"XML to LSD-Converter\n\n", "Save%02d.xml", "Save%02d.lsd", &LoadDocument, &SaveBinary});
 }

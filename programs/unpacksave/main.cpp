@@ -1,14 +1,40 @@
 // unpacksave: SaveNN.lsd in the current directory becomes SaveNN.xml.
+#include "console.h"
 #include "slot_converter.h"
+#include "tamarak/files.h"
 
 namespace {
-bool SaveDocument(const std::string& filename, tamarak::Save& save) {
-  return tamarak::LsdFile::SaveDocument(filename, save);
+
+tamarak::Options WithCodePage(const Slot& slot) {
+  tamarak::Options options;
+  options.encoding = slot.encoding;
+  return options;
 }
+
+// Without the key, text beyond ASCII may be in any code page; the document
+// would show it wrong without a word said.
+void HintAtTheAssumedCodePage(const Slot& slot) {
+  Warn(slot.input + " holds text beyond ASCII and RPG_RT.ini names no code page, so it was read as 1252 " +
+       "(Western European); if its text looks wrong in " + slot.output +
+       ", set Encoding in the [Tamarak] section of RPG_RT.ini (for example Encoding=932 for Japanese) and unpack "
+       "it again.");
+}
+
+tamarak::Result LoadBinary(const Slot& slot, tamarak::Save& save) {
+  tamarak::Result loaded = tamarak::LoadBinary(slot.input, save, WithCodePage(slot));
+  if (loaded && slot.encoding.empty() && !slot.encoding_warned && loaded.non_ascii_text)
+    HintAtTheAssumedCodePage(slot);
+  return loaded;
+}
+
+tamarak::Result SaveDocument(const Slot& slot, const tamarak::Save& save) {
+  return tamarak::SaveDocument(slot.output, save, WithCodePage(slot));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(argc, argv);
   return RunSlotConverter(argc, argv,
-                          {"LSD to XML-Converter\n\n", "Save%02d.lsd", "Save%02d.xml", &tamarak::LsdFile::LoadBinary,
-                           &SaveDocument});
+                          {"LSD to XML-Converter\n\n", "Save%02d.lsd", "Save%02d.xml", &LoadBinary, &SaveDocument});
 }

@@ -1,0 +1,26 @@
+// What the converter programs say on the console, and the wait that keeps a
+// window opened by double-clicking from closing before it can be read.
+#pragma once
+
+#include <string>
+
+// Call first in main. On Windows it makes the console show UTF-8, gives
+// back the arguments in UTF-8 (the system passes them in the ANSI code
+// page, which cannot hold every file name), keeps standard output and
+// error from turning LF into CR LF, and reads standard input unbuffered so
+// that the program consumes no more of it than it uses. Elsewhere, where
+// terminals already speak UTF-8 and LF, it does nothing.
+void PrepareConsole(int& argc, char**& argv);
+
+// Waits for one key (in a Windows console any key; otherwise one
+// character of standard input); returns at once when standard input has
+// ended, since nobody is there to press a key.
+void WaitForKey();
+
+// The failure report of one step: `first_line` (a printf format with one
+// %s, for `name`) on standard output, `reason` (whole lines) on standard
+// error, then the wait for a key.
+void ReportFailure(const char* first_line, const std::string& name, const std::string& reason);
+
+// One warning or hint line on standard error; `text` has no line end.
+void Warn(const std::string& text);

@@ -1,0 +1,58 @@
+// The generated tables, gathered under their code page numbers.
+#include <algorithm>
+#include <iterator>
+
+#include "code_page_table.h"
+
+namespace tamarak::code_pages {
+
+namespace {
+#include "cp874.inc"
+#include "cp932.inc"
+#include "cp936.inc"
+#include "cp949.inc"
+#include "cp950.inc"
+#include "cp1250.inc"
+#include "cp1251.inc"
+#include "cp1252.inc"
+#include "cp1253.inc"
+#include "cp1254.inc"
+#include "cp1255.inc"
+#include "cp1256.inc"
+#include "cp1257.inc"
+#include "cp1258.inc"
+
+// In the order of their numbers.
+const CodePageTable* const kTables[] = {
+    &kCp874,  &kCp932,  &kCp936,  &kCp949,  &kCp950,  &kCp1250, &kCp1251,
+    &kCp1252, &kCp1253, &kCp1254, &kCp1255, &kCp1256, &kCp1257, &kCp1258,
+};
+
+uint16_t CharacterOf(const CodePageTable& table, uint16_t code) {
+  if (code <= 0xFF) return table.single[code];
+  return PairCharacter(table, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code));
+}
+}  // namespace
+
+const CodePageTable* FindCodePageTable(int number) {
+  auto found = std::lower_bound(std::begin(kTables), std::end(kTables), number,
+                                [](const CodePageTable* table, int n) { return table->number < n; });
+  return found != std::end(kTables) && (*found)->number == number ? *found : nullptr;
+}
+
+int32_t EncodeCharacter(const CodePageTable& table, uint32_t character) {
+  if (character < 0x80) return static_cast<int32_t>(character);
+  if (character > 0xFFFF) return -1;
+  const OneWay* one_way_end = table.one_way + table.one_way_count;
+  const OneWay* one_way = std::lower_bound(
+      table.one_way, one_way_end, character, [](const OneWay& pair, uint32_t c) { return pair.character < c; });
+  if (one_way != one_way_end && one_way->character == character) return one_way->code;
+  const uint16_t* end = table.by_character + table.by_character_count;
+  const uint16_t* found = std::lower_bound(table.by_character, end, character, [&](uint16_t code, uint32_t c) {
+    return CharacterOf(table, code) < c;
+  });
+  if (found != end && CharacterOf(table, *found) == character) return *found;
+  return -1;
+}
+
+}  // namespace tamarak::code_pages

@@ -1,0 +1,128 @@
+// The parts of the file operations that every file kind shares.
+#include "file_operations.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "file_system.h"
+#include "tamarak/replacement_file.h"
+#include "tamarak/text_encoding.h"
+
+namespace tamarak {
+namespace file_operations {
+
+std::string Message(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(&text[0], text.size(), format, again);
+    text.resize(static_cast<size_t>(length));
+  }
+  va_end(again);
+  return text;
+}
+
+Result Failure(Status status, std::string message) {
+  Result result;
+  result.status = status;
+  result.message = std::move(message);
+  return result;
+}
+
+DiagnosticSink& SinkOf(const Options& options, DiagnosticSink& fallback) {
+  return options.diagnostics ? *options.diagnostics : fallback;
+}
+
+Result CheckCodePage(const Options& options) {
+  if (TextEncoding::IsSupported(options.encoding)) return Result();
+  return Failure(Status::kUnsupportedCodePage,
+                 Message("The code page %s cannot be converted here.\n", options.encoding.c_str()));
+}
+
+// The empty name is the default code page, which is 1252 here (see
+// TextEncoding); a document records the number actually used, so that it
+// says the same wherever it is read.
+std::string CodePageNumber(const std::string& encoding) {
+  int number = std::atoi(encoding.c_str());
+  return std::to_string(number > 0 ? number : 1252);
+}
+
+bool ReadHeader(LcfInputStream& stream, const char* header) {
+  std::string text;
+  try {
+    int32_t length = stream.ReadInt();
+    if (length == static_cast<int32_t>(std::strlen(header))) stream.ReadString(static_cast<uint32_t>(length), text);
+  } catch (const LcfError&) {
+    return false;  // too short to hold the header
+  }
+  return text == header;
+}
+
+void WriteHeader(LcfOutputStream& stream, const char* header) {
+  stream.WriteInt(static_cast<int32_t>(std::strlen(header)));
+  stream.WriteString(header);
+}
+
+namespace {
+// The file layer's messages name the cause; a missing file keeps the
+// kind's own words, which the programs have always printed.
+Result InputFailure(Result result, const std::string& path, const char* missing) {
+  if (result.status == Status::kMissing) result.message = Message(missing, path.c_str());
+  return result;
+}
+}  // namespace
+
+Result ReadInput(const std::string& path, std::string& bytes, const char* missing) {
+  Result result = ReadWholeFile(path, kMaxBinaryFileSize, bytes);
+  return result ? result : InputFailure(result, path, missing);
+}
+
+Result OpenDocument(const std::string& path, std::FILE*& stream, const char* missing) {
+  Result result = OpenInputFile(path, kMaxDocumentFileSize, stream);
+  return result ? result : InputFailure(result, path, missing);
+}
+
+Result WriteReplacing(const std::string& path, const char* cannot_open,
+                      const std::function<Result(const std::string& temp)>& write) {
+  ReplacementFile file(path);
+  // The replacement's own words name the cause (a missing or read-only
+  // folder, a full disk) in place of the kind's general message.
+  if (!file.Ok())
+    return Failure(Status::kCannotWrite, file.Error().empty()
+                                             ? Message(cannot_open, path.c_str())
+                                             : Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
+  Result result = write(file.TempPath());
+  if (!result) return result;
+  if (!file.Commit())
+    return Failure(Status::kCannotWrite, Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
+  return result;
+}
+
+void ReportReplacements(const LcfOutputStream& stream, const std::string& name, const Options& options) {
+  if (stream.Replacements() == 0) return;
+  StderrDiagnostics standard_error;
+  Diagnostic warning;
+  warning.file = name;
+  int count = stream.Replacements();
+  warning.text = Message("%d character%s that code page %s lacks %s written as '?' (the first in %s)", count,
+                         count == 1 ? "" : "s", CodePageNumber(options.encoding).c_str(), count == 1 ? "was" : "were",
+                         stream.FirstReplacementField().c_str());
+  SinkOf(options, standard_error).Report(warning);
+}
+
+void DocumentRootXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
+  if (std::strcmp(name, expected_) != 0) reader.Error("Expecting %s but got %s", expected_, name);
+  for (const char** attribute = attributes; attribute && attribute[0] && attribute[1]; attribute += 2)
+    if (std::strcmp(attribute[0], "encoding") == 0) encoding_ = attribute[1];
+  begin_(reader);
+}
+
+}  // namespace file_operations
+}  // namespace tamarak

@@ -1,0 +1,236 @@
+// The file operations of files.h, written once for every file kind over
+// its RootFormat. The source of a kind defines RootFormat<Root>, includes
+// this header and instantiates the operations with
+// TAMARAK_FILE_OPERATIONS(Root).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "root_format.h"
+#include "tamarak/reader_lcf.h"
+#include "tamarak/writer_lcf.h"
+#include "tamarak/xml_reader.h"
+#include "tamarak/xml_writer.h"
+
+namespace tamarak {
+namespace file_operations {
+
+// The parts that do not depend on the kind (file_operations.cpp).
+
+// printf-style formatting of a message of any length.
+std::string Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+Result Failure(Status status, std::string message);
+// The sink of the options, or `fallback` (standard error) when they name none.
+DiagnosticSink& SinkOf(const Options& options, DiagnosticSink& fallback);
+// kUnsupportedCodePage when the options' code page cannot be converted.
+Result CheckCodePage(const Options& options);
+// The code page number a document records: "1252" for the default.
+std::string CodePageNumber(const std::string& encoding);
+// Reads the header of `header` text; false when the bytes start otherwise.
+bool ReadHeader(LcfInputStream& stream, const char* header);
+void WriteHeader(LcfOutputStream& stream, const char* header);
+// Reads the whole file; `missing` is the kind's message for a file that
+// does not exist.
+Result ReadInput(const std::string& path, std::string& bytes, const char* missing);
+// Opens the document for reading, after the same checks.
+Result OpenDocument(const std::string& path, std::FILE*& stream, const char* missing);
+// Writes a new file through `write` (given the temporary path) and puts it
+// in place of `path` only when that succeeded; `cannot_open` is the
+// kind's message for a file that cannot be created.
+Result WriteReplacing(const std::string& path, const char* cannot_open,
+                      const std::function<Result(const std::string& temp)>& write);
+// One warning for the characters that the code page lacked.
+void ReportReplacements(const LcfOutputStream& stream, const std::string& name, const Options& options);
+
+// Serves the document element: checks its name, notes the code page it
+// records, and hands its content to `begin`, which installs the handler of
+// the root record.
+class DocumentRootXmlHandler : public XmlHandler {
+ public:
+  DocumentRootXmlHandler(const char* expected, std::string& encoding, std::function<void(XmlInput&)> begin)
+      : expected_(expected), encoding_(encoding), begin_(std::move(begin)) {}
+  void StartElement(XmlInput& reader, const char* name, const char** attributes) override;
+
+ private:
+  const char* expected_;
+  std::string& encoding_;
+  std::function<void(XmlInput&)> begin_;
+};
+
+// The kind's own parts.
+
+template <class Root>
+Result ReadBinaryNamed(std::string bytes, const std::string& name, Root& out, const Options& options) {
+  using Kind = RootFormat<Root>;
+  Result result = CheckCodePage(options);
+  if (!result) return result;
+  StderrDiagnostics standard_error;
+  LcfInputStream stream(LcfInputStream::FromMemory{}, std::move(bytes), options.encoding);
+  stream.SetDiagnostics(&SinkOf(options, standard_error), name);
+  if (!ReadHeader(stream, Kind::header))
+    return Failure(Status::kWrongKind, file_operations::Message(Kind::wrong_kind, name.c_str()));
+  out = Root();
+  try {
+    Kind::ReadBody(out, stream);
+  } catch (const LcfError& error) {
+    result = Failure(Status::kDamaged, file_operations::Message("%s is damaged at byte %d (%s).\n", name.c_str(),
+                                                                 stream.Tell(), error.what()));
+    result.offset = stream.Tell();
+    return result;
+  }
+  result.non_ascii_text = stream.NonAsciiText();
+  return result;
+}
+
+// Header and body; throws LcfError when the record cannot be written.
+template <class Root>
+void WriteBinaryTo(const Root& root, LcfOutputStream& stream, const Options& options) {
+  WriteHeader(stream, RootFormat<Root>::header);
+  RootFormat<Root>::WriteBody(root, stream, options);
+}
+
+template <class Root>
+Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const Options& options) {
+  using Kind = RootFormat<Root>;
+  out = Root();
+  in.LimitProblemsReported(options.max_problems_reported);
+  Result result;
+  bool found = false;
+  in.InstallHandler(new DocumentRootXmlHandler(Kind::document_root, result.encoding,
+                                               [&out, &found](XmlInput& reader) { Kind::BeginXml(out, reader, &found); }));
+  bool well_formed = in.Parse();
+  result.problems = in.Problems();
+  const char* file = name.c_str();
+  if (in.Refused()) {
+    // The problem reported says which bound; what was read is not used.
+    result.status = Status::kTooLarge;
+    result.line = in.ErrorLine();
+    result.message = file_operations::Message(
+        "%s holds far more than any real document (line %d), so it was not read.\n", file, result.line);
+  } else if (!well_formed && in.ErrorLine() == 0) {
+    result.status = Status::kUnreadable;
+    result.message = file_operations::Message("Couldn't read %s to its end.\n", file);
+  } else if (!well_formed) {
+    result.status = Status::kNotWellFormed;
+    result.line = in.ErrorLine();
+    result.message = file_operations::Message("%s is not well-formed XML (line %d).\n", file, result.line);
+  } else if (!found) {
+    result.status = Status::kNoRecord;
+    result.message = file_operations::Message(Kind::no_record, file);
+  } else if (result.problems > 0) {
+    result.status = Status::kProblems;
+    result.message = file_operations::Message("%s has %d problem%s.\n", file, result.problems,
+                                             result.problems == 1 ? "" : "s");
+  }
+  return result;
+}
+
+template <class Root>
+void WriteDocumentTo(const Root& root, XmlOutput& out, const Options& options) {
+  const char* element = RootFormat<Root>::document_root;
+  out.BeginElement(element, "encoding", CodePageNumber(options.encoding));
+  RootFormat<Root>::WriteXml(root, out);
+  out.EndElement(element);
+}
+
+}  // namespace file_operations
+
+template <class Root>
+Result ReadBinary(const std::string& bytes, Root& out, const Options& options) {
+  return file_operations::ReadBinaryNamed(bytes, "(memory)", out, options);
+}
+
+template <class Root>
+Result LoadBinary(const std::string& path, Root& out, const Options& options) {
+  std::string bytes;
+  Result result = file_operations::ReadInput(path, bytes, RootFormat<Root>::missing);
+  if (!result) return result;
+  return file_operations::ReadBinaryNamed(std::move(bytes), path, out, options);
+}
+
+template <class Root>
+Result WriteBinary(const Root& root, std::string& bytes, const Options& options) {
+  Result result = file_operations::CheckCodePage(options);
+  if (!result) return result;
+  LcfOutputStream stream(LcfOutputStream::ToMemory{}, options.encoding);
+  try {
+    file_operations::WriteBinaryTo(root, stream, options);
+  } catch (const LcfError& error) {
+    return file_operations::Failure(Status::kCannotWrite, file_operations::Message("Couldn't write (memory): %s.\n", error.what()));
+  }
+  file_operations::ReportReplacements(stream, "(memory)", options);
+  bytes = stream.Bytes();
+  return result;
+}
+
+template <class Root>
+Result SaveBinary(const std::string& path, const Root& root, const Options& options) {
+  Result result = file_operations::CheckCodePage(options);
+  if (!result) return result;
+  const char* missing = RootFormat<Root>::missing;
+  return file_operations::WriteReplacing(path, missing, [&](const std::string& temp) {
+    LcfOutputStream stream(temp, options.encoding);
+    if (!stream.IsOk()) return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
+    try {
+      file_operations::WriteBinaryTo(root, stream, options);
+      stream.Close();
+    } catch (const LcfError& error) {
+      return file_operations::Failure(Status::kCannotWrite,
+                                      file_operations::Message("Couldn't write %s: %s.\n", path.c_str(), error.what()));
+    }
+    file_operations::ReportReplacements(stream, path, options);
+    return Result();
+  });
+}
+
+template <class Root>
+Result ReadDocument(const std::string& text, Root& out, const Options& options) {
+  XmlInput in(XmlInput::FromMemory{}, text, options.diagnostics);
+  return file_operations::ReadDocumentFrom(in, "(memory)", out, options);
+}
+
+template <class Root>
+Result LoadDocument(const std::string& path, Root& out, const Options& options) {
+  std::FILE* stream = nullptr;
+  Result result = file_operations::OpenDocument(path, stream, RootFormat<Root>::missing);
+  if (!result) return result;
+  XmlInput in(stream, path, options.diagnostics);
+  return file_operations::ReadDocumentFrom(in, path, out, options);
+}
+
+template <class Root>
+Result WriteDocument(const Root& root, std::string& text, const Options& options) {
+  XmlOutput out(XmlOutput::ToMemory{});
+  file_operations::WriteDocumentTo(root, out, options);
+  text = out.Text();
+  return Result();
+}
+
+template <class Root>
+Result SaveDocument(const std::string& path, const Root& root, const Options& options) {
+  const char* missing = RootFormat<Root>::missing;
+  return file_operations::WriteReplacing(path, missing, [&](const std::string& temp) {
+    XmlOutput out(temp);
+    if (!out.IsOk()) return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
+    file_operations::WriteDocumentTo(root, out, options);
+    if (!out.Close())
+      return file_operations::Failure(
+          Status::kCannotWrite,
+          file_operations::Message("Couldn't write %s: %s.\n", path.c_str(), out.Error().c_str()));
+    return Result();
+  });
+}
+
+// The eight operations of one kind, instantiated in the kind's source.
+#define TAMARAK_FILE_OPERATIONS(Root)                                                      \
+  template Result ReadBinary<Root>(const std::string&, Root&, const Options&);             \
+  template Result WriteBinary<Root>(const Root&, std::string&, const Options&);            \
+  template Result ReadDocument<Root>(const std::string&, Root&, const Options&);           \
+  template Result WriteDocument<Root>(const Root&, std::string&, const Options&);          \
+  template Result LoadBinary<Root>(const std::string&, Root&, const Options&);             \
+  template Result SaveBinary<Root>(const std::string&, const Root&, const Options&);       \
+  template Result LoadDocument<Root>(const std::string&, Root&, const Options&);           \
+  template Result SaveDocument<Root>(const std::string&, const Root&, const Options&);
+
+}  // namespace tamarak

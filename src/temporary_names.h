@@ -1,0 +1,28 @@
+// The names of the temporary files a replacement writes beside its target,
+// so that the leftovers of an interrupted write can be recognised as its
+// own and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tamarak {
+
+// What follows the target's name: ".tmp-" and six letters or digits.
+constexpr char kTemporarySuffix[] = ".tmp-";
+constexpr size_t kTemporaryRandomLength = 6;
+
+// A temporary file older than this was left by a write that was killed:
+// no real write of a game file takes that long.
+constexpr int64_t kStaleTemporarySeconds = 10 * 60;
+
+// Whether `name` (a folder entry) is a temporary file of the target named
+// `target_name` in the same folder: exactly the target's name, the suffix,
+// and six letters or digits.
+bool IsTemporaryOf(const std::string& name, const std::string& target_name);
+
+// The parts of a path: the folder ("." for a bare name) and the last name.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
+}  // namespace tamarak

@@ -1,0 +1,89 @@
+// Runs the two converter programs as a user runs them: in the game's
+// folder, with a slot on the command line or typed at the prompt.
+//
+// Standard input comes from a file. What the program left unread of it
+// shows whether it waited: a run that waits for a key consumes exactly one
+// character and a run that does not wait consumes nothing.
+#pragma once
+
+#include <map>
+
+#include "run_program.h"
+#include "tamarak/lsd_file.h"
+#include "test_support.h"
+
+namespace test {
+
+const char kPackBanner[] = "Tamarak Project\nXML to LSD-Converter\n\n";
+const char kUnpackBanner[] = "Tamarak Project\nLSD to XML-Converter\n\n";
+const char kPrompt[] = "Input Savegame ID (1-15): ";
+// packsave's trace for a save in which no top-level field is at its default.
+const char kFullTrace[] =
+    "\ntitle\nsystem\nscreen\npictures\nparty_location\nboat_location\nship_location\nairship_location\nactors"
+    "\ninventory\ntargets\nmap_info\nunknown_70\nevents\ncommon_events";
+
+using Outcome = ProgramRun;
+
+// "Save05" for slot 5.
+inline std::string SlotName(int slot) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Save%02d", slot);
+  return name;
+}
+
+class ProgramsTest : public ::testing::Test {
+ protected:
+  // Runs `program` in the game folder with the shell words `args`.
+  Outcome Execute(const char* program, const std::string& args, const std::string& input) {
+    return RunProgram(program, ShellWords(args), game_.path(), input);
+  }
+  Outcome Pack(const std::string& args, const std::string& input = "") {
+    return Execute(TAMARAK_PACKSAVE, args, input);
+  }
+  Outcome Unpack(const std::string& args, const std::string& input = "") {
+    return Execute(TAMARAK_UNPACKSAVE, args, input);
+  }
+
+  // The game folder's files and their contents (a folder reads as empty).
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(game_.path()))
+      files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return files;
+  }
+
+  static std::string Binary(const tamarak::Save& save) {
+    tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, "");
+    tamarak::LsdFile::WriteBinary(save, out, false);
+    return out.Bytes();
+  }
+  static std::string Document(const tamarak::Save& save) {
+    tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
+    tamarak::LsdFile::WriteDocument(save, out);
+    return out.Text();
+  }
+  void PutDocument(const std::string& name, const tamarak::Save& save = SampleSave()) {
+    WriteFile(game_.File(name), Document(save));
+  }
+  void PutBinary(const std::string& name, const tamarak::Save& save = SampleSave()) {
+    WriteFile(game_.File(name), Binary(save));
+  }
+  void PutFile(const std::string& name, const std::string& bytes) { WriteFile(game_.File(name), bytes); }
+
+  ScratchDir game_;  // the current folder, as for the programs
+};
+
+// Whether this process may read a file without read permission, or write
+// into a folder without write permission (root may). Permission tests skip
+// only then; CI runs them again as an unprivileged user.
+inline bool PermissionsAreBypassed() {
+  ScratchDir probe(false);
+  std::string file = probe.File("locked");
+  WriteFile(file, "x");
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  std::FILE* opened = std::fopen(file.c_str(), "rb");
+  if (opened) std::fclose(opened);
+  return opened != nullptr;
+}
+
+}  // namespace test
