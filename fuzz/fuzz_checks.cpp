@@ -84,10 +84,12 @@ template <class Root>
 std::string BinaryRoundTrip(const std::string& input, const char* encoding) {
   Options options = Quiet(encoding);
   Root first;
-  if (!tamarak::ReadBinary(input, first, options)) return "";
+  Result read = tamarak::ReadBinary(input, first, options);
+  if (!read) return "";
   std::string binary;
   Result written = tamarak::WriteBinary(first, binary, options);
   if (!written) return Unwritable(written) ? "" : Named("a loaded file could not be written", written);
+  if (!read.irregular && binary != input) return "a loaded file written again differs from the bytes it was read from";
   Root second;
   Result reread = tamarak::ReadBinary(binary, second, options);
   if (!reread) return Named("written bytes do not load", reread);
