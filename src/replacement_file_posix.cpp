@@ -31,6 +31,11 @@ std::string FollowLinks(const std::string& path) {
     char next[PATH_MAX];
     ssize_t length = readlink(current.c_str(), next, sizeof next);
     if (length < 0) return current;  // not a link: the name to create
+    if (static_cast<size_t>(length) == sizeof next) {
+      // Cut off: what the buffer holds names some other file.
+      errno = ENAMETOOLONG;
+      return std::string();
+    }
     std::string target(next, static_cast<size_t>(length));
     current = target[0] == '/' ? target : FolderOf(current) + "/" + target;
   }
@@ -146,7 +151,9 @@ ReplacementFile::~ReplacementFile() {
 bool ReplacementFile::Commit() {
   if (temp_.empty()) return false;
   if (direct_) return true;
-  int fd = open(temp_.c_str(), O_RDONLY);
+  // For writing: the temporary file has the target's mode, which may let
+  // its owner write but not read it.
+  int fd = open(temp_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     error_ = DescribeError(errno);
     return false;

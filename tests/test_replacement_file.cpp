@@ -170,6 +170,12 @@ TEST(ReplacementFile, TheModeOfTheOldFileIsKept) {
   struct stat info;
   ASSERT_EQ(stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0604u);
+  // A file its owner may write but not read.
+  ASSERT_EQ(chmod(target.c_str(), 0200), 0);
+  EXPECT_EQ(Replace(target, "newer"), "");
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0200u);
+  EXPECT_EQ(info.st_size, 5);
 
   std::string fresh = dir.File("Save02.lsd");
   EXPECT_EQ(Replace(fresh, "new"), "");
