@@ -1,5 +1,6 @@
 // Damaged and hostile input: every load ends in a save or a clear failure,
 // never in a crash, a hang or an allocation the input cannot justify.
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -14,13 +15,16 @@
 #endif
 
 // The largest single allocation since the last reset, to show that sizes
-// read from a file are checked before memory is taken for them.
+// read from a file are checked before memory is taken for them. Atomic:
+// other tests allocate from several threads at once.
 namespace {
-size_t largest_allocation = 0;
+std::atomic<size_t> largest_allocation{0};
 }
 
 void* operator new(size_t size) {
-  if (size > largest_allocation) largest_allocation = size;
+  size_t seen = largest_allocation.load(std::memory_order_relaxed);
+  while (size > seen && !largest_allocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+  }
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }

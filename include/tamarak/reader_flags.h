@@ -51,10 +51,13 @@ struct FlagsCodec {
   }
   static int32_t MaxSize() { return (Count() + 7) / 8; }
 
+  // Built once, thread-safely, by the initialiser of a local static.
   static const std::map<std::string, const FlagInfo<S>*>& FlagsByName() {
-    static std::map<std::string, const FlagInfo<S>*> map;
-    if (map.empty())
-      for (const FlagInfo<S>* flag = flags; flag->name; ++flag) map[flag->name] = flag;
+    static const std::map<std::string, const FlagInfo<S>*> map = [] {
+      std::map<std::string, const FlagInfo<S>*> built;
+      for (const FlagInfo<S>* flag = flags; flag->name; ++flag) built[flag->name] = flag;
+      return built;
+    }();
     return map;
   }
 

@@ -165,19 +165,26 @@ struct StructInfo {
 // length does not fit its field.
 void WarnSkippedChunk(LcfInputStream& stream, const char* record_name, int32_t id, int32_t length, const char* rule);
 
+// The maps are built once, on first use, by the initialiser of a local
+// static, which the language runs exactly once however many threads ask at
+// the same time; afterwards they are only read.
 template <class S>
 const typename StructInfo<S>::IdMap& StructInfo<S>::FieldsById() {
-  static IdMap map;
-  if (map.empty())
-    for (auto field = fields; *field; ++field) map[(*field)->id] = *field;
+  static const IdMap map = [] {
+    IdMap built;
+    for (auto field = fields; *field; ++field) built[(*field)->id] = *field;
+    return built;
+  }();
   return map;
 }
 
 template <class S>
 const typename StructInfo<S>::NameMap& StructInfo<S>::FieldsByName() {
-  static NameMap map;
-  if (map.empty())
-    for (auto field = fields; *field; ++field) map[(*field)->name] = *field;
+  static const NameMap map = [] {
+    NameMap built;
+    for (auto field = fields; *field; ++field) built[(*field)->name] = *field;
+    return built;
+  }();
   return map;
 }
 
