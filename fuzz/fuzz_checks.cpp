@@ -1,101 +1,114 @@
 #include "fuzz_checks.h"
 
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 
 namespace fuzz {
 
 namespace {
 
-using tamarak::LcfError;
-using tamarak::LsdFile;
+using tamarak::Options;
+using tamarak::Result;
 using tamarak::Save;
+using tamarak::Status;
 
 // The default code page, which maps every byte, and a multi-byte one whose
 // user-defined characters land among the private-use characters that the
 // document uses for control bytes.
 const char* const kEncodings[] = {"1252", "932"};
 
-std::unique_ptr<Save> LoadBinary(const std::string& bytes, const char* encoding = "1252") {
-  tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, bytes, encoding);
-  return LsdFile::ReadBinary(in, "input");
+// Diagnostics are part of what is checked only through the results.
+class NoDiagnostics : public tamarak::DiagnosticSink {
+ public:
+  void Report(const tamarak::Diagnostic&) override {}
+};
+
+Options OptionsFor(const char* encoding, NoDiagnostics& sink) {
+  Options options;
+  options.encoding = encoding;
+  options.diagnostics = &sink;
+  return options;
 }
 
-std::string BinaryOf(const Save& save, const char* encoding) {
-  tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, encoding);
-  LsdFile::WriteBinary(save, out, false);
-  return out.Bytes();
+std::string Input(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+// A binary input that does not load is sound when it is refused as no save
+// or as damaged; any other failure is not.
+bool SoundRefusal(const Result& result) {
+  return result.status == Status::kWrongKind || result.status == Status::kDamaged;
 }
 
-std::string XmlOf(const Save& save) {
-  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-  LsdFile::WriteDocument(save, out);
-  return out.Text();
+std::string Unexpected(const char* what, const Result& result) {
+  return std::string(what) + " (" + tamarak::StatusName(result.status) + "): " + result.message;
 }
-
-std::unique_ptr<Save> LoadXml(const std::string& text, bool& well_formed) {
-  tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, text);
-  return LsdFile::ReadDocument(in, &well_formed);
-}
-
-// Writing refuses event commands with code 0 (they would end their list);
-// a binary save can hold them, since reading stops only at a 0 byte.
-bool Unwritable(const LcfError& error) { return std::string(error.what()).find("code 0") != std::string::npos; }
 
 }  // namespace
 
 std::string CheckLoadBinary(const uint8_t* data, size_t size) {
-  try {
-    LoadBinary(std::string(reinterpret_cast<const char*>(data), size));
-  } catch (const LcfError&) {
-    // A damaged save is rejected: that is the sound outcome.
-  }
-  return "";
+  NoDiagnostics sink;
+  Save save;
+  Result result = tamarak::ReadBinary(Input(data, size), save, OptionsFor("1252", sink));
+  return result.ok() || SoundRefusal(result) ? "" : Unexpected("a binary load failed oddly", result);
 }
 
+// A document reads, or is not well-formed, holds no save, or has problems:
+// each said by its status, and the record is read as far as it goes.
 std::string CheckLoadDocument(const uint8_t* data, size_t size) {
-  bool well_formed = false;
-  auto save = LoadXml(std::string(reinterpret_cast<const char*>(data), size), well_formed);
-  if (!save) return "a document in memory gave no save";
-  return "";
+  NoDiagnostics sink;
+  Save save;
+  Result result = tamarak::ReadDocument(Input(data, size), save, OptionsFor("1252", sink));
+  switch (result.status) {
+    case Status::kOk:
+    case Status::kNotWellFormed:
+    case Status::kNoRecord:
+      return "";
+    case Status::kProblems:
+      return result.problems > 0 ? "" : "problems reported without a count";
+    default:
+      return Unexpected("a document load failed oddly", result);
+  }
 }
 
 namespace {
 std::string RoundTrip(const std::string& input, const char* encoding) {
-  std::unique_ptr<Save> first;
-  try {
-    first = LoadBinary(input, encoding);
-  } catch (const LcfError&) {
-    return "";
-  }
-  if (!first) return "";
+  NoDiagnostics sink;
+  const Options options = OptionsFor(encoding, sink);
+  Save first;
+  Result result = tamarak::ReadBinary(input, first, options);
+  if (!result) return SoundRefusal(result) ? "" : Unexpected("a binary load failed oddly", result);
   std::string binary;
-  try {
-    binary = BinaryOf(*first, encoding);
-  } catch (const LcfError& error) {
-    return Unwritable(error) ? "" : std::string("a loaded save could not be written: ") + error.what();
-  }
-  std::unique_ptr<Save> second;
-  try {
-    second = LoadBinary(binary, encoding);
-  } catch (const LcfError& error) {
-    return std::string("written bytes do not load: ") + error.what();
-  }
-  if (!second || BinaryOf(*second, encoding) != binary) return "written bytes load to a different save";
+  result = tamarak::WriteBinary(first, binary, options);
+  // A binary save can hold an event command with code 0, since reading
+  // stops only at a 0 byte; writing refuses it, as it would end its list.
+  // In memory nothing else can keep a record from being written.
+  if (result.status == Status::kCannotWrite) return "";
+  if (!result) return Unexpected("a loaded save could not be written", result);
+  Save second;
+  result = tamarak::ReadBinary(binary, second, options);
+  if (!result) return Unexpected("written bytes do not load", result);
+  std::string again;
+  tamarak::WriteBinary(second, again, options);
+  if (again != binary) return "written bytes load to a different save";
 
-  std::string xml = XmlOf(*first);
-  bool well_formed = false;
-  auto from_xml = LoadXml(xml, well_formed);
-  if (!well_formed) return "the written document is not well-formed";
-  if (XmlOf(*from_xml) != xml) return "the document reads back to a different save";
+  std::string xml;
+  tamarak::WriteDocument(first, xml, options);
+  Save from_xml;
+  result = tamarak::ReadDocument(xml, from_xml, options);
+  if (!result) return Unexpected("the written document does not read back cleanly", result);
+  std::string xml_again;
+  tamarak::WriteDocument(from_xml, xml_again, options);
+  if (xml_again != xml) return "the document reads back to a different save";
   // A NaN keeps its sign but not its payload bits in the document.
   bool has_nan = xml.find(">nan<") != std::string::npos || xml.find(">-nan<") != std::string::npos;
-  if (!has_nan && BinaryOf(*from_xml, encoding) != binary) return "the save differs after a trip through the document";
+  std::string from_xml_binary;
+  tamarak::WriteBinary(from_xml, from_xml_binary, options);
+  if (!has_nan && from_xml_binary != binary) return "the save differs after a trip through the document";
   return "";
 }
 }  // namespace
 
 std::string CheckRoundTrip(const uint8_t* data, size_t size) {
-  std::string input(reinterpret_cast<const char*>(data), size);
+  std::string input = Input(data, size);
   for (const char* encoding : kEncodings) {
     std::string problem = RoundTrip(input, encoding);
     if (!problem.empty()) return problem + " (code page " + encoding + ")";

@@ -9,7 +9,7 @@
 namespace fuzz {
 
 // Each returns an empty text when the input was handled soundly (loaded,
-// or rejected with LcfError), otherwise what went wrong.
+// or refused with a status that says why), otherwise what went wrong.
 
 // Loading a binary save from bytes.
 std::string CheckLoadBinary(const uint8_t* data, size_t size);
