@@ -1,108 +1,155 @@
 #include "fuzz_checks.h"
 
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_database.h"
+#include "tamarak/rpg_map.h"
+#include "tamarak/rpg_map_tree.h"
+#include "tamarak/rpg_save.h"
 
 namespace fuzz {
 
 namespace {
 
-using tamarak::LcfError;
-using tamarak::LsdFile;
-using tamarak::Save;
+using tamarak::FileKind;
+using tamarak::Options;
+using tamarak::Result;
 
 // The default code page, which maps every byte, and a multi-byte one whose
 // user-defined characters land among the private-use characters that the
 // document uses for control bytes.
 const char* const kEncodings[] = {"1252", "932"};
 
-// `irregular`, when given, learns whether the file had structure that
-// cannot be written again as it was (see LcfInputStream::Irregular).
-std::unique_ptr<Save> LoadBinary(const std::string& bytes, const char* encoding = "1252",
-                                 bool* irregular = nullptr) {
-  tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, bytes, encoding);
-  auto save = LsdFile::ReadBinary(in, "input");
-  if (irregular) *irregular = in.Irregular();
-  return save;
+// Diagnostics are expected on hostile input; only the outcome matters.
+class Silent : public tamarak::DiagnosticSink {
+ public:
+  void Report(const tamarak::Diagnostic&) override {}
+};
+
+Options Quiet(const char* encoding) {
+  static Silent silent;
+  Options options;
+  options.encoding = encoding;
+  options.diagnostics = &silent;
+  return options;
 }
 
-std::string BinaryOf(const Save& save, const char* encoding) {
-  tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, encoding);
-  LsdFile::WriteBinary(save, out, false);
-  return out.Bytes();
+template <class R>
+struct Kind {
+  using Root = R;
+};
+
+// Calls `check` with the Kind of `kind`.
+template <class Check>
+std::string ForKind(FileKind kind, Check check) {
+  switch (kind) {
+    case FileKind::kSave: return check(Kind<tamarak::Save>{});
+    case FileKind::kDatabase: return check(Kind<tamarak::Database>{});
+    case FileKind::kMap: return check(Kind<tamarak::Map>{});
+    case FileKind::kMapTree: return check(Kind<tamarak::TreeMap>{});
+  }
+  return "";
 }
 
-std::string XmlOf(const Save& save) {
-  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-  LsdFile::WriteDocument(save, out);
-  return out.Text();
+const FileKind kKinds[] = {FileKind::kSave, FileKind::kDatabase, FileKind::kMap, FileKind::kMapTree};
+
+// Runs `check` for the kind the input names by its header or document
+// root; input that names none is tried as every kind, so that mutations
+// of the header itself are read too.
+template <class Check>
+std::string ForInputKinds(const std::string& input, Check check) {
+  FileKind kind;
+  bool is_document = false;
+  if (tamarak::DetectKind(input, kind, is_document)) return ForKind(kind, check);
+  for (FileKind each : kKinds) {
+    std::string problem = ForKind(each, check);
+    if (!problem.empty()) return problem;
+  }
+  return "";
 }
 
-std::unique_ptr<Save> LoadXml(const std::string& text, bool& well_formed) {
-  tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, text);
-  return LsdFile::ReadDocument(in, &well_formed);
-}
+std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
 
 // Writing refuses event commands with code 0 (they would end their list);
-// a binary save can hold them, since reading stops only at a 0 byte.
-bool Unwritable(const LcfError& error) { return std::string(error.what()).find("code 0") != std::string::npos; }
+// a binary file can hold them, since reading stops only at a 0 byte.
+bool Unwritable(const Result& result) { return result.message.find("code 0") != std::string::npos; }
+
+// A NaN keeps its sign but not its payload bits in the document text (a
+// binary file's NaN keeps them in its stored bytes).
+bool HasNan(const std::string& xml) {
+  return xml.find(">nan<") != std::string::npos || xml.find(">-nan<") != std::string::npos;
+}
+
+std::string Named(const char* property, const Result& result) { return std::string(property) + ": " + result.message; }
+
+template <class Root>
+std::string BinaryRoundTrip(const std::string& input, const char* encoding) {
+  Options options = Quiet(encoding);
+  Root first;
+  Result read = tamarak::ReadBinary(input, first, options);
+  if (!read) return "";
+  std::string binary;
+  Result written = tamarak::WriteBinary(first, binary, options);
+  if (!written) return Unwritable(written) ? "" : Named("a loaded file could not be written", written);
+  if (!read.irregular && binary != input) return "a loaded file written again differs from the bytes it was read from";
+  Root second;
+  Result reread = tamarak::ReadBinary(binary, second, options);
+  if (!reread) return Named("written bytes do not load", reread);
+  std::string again;
+  if (!tamarak::WriteBinary(second, again, options) || again != binary) return "written bytes load to a different record";
+
+  std::string xml;
+  tamarak::WriteDocument(first, xml, options);
+  Root from_xml;
+  Result read_xml = tamarak::ReadDocument(xml, from_xml, options);
+  if (!read_xml) return Named("the written document does not read back", read_xml);
+  std::string xml_again;
+  tamarak::WriteDocument(from_xml, xml_again, options);
+  if (xml_again != xml) return "the document reads back to a different record";
+  std::string from_xml_binary;
+  if (!tamarak::WriteBinary(from_xml, from_xml_binary, options)) return "the document's record could not be written";
+  if (from_xml_binary != binary) return "the record differs after a trip through the document";
+  return "";
+}
+
+// A document that reads without problems is written as a document that
+// reads to the same record.
+template <class Root>
+std::string DocumentRoundTrip(const std::string& input) {
+  Options options = Quiet("1252");
+  Root first;
+  if (!tamarak::ReadDocument(input, first, options)) return "";
+  std::string xml;
+  tamarak::WriteDocument(first, xml, options);
+  Root second;
+  Result reread = tamarak::ReadDocument(xml, second, options);
+  if (!reread) return Named("the document written from a sound one does not read back", reread);
+  std::string again;
+  tamarak::WriteDocument(second, again, options);
+  if (again != xml && !HasNan(xml)) return "a sound document reads back to a different record once written";
+  return "";
+}
 
 }  // namespace
 
 std::string CheckLoadBinary(const uint8_t* data, size_t size) {
-  try {
-    LoadBinary(std::string(reinterpret_cast<const char*>(data), size));
-  } catch (const LcfError&) {
-    // A damaged save is rejected: that is the sound outcome.
-  }
-  return "";
+  std::string input = Text(data, size);
+  return ForInputKinds(input, [&](auto kind) {
+    typename decltype(kind)::Root root;
+    tamarak::ReadBinary(input, root, Quiet("1252"));
+    return std::string();
+  });
 }
 
 std::string CheckLoadDocument(const uint8_t* data, size_t size) {
-  bool well_formed = false;
-  auto save = LoadXml(std::string(reinterpret_cast<const char*>(data), size), well_formed);
-  if (!save) return "a document in memory gave no save";
-  return "";
+  std::string input = Text(data, size);
+  return ForInputKinds(input, [&](auto kind) { return DocumentRoundTrip<typename decltype(kind)::Root>(input); });
 }
-
-namespace {
-std::string RoundTrip(const std::string& input, const char* encoding) {
-  std::unique_ptr<Save> first;
-  bool irregular = false;
-  try {
-    first = LoadBinary(input, encoding, &irregular);
-  } catch (const LcfError&) {
-    return "";
-  }
-  if (!first) return "";
-  std::string binary;
-  try {
-    binary = BinaryOf(*first, encoding);
-  } catch (const LcfError& error) {
-    return Unwritable(error) ? "" : std::string("a loaded save could not be written: ") + error.what();
-  }
-  if (!irregular && binary != input) return "a loaded save written again differs from the bytes it was read from";
-  std::unique_ptr<Save> second;
-  try {
-    second = LoadBinary(binary, encoding);
-  } catch (const LcfError& error) {
-    return std::string("written bytes do not load: ") + error.what();
-  }
-  if (!second || BinaryOf(*second, encoding) != binary) return "written bytes load to a different save";
-
-  std::string xml = XmlOf(*first);
-  bool well_formed = false;
-  auto from_xml = LoadXml(xml, well_formed);
-  if (!well_formed) return "the written document is not well-formed";
-  if (XmlOf(*from_xml) != xml) return "the document reads back to a different save";
-  if (BinaryOf(*from_xml, encoding) != binary) return "the save differs after a trip through the document";
-  return "";
-}
-}  // namespace
 
 std::string CheckRoundTrip(const uint8_t* data, size_t size) {
-  std::string input(reinterpret_cast<const char*>(data), size);
+  std::string input = Text(data, size);
   for (const char* encoding : kEncodings) {
-    std::string problem = RoundTrip(input, encoding);
+    std::string problem = ForInputKinds(
+        input, [&](auto kind) { return BinaryRoundTrip<typename decltype(kind)::Root>(input, encoding); });
     if (!problem.empty()) return problem + " (code page " + encoding + ")";
   }
   return "";

@@ -1,9 +1,11 @@
 // The parts of the file operations that every file kind shares.
 #include "file_operations.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "file_system.h"
 #include "tamarak/replacement_file.h"
@@ -71,22 +73,24 @@ void WriteHeader(LcfOutputStream& stream, const char* header) {
 }
 
 namespace {
-// The file layer's messages name the cause; a missing file keeps the
-// kind's own words, which the programs have always printed.
-Result InputFailure(Result result, const std::string& path, const char* missing) {
-  if (result.status == Status::kMissing) result.message = Message(missing, path.c_str());
-  return result;
+
+// A missing file gets the kind's own message; any other cause is said as
+// the file layer words it ("Couldn't read Save01.lsd: permission denied.").
+Result OpenFailure(Result cause, const std::string& path, const char* missing) {
+  if (cause.status == Status::kMissing) cause.message = Message(missing, path.c_str());
+  return cause;
 }
+
 }  // namespace
 
 Result ReadInput(const std::string& path, std::string& bytes, const char* missing) {
   Result result = ReadWholeFile(path, kMaxBinaryFileSize, bytes);
-  return result ? result : InputFailure(result, path, missing);
+  return result ? result : OpenFailure(result, path, missing);
 }
 
 Result OpenDocument(const std::string& path, std::FILE*& stream, const char* missing) {
   Result result = OpenInputFile(path, kMaxDocumentFileSize, stream);
-  return result ? result : InputFailure(result, path, missing);
+  return result ? result : OpenFailure(result, path, missing);
 }
 
 Result WriteReplacing(const std::string& path, const char* cannot_open,

@@ -229,6 +229,28 @@ TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
   }
 }
 
+// Memory that runs out is reported like any other failure of its step,
+// not by the end of a program that did not catch it.
+TEST_F(ProgramsTest, MemoryThatRunsOutIsAFailureWithStatusOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no shell here to limit a program's address space";
+#endif
+  if (test::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  Save big = test::SampleSave();
+  big.title.hero_name.assign(20 << 20, 'a');  // 20 MiB, in an address space of 40 MB
+  PutDocument("Save03.xml", big);
+  PutBinary("Save03.lsd");
+  const auto before = Files();
+  // The shell sets the limit and then becomes packsave.
+  Outcome run = test::RunProgram("/bin/sh", {"-c", "ulimit -v 40000 && exec \"$0\" 3", TAMARAK_PACKSAVE},
+                                 game_.path(), "k");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save03.xml failed!\n");
+  EXPECT_EQ(run.err, "There was not enough memory to convert Save03.xml.\n");
+  EXPECT_EQ(run.rest, "");
+  EXPECT_TRUE(Files() == before) << "the old save stays, and no .bak is made";
+}
+
 // A file that is there but may not be opened is reported with the
 // system's reason, not as missing.
 TEST_F(ProgramsTest, UnreadableInputIsReportedWithItsCause) {

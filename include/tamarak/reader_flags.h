@@ -69,9 +69,12 @@ struct FlagsCodec {
   }
 
   static const std::map<std::string, const FlagInfo<S>*>& FlagsByName() {
-    static std::map<std::string, const FlagInfo<S>*> map;
-    if (map.empty())
-      for (const FlagInfo<S>* flag = flags; flag->name; ++flag) map[flag->name] = flag;
+    // Built once, on first use, even when several threads start at once.
+    static const std::map<std::string, const FlagInfo<S>*> map = [] {
+      std::map<std::string, const FlagInfo<S>*> by_name;
+      for (const FlagInfo<S>* flag = flags; flag->name; ++flag) by_name[flag->name] = flag;
+      return by_name;
+    }();
     return map;
   }
 

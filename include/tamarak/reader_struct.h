@@ -326,17 +326,22 @@ struct StructInfo {
 
 template <class S>
 const typename StructInfo<S>::IdMap& StructInfo<S>::FieldsById() {
-  static IdMap map;
-  if (map.empty())
-    for (auto field = fields; *field; ++field) map[(*field)->id] = *field;
+  // Built once, on first use, even when several threads start at once.
+  static const IdMap map = [] {
+    IdMap by_id;
+    for (auto field = fields; *field; ++field) by_id[(*field)->id] = *field;
+    return by_id;
+  }();
   return map;
 }
 
 template <class S>
 const typename StructInfo<S>::NameMap& StructInfo<S>::FieldsByName() {
-  static NameMap map;
-  if (map.empty())
-    for (auto field = fields; *field; ++field) map[(*field)->name] = *field;
+  static const NameMap map = [] {
+    NameMap by_name;
+    for (auto field = fields; *field; ++field) by_name[(*field)->name] = *field;
+    return by_name;
+  }();
   return map;
 }
 

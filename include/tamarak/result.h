@@ -46,6 +46,12 @@ struct Result {
   // Reading a binary file: whether any of its text went beyond ASCII, so
   // that the code page mattered.
   bool non_ascii_text = false;
+  // Reading a binary file: whether it had structure that reading tolerates
+  // but writing cannot repeat (a nested record that does not fill its
+  // chunk, a size chunk that disagrees with what it counts, a chunk header
+  // in a longer form than needed). Such a file is written in the regular
+  // form; every other file comes back byte for byte.
+  bool irregular = false;
 
   bool ok() const { return status == Status::kOk; }
   explicit operator bool() const { return ok(); }

@@ -46,17 +46,19 @@ Slot SlotOf(const SlotConverter& converter, int number) {
 // ours, shown with its own words for the bug report.
 template <class Step>
 tamarak::Result Attempt(const std::string& name, Step step) {
+  const std::string unexpected = name + " could not be converted: an unexpected error stopped the conversion";
+  const std::string no_memory = "There was not enough memory to convert " + name + ".\n";
   try {
     return step();
   } catch (const std::bad_alloc&) {
+    return Failed(tamarak::Status::kTooLarge, no_memory);
   } catch (const std::length_error&) {
+    return Failed(tamarak::Status::kTooLarge, no_memory);
   } catch (const std::exception& error) {
-    return Failed(tamarak::Status::kDamaged,
-                   name + " could not be converted: an unexpected error stopped the conversion (" + error.what() + ").\n");
+    return Failed(tamarak::Status::kDamaged, unexpected + " (" + error.what() + ").\n");
   } catch (...) {
-    return Failed(tamarak::Status::kDamaged, name + " could not be converted: an unexpected error stopped the conversion.\n");
+    return Failed(tamarak::Status::kDamaged, unexpected + ".\n");
   }
-  return Failed(tamarak::Status::kTooLarge, "There was not enough memory to convert " + name + ".\n");
 }
 
 int Convert(int argc, char** argv, const SlotConverter& converter) {
