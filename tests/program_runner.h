@@ -9,7 +9,8 @@
 #include <map>
 
 #include "run_program.h"
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "test_support.h"
 
 namespace test {
@@ -66,21 +67,12 @@ class ProgramsTest : public ::testing::Test {
     return files;
   }
 
-  static std::string Binary(const tamarak::Save& save) {
-    tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, "");
-    tamarak::LsdFile::WriteBinary(save, out, false);
-    return out.Bytes();
-  }
-  static std::string Document(const tamarak::Save& save) {
-    tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-    tamarak::LsdFile::WriteDocument(save, out);
-    return out.Text();
-  }
+  // The save as the game folder's file, in the default code page.
   void PutDocument(const std::string& name, const tamarak::Save& save = SampleSave()) {
-    WriteFile(game_.File(name), Document(save));
+    ASSERT_TRUE(tamarak::SaveDocument(game_.File(name), save));
   }
   void PutBinary(const std::string& name, const tamarak::Save& save = SampleSave()) {
-    WriteFile(game_.File(name), Binary(save));
+    ASSERT_TRUE(tamarak::SaveBinary(game_.File(name), save));
   }
   void PutFile(const std::string& name, const std::string& bytes) { WriteFile(game_.File(name), bytes); }
 
