@@ -8,6 +8,7 @@ CASE is one of
   pictures  SIZE empty SavePicture elements in the picture list
   unknown   SIZE empty elements that no record declares, in the save title
   depth     SIZE unknown elements nested in one another
+  tag       one start tag (the hero's name) with an attribute of SIZE bytes
   binary    a binary save (BASE is unused) whose picture list counts SIZE
             pictures of two bytes each, the least a picture can take
 
@@ -53,6 +54,11 @@ def document(case, size, base, out):
         out.write(head)
         repeat(out, b"<x>", size)
         repeat(out, b"</x>", size)
+    elif case == "tag":
+        head, tail = split(base, b"<hero_name")
+        out.write(head + b' a="')
+        repeat(out, b"A", size)
+        out.write(b'"')
     else:
         sys.exit("unknown case " + case)
     out.write(tail)

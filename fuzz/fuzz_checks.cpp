@@ -1,15 +1,18 @@
 #include "fuzz_checks.h"
 
 #include "tamarak/files.h"
+#include "tamarak/rpg_database.h"
+#include "tamarak/rpg_map.h"
+#include "tamarak/rpg_map_tree.h"
 #include "tamarak/rpg_save.h"
 
 namespace fuzz {
 
 namespace {
 
+using tamarak::FileKind;
 using tamarak::Options;
 using tamarak::Result;
-using tamarak::Save;
 using tamarak::Status;
 
 // The default code page, which maps every byte, and a multi-byte one whose
@@ -17,100 +20,142 @@ using tamarak::Status;
 // document uses for control bytes.
 const char* const kEncodings[] = {"1252", "932"};
 
-// Diagnostics are part of what is checked only through the results.
-class NoDiagnostics : public tamarak::DiagnosticSink {
+// Diagnostics are expected on hostile input; only the outcome matters.
+class Silent : public tamarak::DiagnosticSink {
  public:
   void Report(const tamarak::Diagnostic&) override {}
 };
 
-Options OptionsFor(const char* encoding, NoDiagnostics& sink) {
+Options Quiet(const char* encoding) {
+  static Silent silent;
   Options options;
   options.encoding = encoding;
-  options.diagnostics = &sink;
+  options.diagnostics = &silent;
   return options;
 }
 
-std::string Input(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+template <class R>
+struct Kind {
+  using Root = R;
+};
 
-// A binary input that does not load is sound when it is refused as no save
-// or as damaged; any other failure is not.
-bool SoundRefusal(const Result& result) {
-  return result.status == Status::kWrongKind || result.status == Status::kDamaged;
+// Calls `check` with the Kind of `kind`.
+template <class Check>
+std::string ForKind(FileKind kind, Check check) {
+  switch (kind) {
+    case FileKind::kSave: return check(Kind<tamarak::Save>{});
+    case FileKind::kDatabase: return check(Kind<tamarak::Database>{});
+    case FileKind::kMap: return check(Kind<tamarak::Map>{});
+    case FileKind::kMapTree: return check(Kind<tamarak::TreeMap>{});
+  }
+  return "";
 }
 
-std::string Unexpected(const char* what, const Result& result) {
-  return std::string(what) + " (" + tamarak::StatusName(result.status) + "): " + result.message;
+const FileKind kKinds[] = {FileKind::kSave, FileKind::kDatabase, FileKind::kMap, FileKind::kMapTree};
+
+// Runs `check` for the kind the input names by its header or document
+// root; input that names none is tried as every kind, so that mutations
+// of the header itself are read too.
+template <class Check>
+std::string ForInputKinds(const std::string& input, Check check) {
+  FileKind kind;
+  bool is_document = false;
+  if (tamarak::DetectKind(input, kind, is_document)) return ForKind(kind, check);
+  for (FileKind each : kKinds) {
+    std::string problem = ForKind(each, check);
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
+std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+// Writing refuses event commands with code 0 (they would end their list);
+// a binary file can hold them, since reading stops only at a 0 byte. In
+// memory nothing else keeps a record from being written.
+bool Unwritable(const Result& result) { return result.status == Status::kCannotWrite; }
+
+// A binary input that does not load is refused soundly as no file of its
+// kind, as damaged, or as larger than any real one could be.
+bool SoundRefusal(const Result& result) {
+  return result.status == Status::kWrongKind || result.status == Status::kDamaged || result.status == Status::kTooLarge;
+}
+
+// A NaN keeps its sign but not its payload bits in the document.
+bool HasNan(const std::string& xml) {
+  return xml.find(">nan<") != std::string::npos || xml.find(">-nan<") != std::string::npos;
+}
+
+std::string Named(const char* property, const Result& result) { return std::string(property) + ": " + result.message; }
+
+template <class Root>
+std::string BinaryRoundTrip(const std::string& input, const char* encoding) {
+  Options options = Quiet(encoding);
+  Root first;
+  Result read = tamarak::ReadBinary(input, first, options);
+  if (!read) return SoundRefusal(read) ? "" : Named("a binary load failed oddly", read);
+  std::string binary;
+  Result written = tamarak::WriteBinary(first, binary, options);
+  if (!written) return Unwritable(written) ? "" : Named("a loaded file could not be written", written);
+  Root second;
+  Result reread = tamarak::ReadBinary(binary, second, options);
+  if (!reread) return Named("written bytes do not load", reread);
+  std::string again;
+  if (!tamarak::WriteBinary(second, again, options) || again != binary) return "written bytes load to a different record";
+
+  std::string xml;
+  tamarak::WriteDocument(first, xml, options);
+  Root from_xml;
+  Result read_xml = tamarak::ReadDocument(xml, from_xml, options);
+  if (!read_xml) return Named("the written document does not read back", read_xml);
+  std::string xml_again;
+  tamarak::WriteDocument(from_xml, xml_again, options);
+  if (xml_again != xml) return "the document reads back to a different record";
+  std::string from_xml_binary;
+  if (!tamarak::WriteBinary(from_xml, from_xml_binary, options)) return "the document's record could not be written";
+  if (!HasNan(xml) && from_xml_binary != binary) return "the record differs after a trip through the document";
+  return "";
+}
+
+// A document that reads without problems is written as a document that
+// reads to the same record.
+template <class Root>
+std::string DocumentRoundTrip(const std::string& input) {
+  Options options = Quiet("1252");
+  Root first;
+  if (!tamarak::ReadDocument(input, first, options)) return "";
+  std::string xml;
+  tamarak::WriteDocument(first, xml, options);
+  Root second;
+  Result reread = tamarak::ReadDocument(xml, second, options);
+  if (!reread) return Named("the document written from a sound one does not read back", reread);
+  std::string again;
+  tamarak::WriteDocument(second, again, options);
+  if (again != xml && !HasNan(xml)) return "a sound document reads back to a different record once written";
+  return "";
 }
 
 }  // namespace
 
 std::string CheckLoadBinary(const uint8_t* data, size_t size) {
-  NoDiagnostics sink;
-  Save save;
-  Result result = tamarak::ReadBinary(Input(data, size), save, OptionsFor("1252", sink));
-  return result.ok() || SoundRefusal(result) ? "" : Unexpected("a binary load failed oddly", result);
+  std::string input = Text(data, size);
+  return ForInputKinds(input, [&](auto kind) {
+    typename decltype(kind)::Root root;
+    Result read = tamarak::ReadBinary(input, root, Quiet("1252"));
+    return read || SoundRefusal(read) ? std::string() : Named("a binary load failed oddly", read);
+  });
 }
 
-// A document reads, or is not well-formed, holds no save, or has problems:
-// each said by its status, and the record is read as far as it goes.
 std::string CheckLoadDocument(const uint8_t* data, size_t size) {
-  NoDiagnostics sink;
-  Save save;
-  Result result = tamarak::ReadDocument(Input(data, size), save, OptionsFor("1252", sink));
-  switch (result.status) {
-    case Status::kOk:
-    case Status::kNotWellFormed:
-    case Status::kNoRecord:
-      return "";
-    case Status::kProblems:
-      return result.problems > 0 ? "" : "problems reported without a count";
-    default:
-      return Unexpected("a document load failed oddly", result);
-  }
+  std::string input = Text(data, size);
+  return ForInputKinds(input, [&](auto kind) { return DocumentRoundTrip<typename decltype(kind)::Root>(input); });
 }
-
-namespace {
-std::string RoundTrip(const std::string& input, const char* encoding) {
-  NoDiagnostics sink;
-  const Options options = OptionsFor(encoding, sink);
-  Save first;
-  Result result = tamarak::ReadBinary(input, first, options);
-  if (!result) return SoundRefusal(result) ? "" : Unexpected("a binary load failed oddly", result);
-  std::string binary;
-  result = tamarak::WriteBinary(first, binary, options);
-  // A binary save can hold an event command with code 0, since reading
-  // stops only at a 0 byte; writing refuses it, as it would end its list.
-  // In memory nothing else can keep a record from being written.
-  if (result.status == Status::kCannotWrite) return "";
-  if (!result) return Unexpected("a loaded save could not be written", result);
-  Save second;
-  result = tamarak::ReadBinary(binary, second, options);
-  if (!result) return Unexpected("written bytes do not load", result);
-  std::string again;
-  tamarak::WriteBinary(second, again, options);
-  if (again != binary) return "written bytes load to a different save";
-
-  std::string xml;
-  tamarak::WriteDocument(first, xml, options);
-  Save from_xml;
-  result = tamarak::ReadDocument(xml, from_xml, options);
-  if (!result) return Unexpected("the written document does not read back cleanly", result);
-  std::string xml_again;
-  tamarak::WriteDocument(from_xml, xml_again, options);
-  if (xml_again != xml) return "the document reads back to a different save";
-  // A NaN keeps its sign but not its payload bits in the document.
-  bool has_nan = xml.find(">nan<") != std::string::npos || xml.find(">-nan<") != std::string::npos;
-  std::string from_xml_binary;
-  tamarak::WriteBinary(from_xml, from_xml_binary, options);
-  if (!has_nan && from_xml_binary != binary) return "the save differs after a trip through the document";
-  return "";
-}
-}  // namespace
 
 std::string CheckRoundTrip(const uint8_t* data, size_t size) {
-  std::string input = Input(data, size);
+  std::string input = Text(data, size);
   for (const char* encoding : kEncodings) {
-    std::string problem = RoundTrip(input, encoding);
+    std::string problem = ForInputKinds(
+        input, [&](auto kind) { return BinaryRoundTrip<typename decltype(kind)::Root>(input, encoding); });
     if (!problem.empty()) return problem + " (code page " + encoding + ")";
   }
   return "";

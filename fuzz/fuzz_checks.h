@@ -8,16 +8,19 @@
 
 namespace fuzz {
 
-// Each returns an empty text when the input was handled soundly (loaded,
-// or refused with a status that says why), otherwise what went wrong.
+// Each takes input of any file kind (save, database, map, map tree): the
+// kind its header or document root names, or every kind when it names
+// none. Each returns an empty text when the input was handled soundly
+// (read, or refused with a failed Result), otherwise what went wrong.
 
-// Loading a binary save from bytes.
+// Reading a binary file from bytes.
 std::string CheckLoadBinary(const uint8_t* data, size_t size);
-// Loading an XML save document from bytes.
+// Reading an XML document from bytes; one that reads without problems is
+// written again and reads back to the same record.
 std::string CheckLoadDocument(const uint8_t* data, size_t size);
-// A binary save that loads is written again, read again, and gives the same
+// A binary file that loads is written again, read again, and gives the same
 // bytes; through XML and back it gives the same document and the same
-// binary bytes.
+// binary bytes. Both in code pages 1252 and 932.
 std::string CheckRoundTrip(const uint8_t* data, size_t size);
 
 }  // namespace fuzz

@@ -73,8 +73,10 @@ bool DetectDocument(const std::string& head, FileKind& kind) {
   for (const KindFacts& facts : kKinds) {
     size_t length = std::strlen(facts.document_root);
     if (head.compare(start + 1, length, facts.document_root) != 0) continue;
-    // The name must end there: "<LSDX" is no save.
-    char after = start + 1 + length < head.size() ? head[start + 1 + length] : '\0';
+    // The name must end there: "<LSDX" is no save. A head that ends with
+    // the name is taken as its start.
+    size_t end = start + 1 + length;
+    char after = end < head.size() ? head[end] : '>';
     if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\r' || after == '\n') {
       kind = facts.kind;
       return true;

@@ -96,6 +96,8 @@ Result OpenDocument(const std::string& path, std::FILE*& stream, const char* mis
 Result WriteReplacing(const std::string& path, const char* cannot_open,
                       const std::function<Result(const std::string& temp)>& write) {
   ReplacementFile file(path);
+  // The replacement's own words name the cause (a missing or read-only
+  // folder, a full disk) in place of the kind's general message.
   if (!file.Ok())
     return Failure(Status::kCannotWrite, file.Error().empty()
                                              ? Message(cannot_open, path.c_str())

@@ -102,7 +102,13 @@ Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const 
   bool well_formed = in.Parse();
   result.problems = in.Problems();
   const char* file = name.c_str();
-  if (!well_formed && in.ErrorLine() == 0) {
+  if (in.Refused()) {
+    // The problem reported says which bound; what was read is not used.
+    result.status = Status::kTooLarge;
+    result.line = in.ErrorLine();
+    result.message = file_operations::Message(
+        "%s holds far more than any real document (line %d), so it was not read.\n", file, result.line);
+  } else if (!well_formed && in.ErrorLine() == 0) {
     result.status = Status::kUnreadable;
     result.message = file_operations::Message("Couldn't read %s to its end.\n", file);
   } else if (!well_formed) {

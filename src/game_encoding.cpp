@@ -1,6 +1,5 @@
 // The game's code page, from the key "Encoding" of the section "Tamarak"
 // in the RPG_RT.ini of its folder.
-#include <cstdio>
 #include <string>
 
 #include "tamarak/files.h"
@@ -48,7 +47,7 @@ void Warn(DiagnosticSink* diagnostics, const std::string& path, const std::strin
   if (diagnostics) {
     diagnostics->Report(diagnostic);
   } else {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    StderrDiagnostics().Report(diagnostic);
   }
 }
 

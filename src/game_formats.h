@@ -15,7 +15,7 @@ struct RootFormat<Database> {
   static constexpr const char* header = "LcfDataBase";
   static constexpr const char* document_root = "LDB";
   static constexpr const char* missing = "Couldn't find %s database file.\n";
-  static constexpr const char* wrong_kind = "%s is not a database of the game engine.\n";
+  static constexpr const char* wrong_kind = "%s is not a valid database file.\n";
   static constexpr const char* no_record = "%s holds no Database element.\n";
   static void ReadBody(Database& root, LcfInputStream& stream);
   static void WriteBody(const Database& root, LcfOutputStream& stream, const Options& options);
@@ -29,7 +29,7 @@ struct RootFormat<Map> {
   static constexpr const char* header = "LcfMapUnit";
   static constexpr const char* document_root = "LMU";
   static constexpr const char* missing = "Couldn't find %s map file.\n";
-  static constexpr const char* wrong_kind = "%s is not a map of the game engine.\n";
+  static constexpr const char* wrong_kind = "%s is not a valid map file.\n";
   static constexpr const char* no_record = "%s holds no Map element.\n";
   static void ReadBody(Map& root, LcfInputStream& stream);
   static void WriteBody(const Map& root, LcfOutputStream& stream, const Options& options);
@@ -43,7 +43,7 @@ struct RootFormat<TreeMap> {
   static constexpr const char* header = "LcfMapTree";
   static constexpr const char* document_root = "LMT";
   static constexpr const char* missing = "Couldn't find %s map tree file.\n";
-  static constexpr const char* wrong_kind = "%s is not a map tree of the game engine.\n";
+  static constexpr const char* wrong_kind = "%s is not a valid map tree file.\n";
   static constexpr const char* no_record = "%s holds no TreeMap element.\n";
   static void ReadBody(TreeMap& root, LcfInputStream& stream);
   static void WriteBody(const TreeMap& root, LcfOutputStream& stream, const Options& options);

@@ -18,6 +18,7 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
     stream.Read0(&first, 1, 1);
     if (first == 0) break;
     stream.PushBack(first);
+    stream.TakeListElements(value.size(), 1, sizeof(EventCommand), "EventCommand");
     EventCommand command;
     command.code = stream.ReadInt();
     if (command.code != 0) {

@@ -39,6 +39,7 @@ void ValueCodec<std::vector<MoveCommand>>::ReadValue(std::vector<MoveCommand>& v
   // A command that ends past the chunk end means the data is damaged; stop
   // rather than read on at a wrong position.
   do {
+    stream.TakeListElements(value.size(), 1, sizeof(MoveCommand), "MoveCommand");
     MoveCommand command;
     command.command_id = stream.ReadInt();
     int32_t code = command.command_id;

@@ -85,6 +85,7 @@ size_t XmlInput::Fill(void* buffer, size_t size) {
 bool XmlInput::Parse() {
   bool finished = false;
   bool well_formed = true;
+  size_t fed = 0;
   // The last block is always marked final, so that a document cut short
   // (end tags missing) is reported as an error. After an error the parser
   // would only repeat it for every block that follows, so reading stops.
@@ -103,8 +104,13 @@ bool XmlInput::Parse() {
     size_t count = Fill(buffer, kBlock);
     if (!memory_ && std::ferror(stream_)) continue;  // reported at the top
     finished = memory_ ? document_pos_ == document_.size() : (count < size_t(kBlock) && std::feof(stream_));
+    fed += count;
     if (XML_ParseBuffer(parser_, static_cast<int>(count), finished) == XML_STATUS_ERROR) {
-      ReportParserError();
+      if (!refused_) ReportParserError();
+      well_formed = false;
+    } else if (TagTooLong(fed)) {
+      Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
+             ", far longer than any real file has");
       well_formed = false;
     }
   }
@@ -123,6 +129,33 @@ void XmlInput::ReportParserError() {
   Report(Diagnostic::Severity::kProblem, error_line_, column, XML_ErrorString(XML_GetErrorCode(parser_)));
 }
 
+// Expat keeps an unfinished piece of markup whole until it ends. Where it
+// last stopped is the start of that piece; it does not always say so (it
+// may wait for more data before looking again, and it forgets the place
+// when it moves its buffer), and then the last place it gave still holds.
+bool XmlInput::TagTooLong(size_t fed) {
+  XML_Index stopped = XML_GetCurrentByteIndex(parser_);
+  if (stopped >= 0) stopped_at_ = static_cast<size_t>(stopped);
+  return fed - stopped_at_ > kMaxTextBytes;
+}
+
+// Like the parser's error, always reported: it is why reading stopped.
+void XmlInput::Refuse(const std::string& why) {
+  refused_ = true;
+  XML_StopParser(parser_, XML_FALSE);
+  ++problems_;
+  error_line_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  if (error_line_ == 0) error_line_ = 1;
+  Report(Diagnostic::Severity::kProblem, error_line_, 0, why + "; reading stopped there.");
+}
+
+bool XmlInput::TakeListElement(size_t held, size_t size, const char* element) {
+  if (refused_) return false;
+  std::string refusal = TakeListElements(budget_, held, 1, size, element);
+  if (!refusal.empty()) Refuse(refusal);
+  return refusal.empty();
+}
+
 void XmlInput::Report(Diagnostic::Severity severity, int line, int column, std::string text) {
   Diagnostic diagnostic;
   diagnostic.severity = severity;
@@ -133,8 +166,15 @@ void XmlInput::Report(Diagnostic::Severity severity, int line, int column, std::
   sink_->Report(diagnostic);
 }
 
+// Once reading is refused, the events Expat still delivers are dropped.
 void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   auto& reader = *static_cast<XmlInput*>(self);
+  if (reader.refused_) return;
+  // The first entry stands for no element.
+  if (reader.handlers_.size() > kMaxElementDepth) {
+    return reader.Refuse("elements nested more than " + std::to_string(kMaxElementDepth) +
+                         " deep, far deeper than any real file has");
+  }
   reader.handlers_.push_back(reader.handlers_.back());
   if (XmlHandler* handler = reader.handlers_.back()) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
@@ -142,6 +182,7 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
 
 void XmlInput::OnEnd(void* self, const char* name) {
   auto& reader = *static_cast<XmlInput*>(self);
+  if (reader.refused_) return;
   XmlHandler* served = reader.handlers_.back();
   if (served) served->CharacterData(reader, reader.text_);
   reader.handlers_.pop_back();
@@ -150,7 +191,13 @@ void XmlInput::OnEnd(void* self, const char* name) {
 }
 
 void XmlInput::OnText(void* self, const char* text, int length) {
-  static_cast<XmlInput*>(self)->text_.append(text, static_cast<size_t>(length));
+  auto& reader = *static_cast<XmlInput*>(self);
+  if (reader.refused_) return;
+  if (reader.text_.size() + static_cast<size_t>(length) > kMaxTextBytes) {
+    return reader.Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
+                         ", far longer than any real file has");
+  }
+  reader.text_.append(text, static_cast<size_t>(length));
 }
 
 void XmlInput::Error(const char* format, ...) {

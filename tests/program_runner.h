@@ -25,6 +25,20 @@ const char kFullTrace[] =
 
 using Outcome = ProgramRun;
 
+// Whether this binary runs under AddressSanitizer, which reserves terabytes
+// of address space, so that no limit on it can be set for the programs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // "Save05" for slot 5.
 inline std::string SlotName(int slot) {
   char name[16];

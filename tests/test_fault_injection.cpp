@@ -115,7 +115,9 @@ Result LoadDocumentText(const std::string& text, Save& save, std::string& messag
   return result;
 }
 
-TEST(FaultInjection, DeeplyNestedDocumentIsReadWithoutCrashing) {
+// Nesting far beyond any real document is refused (each open element costs
+// memory that its three bytes do not pay for), cleanly and at once.
+TEST(FaultInjection, DeeplyNestedDocumentIsRefusedWithoutCrashing) {
   const int depth = 200000;
   std::string text = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD><Save><title><SaveTitle>";
   for (int i = 0; i < depth; ++i) text += "<x>";
@@ -124,12 +126,9 @@ TEST(FaultInjection, DeeplyNestedDocumentIsReadWithoutCrashing) {
   Save save;
   std::string messages;
   Result result = LoadDocumentText(text, save, messages);
-  EXPECT_EQ(result.status, Status::kProblems);
-  EXPECT_EQ(result.problems, depth);
-  EXPECT_EQ(save.title.hero_level, 7);
-  EXPECT_NE(messages.find("Unrecognized field 'x'"), std::string::npos);
-  EXPECT_NE(messages.find(std::to_string(depth - 100) + " more problems were not shown"), std::string::npos)
-      << "at most 100 of them are shown";
+  EXPECT_EQ(result.status, Status::kTooLarge);
+  EXPECT_NE(messages.find("nested more than 64 deep"), std::string::npos) << messages.substr(0, 300);
+  EXPECT_LT(messages.size(), 10000u);
 }
 
 TEST(FaultInjection, VeryLongTextIsKeptWhole) {

@@ -29,6 +29,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// `document` with the attributes of its root element replaced by `attributes`
+// (" encoding=\"932\"", or "" for none).
+std::string WithRootAttributes(std::string document, const std::string& attributes) {
+  size_t start = document.find("<LSD");
+  size_t end = document.find('>', start);
+  return document.replace(start, end + 1 - start, "<LSD" + attributes + ">");
+}
+
 const char kHead[] = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n";
 
 class PacksaveSafetyTest : public ProgramsTest {
@@ -110,7 +118,7 @@ TEST_F(PacksaveSafetyTest, DocumentWithoutItsSaveIsNotPacked) {
       {"upper-case save", std::string(kHead) + "<LSD><SAVE/></LSD>\n"},
       {"foreign element", std::string(kHead) + "<LSD><foo/></LSD>\n"},
       {"whole save misnamed", Replaced(Replaced(good, "<Save>", "<save>"), "</Save>", "</save>")},
-      {"root is not LSD", Replaced(Replaced(good, "<LSD>", "<LDB>"), "</LSD>", "</LDB>")},
+      {"root is not LSD", Replaced(WithRootAttributes(good, ""), "LSD>", "LDB>")},
       {"another document", std::string(kHead) + "<notes>my todo list</notes>\n"},
       {"no Save element", std::string(kHead) + "<LSD>\n</LSD>\n"},
   };
@@ -139,7 +147,9 @@ TEST_F(PacksaveSafetyTest, DocumentThatIsNotXmlIsNotPacked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Outcome run = ExpectRefused(c.document);
-    EXPECT_EQ(LastLine(run.err), "Save05.xml is not well-formed XML; Save05.lsd was left as it was.\n") << run.err;
+    const std::string last = LastLine(run.err);
+    EXPECT_EQ(last.rfind("Save05.xml is not well-formed XML (line ", 0), 0u) << run.err;
+    EXPECT_NE(last.find("); Save05.lsd was left as it was.\n"), std::string::npos) << run.err;
   }
 }
 
@@ -154,10 +164,9 @@ TEST_F(PacksaveSafetyTest, CleanDocumentIsPacked) {
 // The document says which code page its text was made for; packing it for
 // a game with another one would turn its text into other characters.
 TEST_F(PacksaveSafetyTest, DocumentOfAnotherCodePageIsNotPacked) {
-  tamarak::Options made_for_932;
-  made_for_932.encoding = "932";
   std::string document;
-  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document, made_for_932));
+  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document));
+  document = WithRootAttributes(document, " encoding=\"932\"");
   struct Case {
     const char* what;
     const char* ini;  // RPG_RT.ini, or none
@@ -200,7 +209,7 @@ TEST_F(PacksaveSafetyTest, DocumentOfTheGamesCodePageIsPacked) {
     if (c.ini) PutFile("RPG_RT.ini", c.ini);
     std::string document;
     ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document));
-    PutFile("Save05.xml", Replaced(document, "<LSD encoding=\"1252\">", std::string("<LSD") + c.attribute + ">"));
+    PutFile("Save05.xml", WithRootAttributes(document, c.attribute));
     Outcome run = Pack("5");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -286,6 +295,8 @@ TEST_F(PacksaveSafetyTest, UnpacksaveSaysWhichCodePageItAssumed) {
       {"accents, no key", test::SampleSave(), "[Tamarak]\n", true},
       {"accents, the key set", test::SampleSave(), "[Tamarak]\nEncoding=1252\n", false},
       {"plain ASCII, no key", ascii, nullptr, false},
+      // The warning about the value already says which code page is used.
+      {"accents, a key that names no code page", test::SampleSave(), "[Tamarak]\nEncoding=abc\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -301,7 +312,7 @@ TEST_F(PacksaveSafetyTest, UnpacksaveSaysWhichCodePageItAssumed) {
                 "(Western European); if its text looks wrong in Save11.xml, set Encoding in the [Tamarak] section "
                 "of RPG_RT.ini (for example Encoding=932 for Japanese) and unpack it again.\n");
     } else {
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err.find("holds text beyond ASCII"), std::string::npos) << run.err;
     }
   }
 }

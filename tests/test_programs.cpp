@@ -178,7 +178,7 @@ TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
       {"document missing", true, [] {}, "Loading Save Save04.xml failed!\n", "Save04.xml"},
       {"document is a folder", true, folder("Save04.xml"), "Loading Save Save04.xml failed!\n", "Save04.xml"},
       {"document not well-formed", true, put("Save04.xml", "<LSD><Save>"), "Loading Save Save04.xml failed!\n",
-       "Save04.xml is not well-formed XML; Save04.lsd was left as it was.\n"},
+       "Save04.xml is not well-formed XML (line 1); Save04.lsd was left as it was.\n"},
       {"document with a problem", true, put("Save04.xml", typo), "Loading Save Save04.xml failed!\n",
        "Save04.xml has 1 problem; Save04.lsd was left as it was.\n"},
       {"code page that cannot be converted", true,
@@ -228,6 +228,28 @@ TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
     EXPECT_EQ(run.rest, "\n") << "waits for one key";
     EXPECT_EQ(Files(), before);
   }
+}
+
+// Memory that runs out is reported like any other failure of its step,
+// not by the end of a program that did not catch it.
+TEST_F(ProgramsTest, MemoryThatRunsOutIsAFailureWithStatusOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no shell here to limit a program's address space";
+#endif
+  if (test::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  Save big = test::SampleSave();
+  big.title.hero_name.assign(20 << 20, 'a');  // 20 MiB, in an address space of 40 MB
+  PutDocument("Save03.xml", big);
+  PutBinary("Save03.lsd");
+  const auto before = Files();
+  // The shell sets the limit and then becomes packsave.
+  Outcome run = test::RunProgram("/bin/sh", {"-c", "ulimit -v 40000 && exec \"$0\" 3", TAMARAK_PACKSAVE},
+                                 game_.path(), "k");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save03.xml failed!\n");
+  EXPECT_EQ(run.err, "There was not enough memory to convert Save03.xml.\n");
+  EXPECT_EQ(run.rest, "");
+  EXPECT_TRUE(Files() == before) << "the old save stays, and no .bak is made";
 }
 
 // A file that is there but may not be opened is reported with the

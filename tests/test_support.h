@@ -42,15 +42,17 @@ inline std::string Hex(const std::string& bytes) {
   return out;
 }
 
+// Paths are UTF-8, as in the library: on Windows a plain string would be
+// taken in the ANSI code page.
 inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary);
   out << bytes;
 }
 

@@ -51,12 +51,12 @@ struct FlagsCodec {
   }
   static int32_t MaxSize() { return (Count() + 7) / 8; }
 
-  // Built once, thread-safely, by the initialiser of a local static.
   static const std::map<std::string, const FlagInfo<S>*>& FlagsByName() {
+    // Built once, on first use, even when several threads start at once.
     static const std::map<std::string, const FlagInfo<S>*> map = [] {
-      std::map<std::string, const FlagInfo<S>*> built;
-      for (const FlagInfo<S>* flag = flags; flag->name; ++flag) built[flag->name] = flag;
-      return built;
+      std::map<std::string, const FlagInfo<S>*> by_name;
+      for (const FlagInfo<S>* flag = flags; flag->name; ++flag) by_name[flag->name] = flag;
+      return by_name;
     }();
     return map;
   }

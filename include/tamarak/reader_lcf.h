@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tamarak/input_limits.h"
 #include "tamarak/lcf_error.h"
 #include "tamarak/result.h"
 
@@ -76,6 +77,14 @@ class LcfInputStream {
   // counts and lengths that the file cannot hold before anything is allocated.
   size_t Remaining() const { return pos_ < data_.size() ? data_.size() - pos_ : 0; }
 
+  // Makes room for `count` more `element` records of `size` bytes in a list
+  // that holds `held`; throws LcfError where the file would make them take
+  // far more memory than any real one could (see input_limits.h).
+  void TakeListElements(size_t held, size_t count, size_t size, const char* element) {
+    std::string refusal = tamarak::TakeListElements(budget_, held, count, size, element);
+    if (!refusal.empty()) throw LcfError(refusal);
+  }
+
  private:
   void Need(size_t bytes, const char* invariant);
 
@@ -88,6 +97,7 @@ class LcfInputStream {
   bool non_ascii_text_ = false;
   DiagnosticSink* sink_ = nullptr;
   Result open_result_;
+  RecordBudget budget_;
 };
 
 }  // namespace tamarak

@@ -165,15 +165,13 @@ struct StructInfo {
 // length does not fit its field.
 void WarnSkippedChunk(LcfInputStream& stream, const char* record_name, int32_t id, int32_t length, const char* rule);
 
-// The maps are built once, on first use, by the initialiser of a local
-// static, which the language runs exactly once however many threads ask at
-// the same time; afterwards they are only read.
 template <class S>
 const typename StructInfo<S>::IdMap& StructInfo<S>::FieldsById() {
+  // Built once, on first use, even when several threads start at once.
   static const IdMap map = [] {
-    IdMap built;
-    for (auto field = fields; *field; ++field) built[(*field)->id] = *field;
-    return built;
+    IdMap by_id;
+    for (auto field = fields; *field; ++field) by_id[(*field)->id] = *field;
+    return by_id;
   }();
   return map;
 }
@@ -181,9 +179,9 @@ const typename StructInfo<S>::IdMap& StructInfo<S>::FieldsById() {
 template <class S>
 const typename StructInfo<S>::NameMap& StructInfo<S>::FieldsByName() {
   static const NameMap map = [] {
-    NameMap built;
-    for (auto field = fields; *field; ++field) built[(*field)->name] = *field;
-    return built;
+    NameMap by_name;
+    for (auto field = fields; *field; ++field) by_name[(*field)->name] = *field;
+    return by_name;
   }();
   return map;
 }
@@ -226,6 +224,7 @@ void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream)
   // Each element takes at least one byte, so a count larger than what is
   // left of the file cannot be right.
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
+  stream.TakeListElements(list.size(), static_cast<size_t>(count), sizeof(S), name);
   list.resize(static_cast<size_t>(count));
   for (S& element : list) {
     // At the end of the file ReadInt gives 0, which would invent elements.

@@ -80,6 +80,7 @@ class MemberListXmlHandler : public XmlHandler {
 
   void StartElement(XmlInput& reader, const char* name, const char**) override {
     if (std::strcmp(name, element_) != 0) reader.Error("Expecting %s but got %s", element_, name);
+    if (!reader.TakeListElement(list_.size(), sizeof(Record), element_)) return;
     list_.emplace_back();
     reader.InstallHandler(new MemberFieldsXmlHandler<Record>(list_.back(), lookup_));
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tamarak/input_limits.h"
 #include "tamarak/result.h"
 
 typedef struct XML_ParserStruct* XML_Parser;
@@ -65,6 +66,16 @@ class XmlInput {
   // The line where the document stopped being well-formed; 0 while it is.
   int ErrorLine() const { return error_line_; }
 
+  // Makes room for one more `element` record of `size` bytes in a list
+  // that holds `held`. Where the document would make its records take far
+  // more memory than any real one could (see input_limits.h), reading is
+  // refused and stops, and the answer is false.
+  bool TakeListElement(size_t held, size_t size, const char* element);
+  // Whether reading stopped at one of the bounds of input_limits.h. Parse()
+  // has then returned false, as for a document that is not well-formed,
+  // after one problem that says which bound, with its line (ErrorLine()).
+  bool Refused() const { return refused_; }
+
   // A problem at the current line of the document: counted, and reported
   // unless the limit was reached.
   void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -99,6 +110,8 @@ class XmlInput {
   size_t Fill(void* buffer, size_t size);
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
+  void Refuse(const std::string& why);
+  bool TagTooLong(size_t fed);
 
   std::string filename_;
   FILE* stream_ = nullptr;
@@ -117,6 +130,10 @@ class XmlInput {
   int shown_ = 0;
   int unshown_ = 0;
   int error_line_ = 0;
+
+  RecordBudget budget_;
+  bool refused_ = false;
+  size_t stopped_at_ = 0;
 };
 
 }  // namespace tamarak

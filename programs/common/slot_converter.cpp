@@ -8,7 +8,7 @@
 
 #include "console.h"
 #include "slot_choice.h"
-#include "tamarak/text_encoding.h"
+#include "tamarak/files.h"
 
 namespace {
 
@@ -18,11 +18,26 @@ std::string FileName(const char* format, int slot) {
   return name;
 }
 
-tamarak::Result Failure(tamarak::Status status, const std::string& message) {
-  tamarak::Result result;
-  result.status = status;
-  result.message = message;
-  return result;
+// Passes the warnings about RPG_RT.ini on to standard error, counting them.
+class CountingDiagnostics : public tamarak::DiagnosticSink {
+ public:
+  void Report(const tamarak::Diagnostic& diagnostic) override {
+    ++count_;
+    standard_error_.Report(diagnostic);
+  }
+  int count() const { return count_; }
+
+ private:
+  tamarak::StderrDiagnostics standard_error_;
+  int count_ = 0;
+};
+
+Slot SlotOf(const SlotConverter& converter, int number) {
+  Slot slot{FileName(converter.input_format, number), FileName(converter.output_format, number), ""};
+  CountingDiagnostics warnings;
+  slot.encoding = tamarak::GameEncoding(".", &warnings);
+  slot.encoding_warned = warnings.count() > 0;
+  return slot;
 }
 
 // Runs one step; an exception becomes a failed result, so that whatever
@@ -31,17 +46,19 @@ tamarak::Result Failure(tamarak::Status status, const std::string& message) {
 // ours, shown with its own words for the bug report.
 template <class Step>
 tamarak::Result Attempt(const std::string& name, Step step) {
+  const std::string unexpected = name + " could not be converted: an unexpected error stopped the conversion";
+  const std::string no_memory = "There was not enough memory to convert " + name + ".\n";
   try {
     return step();
   } catch (const std::bad_alloc&) {
+    return Failed(tamarak::Status::kTooLarge, no_memory);
   } catch (const std::length_error&) {
+    return Failed(tamarak::Status::kTooLarge, no_memory);
   } catch (const std::exception& error) {
-    return Failure(tamarak::Status::kDamaged,
-                   name + " could not be converted: an unexpected error stopped the conversion (" + error.what() + ").\n");
+    return Failed(tamarak::Status::kDamaged, unexpected + " (" + error.what() + ").\n");
   } catch (...) {
-    return Failure(tamarak::Status::kDamaged, name + " could not be converted: an unexpected error stopped the conversion.\n");
+    return Failed(tamarak::Status::kDamaged, unexpected + ".\n");
   }
-  return Failure(tamarak::Status::kTooLarge, "There was not enough memory to convert " + name + ".\n");
 }
 
 int Convert(int argc, char** argv, const SlotConverter& converter) {
@@ -50,8 +67,10 @@ int Convert(int argc, char** argv, const SlotConverter& converter) {
   int number = ChooseSlot(argc, argv);
   if (number == 0) return kExitFailed;
 
-  Slot slot{FileName(converter.input_format, number), FileName(converter.output_format, number),
-            tamarak::TextEncoding::GameEncoding()};
+  // What the library reports goes to standard error while it works; the
+  // banner must come first there too when both are sent to one log file.
+  std::fflush(stdout);
+  Slot slot = SlotOf(converter, number);
   auto save = std::make_unique<tamarak::Save>();
   tamarak::Result loaded = Attempt(slot.input, [&] { return converter.load(slot, *save); });
   if (!loaded) {
@@ -68,6 +87,13 @@ int Convert(int argc, char** argv, const SlotConverter& converter) {
 }
 
 }  // namespace
+
+tamarak::Result Failed(tamarak::Status status, const std::string& message) {
+  tamarak::Result result;
+  result.status = status;
+  result.message = message;
+  return result;
+}
 
 int RunSlotConverter(int argc, char** argv, const SlotConverter& converter) {
   // The steps catch their own exceptions; this is for the rest (the

@@ -16,7 +16,13 @@ struct Slot {
   std::string input;     // "Save03.xml" for packsave
   std::string output;    // "Save03.lsd" for packsave
   std::string encoding;  // from RPG_RT.ini; "" for the default code page
+  // Whether RPG_RT.ini has an Encoding key that could not be used; a
+  // warning said so, and which code page is used instead.
+  bool encoding_warned = false;
 };
+
+// A failed result with its status and message (whole lines).
+tamarak::Result Failed(tamarak::Status status, const std::string& message);
 
 struct SlotConverter {
   const char* banner;         // the program's own banner line

@@ -5,46 +5,20 @@
 #include "newer_save.h"
 #include "refusals.h"
 #include "slot_converter.h"
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
 
 namespace {
 
 using tamarak::Result;
 using tamarak::Status;
 
-Result Failure(Status status, const std::string& message) {
-  Result result;
-  result.status = status;
-  result.message = message;
-  return result;
-}
-
-// The document as the library reads it today: it keeps reading through
-// problems, and says whether the XML was sound and held a save.
-Result ReadDocument(const std::string& name, tamarak::Save& save) {
-  bool well_formed = false;
-  bool holds_save = false;
-  tamarak::ErrorMessage.clear();
-  std::unique_ptr<tamarak::Save> read = tamarak::LsdFile::LoadDocument(name, &well_formed, &holds_save);
-  if (!read) return Failure(Status::kMissing, tamarak::ErrorMessage);
-  if (!well_formed) return Failure(Status::kNotWellFormed, "");
-  if (!holds_save) return Failure(Status::kNoRecord, "");
-  save = std::move(*read);
-  return Result{};
-}
-
-Result WriteBinary(const std::string& name, const tamarak::Save& save) {
-  tamarak::Save stamped = save;
-  tamarak::ErrorMessage.clear();
-  if (tamarak::LsdFile::SaveBinary(name, stamped)) return Result{};
-  return Failure(Status::kCannotWrite, tamarak::ErrorMessage);
-}
-
 // Anything the document could not say, or said in a way that cannot be
 // read, would be packed as a default value over the user's real one: a
 // document with problems is not packed, nor one made for another code page.
 Result LoadDocument(const Slot& slot, tamarak::Save& save) {
-  Result loaded = ReadDocument(slot.input, save);
+  tamarak::Options options;
+  options.encoding = slot.encoding;
+  Result loaded = tamarak::LoadDocument(slot.input, save, options);
   if (!loaded) return Refuse(slot, loaded);
   return CheckCodePage(slot, loaded.encoding);
 }
@@ -54,8 +28,12 @@ Result LoadDocument(const Slot& slot, tamarak::Save& save) {
 Result SaveBinary(const Slot& slot, const tamarak::Save& save) {
   WarnWhenSaveIsNewer(slot);
   BackupCopy backup(slot.output);
-  if (!backup.Ok()) return Failure(Status::kCannotWrite, backup.Reason() + slot.output + " was left as it was.\n");
-  Result written = WriteBinary(slot.output, save);
+  if (!backup.Ok()) return Failed(Status::kCannotWrite, backup.Reason() + slot.output + " was left as it was.\n");
+  tamarak::Options options;
+  options.encoding = slot.encoding;
+  options.trace = true;
+  options.stamp = true;
+  Result written = tamarak::SaveBinary(slot.output, save, options);
   if (written && !backup.Keep())
     Warn(slot.output + " was written, but its old contents could not be kept as " + backup.Name() + ".");
   return written;

@@ -14,39 +14,31 @@ int CodePageNumber(const std::string& name) { return name.empty() ? kDefaultCode
 
 std::string Left(const Slot& slot) { return slot.output + " was left as it was.\n"; }
 
-std::string WhatToFix(const Slot& slot, const Result& loaded) {
-  switch (loaded.status) {
-    case Status::kProblems: {
-      const char* noun = loaded.problems == 1 ? " problem; " : " problems; ";
-      return slot.input + " has " + std::to_string(loaded.problems) + noun + Left(slot);
-    }
-    case Status::kNotWellFormed:
-      return slot.input + " is not well-formed XML; " + Left(slot);
-    case Status::kNoRecord:
-      return slot.input + " holds no Save element; " + Left(slot);
-    default:
-      return "";  // the message says it all; nothing was written
-  }
+// The documents that were read but must not be packed; the library's one
+// line about them ("Save01.xml has 1 problem.") is the line of what to fix.
+bool IsRefusedDocument(Status status) {
+  return status == Status::kProblems || status == Status::kNotWellFormed || status == Status::kNoRecord;
 }
 
 }  // namespace
 
 Result Refuse(const Slot& slot, const Result& loaded) {
   Result refused = loaded;
-  refused.message += WhatToFix(slot, loaded);
+  std::string& message = refused.message;
+  if (!IsRefusedDocument(loaded.status)) return refused;  // missing, unreadable: the message says it all
+  while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
+  message += "; " + Left(slot);
   return refused;
 }
 
 Result CheckCodePage(const Slot& slot, const std::string& recorded) {
-  Result result;
-  if (recorded.empty() || CodePageNumber(recorded) == CodePageNumber(slot.encoding)) return result;
+  if (recorded.empty() || CodePageNumber(recorded) == CodePageNumber(slot.encoding)) return Result{};
   std::string game = slot.encoding.empty() ? std::to_string(kDefaultCodePage) + " (RPG_RT.ini names none)"
                                            : slot.encoding + " (from RPG_RT.ini)";
-  result.status = Status::kUnsupportedCodePage;
-  result.message = slot.input + " was made with code page " + recorded + ", but the game's code page is " + game +
-                   "; " + Left(slot) + "If " + recorded + " is the game's, set Encoding=" + recorded +
-                   " in the [Tamarak] section of RPG_RT.ini; to convert the text to " +
-                   std::to_string(CodePageNumber(slot.encoding)) + " deliberately, remove encoding=\"" + recorded +
-                   "\" from the LSD element of " + slot.input + ".\n";
-  return result;
+  return Failed(Status::kUnsupportedCodePage,
+                slot.input + " was made with code page " + recorded + ", but the game's code page is " + game +
+                    "; " + Left(slot) + "If " + recorded + " is the game's, set Encoding=" + recorded +
+                    " in the [Tamarak] section of RPG_RT.ini; to convert the text to " +
+                    std::to_string(CodePageNumber(slot.encoding)) + " deliberately, remove encoding=\"" + recorded +
+                    "\" from the LSD element of " + slot.input + ".\n");
 }

@@ -1,32 +1,34 @@
 // unpacksave: SaveNN.lsd in the current directory becomes SaveNN.xml.
 #include "console.h"
 #include "slot_converter.h"
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
 
 namespace {
 
-using tamarak::Result;
-using tamarak::Status;
-
-Result Failure(Status status, const std::string& message) {
-  Result result;
-  result.status = status;
-  result.message = message;
-  return result;
+tamarak::Options WithCodePage(const Slot& slot) {
+  tamarak::Options options;
+  options.encoding = slot.encoding;
+  return options;
 }
 
-Result LoadBinary(const Slot& slot, tamarak::Save& save) {
-  tamarak::ErrorMessage.clear();
-  std::unique_ptr<tamarak::Save> read = tamarak::LsdFile::LoadBinary(slot.input);
-  if (!read) return Failure(Status::kDamaged, tamarak::ErrorMessage);
-  save = std::move(*read);
-  return Result{};
+// Without the key, text beyond ASCII may be in any code page; the document
+// would show it wrong without a word said.
+void HintAtTheAssumedCodePage(const Slot& slot) {
+  Warn(slot.input + " holds text beyond ASCII and RPG_RT.ini names no code page, so it was read as 1252 " +
+       "(Western European); if its text looks wrong in " + slot.output +
+       ", set Encoding in the [Tamarak] section of RPG_RT.ini (for example Encoding=932 for Japanese) and unpack "
+       "it again.");
 }
 
-Result SaveDocument(const Slot& slot, const tamarak::Save& save) {
-  tamarak::ErrorMessage.clear();
-  if (tamarak::LsdFile::SaveDocument(slot.output, save)) return Result{};
-  return Failure(Status::kCannotWrite, tamarak::ErrorMessage);
+tamarak::Result LoadBinary(const Slot& slot, tamarak::Save& save) {
+  tamarak::Result loaded = tamarak::LoadBinary(slot.input, save, WithCodePage(slot));
+  if (loaded && slot.encoding.empty() && !slot.encoding_warned && loaded.non_ascii_text)
+    HintAtTheAssumedCodePage(slot);
+  return loaded;
+}
+
+tamarak::Result SaveDocument(const Slot& slot, const tamarak::Save& save) {
+  return tamarak::SaveDocument(slot.output, save, WithCodePage(slot));
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+#include "conversion.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "file_system.h"
+#include "naming.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_database.h"
+#include "tamarak/rpg_map_tree.h"
+#include "tamarak/rpg_save.h"
+
+namespace {
+
+using tamarak::FileKind;
+using tamarak::Result;
+using tamarak::Status;
+
+// Enough for any header, and for what comes before the root element of
+// any document the library writes.
+constexpr size_t kHeadSize = 4096;
+
+Result Failure(Status status, const std::string& message) {
+  Result result;
+  result.status = status;
+  result.message = message;
+  return result;
+}
+
+struct Job {
+  std::string input;
+  std::string output;
+  FileKind kind = FileKind::kSave;
+  bool is_document = false;
+};
+
+Result ReadHead(const std::string& input, std::string& head) {
+  std::FILE* file = nullptr;
+  Result opened = tamarak::OpenInputFile(input, tamarak::kMaxDocumentFileSize, file);
+  if (!opened) return opened;
+  head.resize(kHeadSize);
+  head.resize(std::fread(&head[0], 1, head.size(), file));
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return Failure(Status::kUnreadable, input + " could not be read.\n");
+  return opened;
+}
+
+// The kind from the contents, checked against the verb of the command line.
+Result Identify(const Invocation& invocation, Job& job) {
+  std::string head;
+  Result read = ReadHead(job.input, head);
+  if (!read) return read;
+  if (!tamarak::DetectKind(head, job.kind, job.is_document))
+    return Failure(Status::kWrongKind, job.input +
+                                           " is neither a save, database, map or map tree of the game engine "
+                                           "nor the document of one.\n");
+  const char* kind = tamarak::FileKindName(job.kind);
+  if (invocation.verb == Verb::kUnpack && job.is_document)
+    return Failure(Status::kWrongKind, job.input + " is already the document of a " + kind +
+                                           "; tamarak pack turns it back into its binary file.\n");
+  if (invocation.verb == Verb::kPack && !job.is_document)
+    return Failure(Status::kWrongKind, job.input + " is a binary " + kind +
+                                           " file, not a document; tamarak unpack makes its document.\n");
+  return Result{};
+}
+
+// Writing the output over the input would destroy the only copy.
+bool IsTheInput(const std::string& input, const std::string& output) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(std::filesystem::u8path(input), std::filesystem::u8path(output), ignored);
+}
+
+std::string Left(const Job& job) { return job.output + " was left as it was.\n"; }
+
+// The code page of the game: --encoding, or RPG_RT.ini beside the binary
+// file (the input when unpacking, the output when packing).
+std::string Encoding(const Invocation& invocation, const Job& job, tamarak::DiagnosticSink& sink) {
+  if (invocation.encoding_given) return invocation.encoding;
+  return tamarak::GameEncoding(FolderOf(job.is_document ? job.output : job.input), &sink);
+}
+
+int CodePageNumber(const std::string& name) { return name.empty() ? 1252 : std::atoi(name.c_str()); }
+
+template <class Root>
+Result Unpack(const Job& job, const tamarak::Options& options) {
+  Root root;
+  Result loaded = tamarak::LoadBinary(job.input, root, options);
+  if (!loaded) return loaded;
+  return tamarak::SaveDocument(job.output, root, options);
+}
+
+// What the user must fix before the document is packed.
+std::string Refusal(const Job& job, const Result& loaded) {
+  switch (loaded.status) {
+    case Status::kProblems:
+      return job.input + " has " + std::to_string(loaded.problems) +
+             (loaded.problems == 1 ? " problem; " : " problems; ") + Left(job);
+    case Status::kNotWellFormed:
+      return job.input + " is not well-formed XML; " + Left(job);
+    case Status::kNoRecord:
+      return job.input + " holds no " + tamarak::FileKindName(job.kind) + "; " + Left(job);
+    default:
+      return "";
+  }
+}
+
+// A document with problems would be packed with defaults in place of what
+// the user wrote, so it is not packed at all; nor one whose text was made
+// for another code page, unless --encoding asks for it.
+template <class Root>
+Result Pack(const Job& job, const tamarak::Options& options, bool encoding_given) {
+  Root root;
+  Result loaded = tamarak::LoadDocument(job.input, root, options);
+  if (!loaded) {
+    loaded.message += Refusal(job, loaded);
+    return loaded;
+  }
+  if (!encoding_given && !loaded.encoding.empty() &&
+      CodePageNumber(loaded.encoding) != CodePageNumber(options.encoding))
+    return Failure(Status::kUnsupportedCodePage,
+                   job.input + " was made with code page " + loaded.encoding + ", but the game's is " +
+                       std::to_string(CodePageNumber(options.encoding)) + "; " + Left(job) +
+                       "Give --encoding " + loaded.encoding + " if that is the game's code page.\n");
+  return tamarak::SaveBinary(job.output, root, options);
+}
+
+template <class Root>
+Result Run(const Job& job, const tamarak::Options& options, bool encoding_given) {
+  return job.is_document ? Pack<Root>(job, options, encoding_given) : Unpack<Root>(job, options);
+}
+
+Result RunForKind(const Job& job, const tamarak::Options& options, bool encoding_given) {
+  switch (job.kind) {
+    case FileKind::kSave:
+      return Run<tamarak::Save>(job, options, encoding_given);
+    case FileKind::kDatabase:
+      return Run<tamarak::Database>(job, options, encoding_given);
+    case FileKind::kMap:
+      return Run<tamarak::Map>(job, options, encoding_given);
+    case FileKind::kMapTree:
+      return Run<tamarak::TreeMap>(job, options, encoding_given);
+  }
+  return Failure(Status::kWrongKind, job.input + " is of no known kind.\n");
+}
+
+// Every failure line names the file, whatever the library said.
+Result NamingTheFile(Result result, const std::string& input) {
+  if (!result && result.message.find(input) == std::string::npos) result.message = input + ": " + result.message;
+  if (!result && (result.message.empty() || result.message.back() != '\n')) result.message += '\n';
+  return result;
+}
+
+}  // namespace
+
+Result ConvertFile(const Invocation& invocation, const std::string& input, tamarak::DiagnosticSink& sink) {
+  Job job;
+  job.input = input;
+  Result identified = Identify(invocation, job);
+  if (!identified) return NamingTheFile(identified, input);
+  job.output = invocation.output.empty() ? OutputName(input, job.kind, !job.is_document, invocation.directory)
+                                         : invocation.output;
+  if (IsTheInput(job.input, job.output))
+    return Failure(Status::kCannotWrite, input + " would be replaced by its own conversion; choose another output.\n");
+  tamarak::Options options;
+  options.diagnostics = &sink;
+  options.stamp = invocation.stamp;
+  options.encoding = Encoding(invocation, job, sink);
+  return NamingTheFile(RunForKind(job, options, invocation.encoding_given), input);
+}

@@ -1,0 +1,140 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// A whole positive number, nothing else.
+bool ReadCount(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = std::atoi(text.c_str());
+  return out > 0;
+}
+
+// The value of an option: the next argument, or what follows "=" in
+// "--name=value".
+bool TakeValue(const std::vector<std::string>& arguments, size_t& i, const std::string& inline_value,
+               bool has_inline, std::string& value) {
+  if (has_inline) {
+    value = inline_value;
+    return true;
+  }
+  if (i + 1 >= arguments.size()) return false;
+  value = arguments[++i];
+  return true;
+}
+
+bool ParseOption(const std::vector<std::string>& arguments, size_t& i, Invocation& invocation, std::string& error) {
+  std::string name = arguments[i];
+  std::string inline_value;
+  size_t equals = name.find('=');
+  bool has_inline = name.compare(0, 2, "--") == 0 && equals != std::string::npos;
+  if (has_inline) {
+    inline_value = name.substr(equals + 1);
+    name.resize(equals);
+  }
+  bool* flag = name == "--help" || name == "-h" ? &invocation.help
+               : name == "--version"              ? &invocation.version
+               : name == "--stamp"                ? &invocation.stamp
+                                                  : nullptr;
+  if (flag) {
+    *flag = true;
+    return true;
+  }
+  std::string value;
+  if (name != "-o" && name != "-d" && name != "-j" && name != "--encoding") {
+    error = "unknown option " + arguments[i] + " (tamarak --help lists the options)";
+    return false;
+  }
+  if (!TakeValue(arguments, i, inline_value, has_inline, value) || value.empty()) {
+    error = "option " + name + " needs a value";
+    return false;
+  }
+  if (name == "-o") invocation.output = value;
+  if (name == "-d") invocation.directory = value;
+  if (name == "--encoding") {
+    invocation.encoding = value;
+    invocation.encoding_given = true;
+  }
+  if (name == "-j" && !ReadCount(value, invocation.jobs)) {
+    error = "-j needs a number of files at once, 1 or more, not " + value;
+    return false;
+  }
+  return true;
+}
+
+bool CheckCombination(const Invocation& invocation, std::string& error) {
+  if (invocation.help || invocation.version) return true;
+  if (invocation.files.empty()) {
+    error = "no files given (tamarak --help says how to use it)";
+    return false;
+  }
+  if (!invocation.output.empty() && invocation.files.size() > 1) {
+    error = "-o names one output file, but " + std::to_string(invocation.files.size()) +
+            " files were given; use -d DIR for several";
+    return false;
+  }
+  if (!invocation.output.empty() && !invocation.directory.empty()) {
+    error = "-o and -d cannot be used together; give the folder in the path of -o";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation, std::string& error) {
+  size_t i = 0;
+  if (!arguments.empty() && (arguments[0] == "unpack" || arguments[0] == "pack")) {
+    invocation.verb = arguments[0] == "unpack" ? Verb::kUnpack : Verb::kPack;
+    i = 1;
+  }
+  bool options_done = false;
+  for (; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!options_done && argument == "--") {
+      options_done = true;
+    } else if (!options_done && argument.size() > 1 && argument[0] == '-') {
+      if (!ParseOption(arguments, i, invocation, error)) return false;
+    } else {
+      invocation.files.push_back(argument);
+    }
+  }
+  if (invocation.jobs == 0) invocation.jobs = std::max(1u, std::thread::hardware_concurrency());
+  return CheckCombination(invocation, error);
+}
+
+const char* HelpText() {
+  return "Usage: tamarak [unpack | pack] [options] FILE...\n"
+         "\n"
+         "Converts the files of a game made with the game engine to XML documents and back:\n"
+         "saves (SaveNN.lsd), the database (RPG_RT.ldb), maps (MapNNNN.lmu) and the map\n"
+         "tree (RPG_RT.lmt). The kind of each file is read from its contents, not its name.\n"
+         "\n"
+         "  tamarak unpack FILE...   writes the document FILE.xml beside each binary file\n"
+         "                           (RPG_RT.ldb -> RPG_RT.ldb.xml)\n"
+         "  tamarak pack FILE.xml... writes the binary file named by removing .xml, or by\n"
+         "                           putting the kind's extension in its place\n"
+         "                           (Map0001.lmu.xml -> Map0001.lmu, Save03.xml -> Save03.lsd)\n"
+         "  tamarak FILE...          converts each file the way its kind implies: a binary\n"
+         "                           file to its document, a document to its binary file\n"
+         "\n"
+         "Options:\n"
+         "  -o OUT          write the output to OUT (one input file only)\n"
+         "  -d DIR          write the outputs into the folder DIR\n"
+         "  --encoding N    the game's code page, e.g. 1252, 932, 950; otherwise the one\n"
+         "                  RPG_RT.ini names in the folder of the binary file (the input's\n"
+         "                  when unpacking, the output's when packing), otherwise 1252\n"
+         "  -j N            convert N files at once (default: the number of cores)\n"
+         "  --stamp         store the current time as the timestamp of packed saves\n"
+         "                  (otherwise a save keeps the time its document holds)\n"
+         "  --help          show this text\n"
+         "  --version       show the version\n"
+         "\n"
+         "Nothing is written from a document that is not well-formed or has problems, and\n"
+         "a file is only replaced once its new contents were written in full.\n"
+         "Exit status: 0 when every file was converted, 1 when any failed, 2 when the\n"
+         "command line cannot be used.\n";
+}

@@ -1,0 +1,275 @@
+// The tamarak command: the game's files by path through both forms, its
+// naming rules, its options, and every way a run can fail.
+#include <sys/stat.h>
+
+#include "game_test_support.h"
+#include "program_runner.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_map_tree.h"
+
+namespace {
+
+using namespace tamarak;
+using test::Outcome;
+
+// `text` without its lines that start with `start` and contain `part`.
+std::string WithoutLines(const std::string& text, const std::string& start, const std::string& part) {
+  std::istringstream lines(text);
+  std::string rest;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(start, 0) != 0 || line.find(part) == std::string::npos) rest += line + "\n";
+  return rest;
+}
+
+class TamarakCommand : public test::ProgramsTest {
+ protected:
+  Outcome Run(const std::string& args, const std::string& input = "") {
+    return Execute(TAMARAK_TAMARAK, args, input);
+  }
+  // Copies files of a corpus game into the game folder.
+  bool PutCorpus(const std::string& game, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      std::string source = test::CorpusGame(game) + "/" + name;
+      if (!std::filesystem::exists(source)) return false;
+      test::CopyWritable(source, game_.File(name));
+    }
+    return true;
+  }
+  std::string Read(const std::string& name) const { return test::ReadFile(game_.File(name)); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(game_.File(name)); }
+};
+
+// Every file of both games: unpacked into documents beside them, packed
+// into another folder whose RPG_RT.ini names the code page, and the packed
+// files hold exactly what the library writes from the originals.
+TEST_F(TamarakCommand, ConvertsWholeGamesBothWays) {
+  for (const char* game : {"zounds", "reversestone"}) {
+    SCOPED_TRACE(game);
+    const std::string encoding = test::CorpusEncoding(game);
+    std::vector<std::string> names = test::CorpusFiles(game);
+    if (names.empty()) GTEST_SKIP() << "no corpus at " << TAMARAK_CORPUS_DIR;
+    ASSERT_TRUE(PutCorpus(game, names));
+    PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=" + encoding + "\n");
+    std::string files;
+    for (const std::string& name : names) files += " " + name;
+
+    Outcome unpack = Run("unpack -j 4" + files);
+    EXPECT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(unpack.err, "");
+    EXPECT_NE(unpack.out.find("Converted " + std::to_string(names.size()) + " of "), std::string::npos) << unpack.out;
+
+    std::filesystem::create_directory(game_.File("packed"));
+    PutFile("packed/RPG_RT.ini", "[Tamarak]\nEncoding=" + encoding + "\n");
+    std::string documents;
+    for (const std::string& name : names) documents += " " + name + ".xml";
+    Outcome pack = Run("pack -d packed" + documents);
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    // Text in bytes that 950 does not define came out of reversestone's
+    // database as U+FFFD and goes back as '?', which packing says, naming
+    // the file; until such text keeps its bytes that is the only line.
+    EXPECT_EQ(WithoutLines(pack.err, "RPG_RT.ldb.xml: ", "that code page 950 lacks were written as '?'"), "");
+
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      // Byte for byte once the layouts are remembered; until then the
+      // library's own rewrite of the original is what must come back.
+      EXPECT_EQ(Read("packed/" + name), test::RewrittenByLibrary(game_.File(name), encoding));
+    }
+    std::filesystem::remove_all(game_.File("packed"));
+    for (const std::string& name : names) {
+      std::filesystem::remove(game_.File(name));
+      std::filesystem::remove(game_.File(name + ".xml"));
+    }
+  }
+}
+
+// Which file each way of calling writes. The kinds come from the contents:
+// "odd.xml" below is a binary map, "notes.txt" a map's document.
+TEST_F(TamarakCommand, NamesOutputsByKindAndOptions) {
+  if (!PutCorpus("zounds", {"RPG_RT.ldb", "RPG_RT.lmt", "Map0001.lmu"})) GTEST_SKIP() << "no corpus";
+  PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=1252\n");
+  test::CopyWritable(game_.File("Map0001.lmu"), game_.File("odd.xml"));
+  ASSERT_EQ(Run("unpack Map0001.lmu").status, 0);
+  test::CopyWritable(game_.File("Map0001.lmu.xml"), game_.File("Map0001.xml"));
+  test::CopyWritable(game_.File("Map0001.lmu.xml"), game_.File("notes.txt"));
+  PutDocument("Save03.xml");
+  std::filesystem::create_directory(game_.File("out"));
+  struct Case {
+    const char* args;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"unpack RPG_RT.ldb", "RPG_RT.ldb.xml"},
+      {"RPG_RT.lmt", "RPG_RT.lmt.xml"},
+      {"pack RPG_RT.ldb.xml", "RPG_RT.ldb"},
+      {"pack Map0001.xml", "Map0001.lmu"},
+      {"Map0001.lmu.xml", "Map0001.lmu"},
+      {"Save03.xml", "Save03.lsd"},
+      {"notes.txt", "notes.txt.lmu"},
+      {"odd.xml", "odd.xml.xml"},
+      {"-o tree.xml RPG_RT.lmt", "tree.xml"},
+      {"RPG_RT.lmt -o out/tree-of-game.xml", "out/tree-of-game.xml"},
+      {"-d out RPG_RT.lmt", "out/RPG_RT.lmt.xml"},
+      {"-d out/ pack Map0001.xml", nullptr},  // the verb comes first
+      {"pack -d out/ Map0001.xml", "out/Map0001.lmu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    if (c.written) std::filesystem::remove(game_.File(c.written));
+    Outcome run = Run(c.args);
+    if (!c.written) {
+      EXPECT_NE(run.status, 0);
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(Exists(c.written));
+    FileKind kind;
+    bool is_document = false;
+    EXPECT_TRUE(DetectKind(Read(c.written), kind, is_document));
+  }
+}
+
+// Failures: the status, one line naming the file and the reason, and no
+// file touched that should not be.
+TEST_F(TamarakCommand, FailuresSayWhatAndLeaveFilesAlone) {
+  if (!PutCorpus("zounds", {"Map0001.lmu"})) GTEST_SKIP() << "no corpus";
+  PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=1252\n");
+  ASSERT_EQ(Run("unpack Map0001.lmu").status, 0);
+  const std::string document = Read("Map0001.lmu.xml");
+  auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = document;
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  PutFile("problem.lmu.xml", edited("<width>20</width>", "<widht>20</widht>"));
+  PutFile("unreadable.lmu.xml", edited("<width>20</width>", "<width>wide</width>"));
+  PutFile("broken.lmu.xml", edited("</Map>", "</Mop>"));
+  PutFile("empty.lmu.xml", "<?xml version=\"1.0\"?>\n<LMU></LMU>\n");
+  PutFile("text.lmu", "not a game file at all\n");
+  PutFile("cut.lmu", Read("Map0001.lmu").substr(0, 200));
+  const std::string old_binary = "the old file";
+  for (const char* name : {"problem.lmu", "unreadable.lmu", "broken.lmu", "empty.lmu"}) PutFile(name, old_binary);
+
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;  // in the one line on standard error
+  };
+  const std::vector<Case> cases = {
+      {"missing.lmu", 1, "missing.lmu"},
+      {"text.lmu", 1, "text.lmu is neither a save, database, map or map tree"},
+      {"cut.lmu", 1, "cut.lmu is damaged at byte"},
+      {"problem.lmu.xml", 1, "problem.lmu was left as it was"},
+      {"unreadable.lmu.xml", 1, "problem"},
+      {"broken.lmu.xml", 1, "broken.lmu.xml is not well-formed XML"},
+      {"empty.lmu.xml", 1, "holds no Map"},
+      {"unpack Map0001.lmu.xml", 1, "Map0001.lmu.xml is already the document of a map"},
+      {"pack Map0001.lmu", 1, "Map0001.lmu is a binary map file"},
+      {"-o a.xml Map0001.lmu text.lmu", 2, "-o names one output file"},
+      {"-o a.xml -d out Map0001.lmu", 2, "-o and -d cannot be used together"},
+      {"--frobnicate Map0001.lmu", 2, "unknown option --frobnicate"},
+      {"-j 0 Map0001.lmu", 2, "-j needs a number"},
+      {"-j", 2, "-j needs a value"},
+      {"unpack", 2, "no files given"},
+      {"-o Map0001.lmu Map0001.lmu", 1, "would be replaced by its own conversion"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto before = Files();
+    Outcome run = Run(c.args, "unread\n");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.rest, "unread\n") << "never waits outside a console window of its own";
+    EXPECT_TRUE(Files() == before) << "nothing written or changed";
+    if (c.status == 1) {
+      // The failure line, after any diagnostics, names the input.
+      std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+      EXPECT_EQ(last.back(), '\n');
+      EXPECT_NE(last.find(std::string(c.args).substr(std::string(c.args).rfind(' ') + 1)), std::string::npos) << last;
+    }
+  }
+}
+
+TEST_F(TamarakCommand, OneFailureDoesNotStopTheOthers) {
+  if (!PutCorpus("zounds", {"Map0001.lmu", "Map0100.lmu"})) GTEST_SKIP() << "no corpus";
+  Outcome run = Run("-j 2 Map0001.lmu missing.lmu Map0100.lmu");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Exists("Map0001.lmu.xml"));
+  EXPECT_TRUE(Exists("Map0100.lmu.xml"));
+  EXPECT_NE(run.out.find("Converted 2 of 3 files, 1 failed, in "), std::string::npos) << run.out;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.find('['), std::string::npos) << "no progress line when standard error is no terminal";
+}
+
+TEST_F(TamarakCommand, WithSeveralFilesEachDiagnosticNamesItsFile) {
+  if (!PutCorpus("zounds", {"Map0001.lmu", "Map0100.lmu"})) GTEST_SKIP() << "no corpus";
+  ASSERT_EQ(Run("Map0001.lmu Map0100.lmu").status, 0);
+  for (const char* name : {"Map0001.lmu.xml", "Map0100.lmu.xml"}) {
+    std::string text = Read(name);
+    text.replace(text.find("<scroll_type>"), 13, "<scroll_tipe>");
+    text.replace(text.find("</scroll_type>"), 14, "</scroll_tipe>");
+    PutFile(name, text);
+  }
+  Outcome run = Run("Map0001.lmu.xml Map0100.lmu.xml");
+  EXPECT_EQ(run.status, 1);
+  std::istringstream lines(run.err);
+  int named = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.rfind("Map0001.lmu.xml", 0) == 0 || line.rfind("Map0100.lmu.xml", 0) == 0) << line;
+    if (line.find("scroll_tipe") != std::string::npos) ++named;
+  }
+  EXPECT_EQ(named, 2) << run.err;
+}
+
+TEST_F(TamarakCommand, TheCodePageComesFromTheBinaryFilesFolderOrTheOption) {
+  if (!PutCorpus("reversestone", {"RPG_RT.lmt"})) GTEST_SKIP() << "no corpus";
+  std::filesystem::create_directory(game_.File("game"));
+  std::filesystem::rename(game_.File("RPG_RT.lmt"), game_.File("game/RPG_RT.lmt"));
+  PutFile("game/RPG_RT.ini", "[Tamarak]\nEncoding=950\n");
+  // Run from the folder above the game: its RPG_RT.ini is the one that counts.
+  ASSERT_EQ(Run("game/RPG_RT.lmt").status, 0);
+  TreeMap tree;
+  ASSERT_TRUE(LoadDocument(game_.File("game/RPG_RT.lmt.xml"), tree));
+  ASSERT_EQ(tree.maps.size(), 9u);
+  TreeMap expected;
+  Options in_950;
+  in_950.encoding = "950";
+  ASSERT_TRUE(LoadBinary(game_.File("game/RPG_RT.lmt"), expected, in_950));
+  EXPECT_TRUE(tree == expected);
+  // The option wins over RPG_RT.ini.
+  ASSERT_EQ(Run("--encoding 1252 -o in1252.xml game/RPG_RT.lmt").status, 0);
+  EXPECT_NE(Read("in1252.xml"), Read("game/RPG_RT.lmt.xml"));
+}
+
+TEST_F(TamarakCommand, StampsSavesOnlyWhenAsked) {
+  PutDocument("Save01.xml");
+  ASSERT_EQ(Run("Save01.xml").status, 0);
+  Save plain;
+  ASSERT_TRUE(LoadBinary(game_.File("Save01.lsd"), plain));
+  EXPECT_EQ(plain.title.timestamp, test::SampleSave().title.timestamp);
+  ASSERT_EQ(Run("pack --stamp Save01.xml").status, 0);
+  Save stamped;
+  ASSERT_TRUE(LoadBinary(game_.File("Save01.lsd"), stamped));
+  EXPECT_GT(stamped.title.timestamp, 40000.0);
+  EXPECT_NE(stamped.title.timestamp, test::SampleSave().title.timestamp);
+}
+
+TEST_F(TamarakCommand, HelpListsEveryOptionAndNoArgumentsShowIt) {
+  Outcome help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"unpack", "pack", "-o OUT", "-d DIR", "--encoding N", "-j N", "--stamp", "--help",
+                             "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  Outcome bare = Run("", "unread\n");
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.out, help.out);
+  EXPECT_EQ(bare.rest, "unread\n");
+  Outcome version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("tamarak ") + TAMARAK_VERSION + "\n");
+}
+
+}  // namespace
