@@ -97,6 +97,7 @@ std::string BinaryRoundTrip(const std::string& input, const char* encoding) {
   std::string binary;
   Result written = tamarak::WriteBinary(first, binary, options);
   if (!written) return Unwritable(written) ? "" : Named("a loaded file could not be written", written);
+  if (!read.irregular && binary != input) return "a loaded file written again differs from the bytes it was read from";
   Root second;
   Result reread = tamarak::ReadBinary(binary, second, options);
   if (!reread) return Named("written bytes do not load", reread);

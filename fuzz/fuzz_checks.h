@@ -18,9 +18,11 @@ std::string CheckLoadBinary(const uint8_t* data, size_t size);
 // Reading an XML document from bytes; one that reads without problems is
 // written again and reads back to the same record.
 std::string CheckLoadDocument(const uint8_t* data, size_t size);
-// A binary file that loads is written again, read again, and gives the same
-// bytes; through XML and back it gives the same document and the same
-// binary bytes. Both in code pages 1252 and 932.
+// A binary file that loads is written again and gives back its own bytes
+// (unless reading found it irregular: then it is written in the regular
+// form, which reads and writes back to itself); through XML and back it
+// gives the same document and the same binary bytes. Both in code pages
+// 1252 and 932.
 std::string CheckRoundTrip(const uint8_t* data, size_t size);
 
 }  // namespace fuzz

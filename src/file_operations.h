@@ -80,6 +80,7 @@ Result ReadBinaryNamed(std::string bytes, const std::string& name, Root& out, co
     return result;
   }
   result.non_ascii_text = stream.NonAsciiText();
+  result.irregular = stream.Irregular();
   return result;
 }
 

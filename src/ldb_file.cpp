@@ -8,7 +8,7 @@
 namespace tamarak {
 
 void RootFormat<Database>::ReadBody(Database& root, LcfInputStream& stream) {
-  StructInfo<Database>::ReadRecord(root, stream);
+  StructInfo<Database>::ReadRootRecord(root, stream);
   // A 0 in place of a chunk id with data behind it would drop that data.
   if (stream.Remaining() > 0) throw LcfError("chunk id 0 with data behind it");
 }

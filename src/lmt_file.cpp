@@ -28,7 +28,10 @@ void ReadTreeOrder(std::vector<int32_t>& order, LcfInputStream& stream) {
   // Each id takes at least one byte.
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("tree order count larger than the file");
   order.resize(static_cast<size_t>(count));
+  stream.ClearNoncanonical();
   for (int32_t& id : order) id = stream.ReadInt();
+  // The ids are written in their shortest form.
+  if (stream.Noncanonical()) stream.MarkIrregular();
 }
 
 }  // namespace
@@ -39,9 +42,11 @@ void RootFormat<TreeMap>::ReadBody(TreeMap& root, LcfInputStream& stream) {
   NeedPart(stream, "the tree order");
   ReadTreeOrder(root.tree_order, stream);
   NeedPart(stream, "the active node");
+  stream.ClearNoncanonical();
   root.active_node = stream.ReadInt();
+  if (stream.Noncanonical()) stream.MarkIrregular();
   NeedPart(stream, "the start positions");
-  StructInfo<PartyVehicleLocations>::ReadRecord(root.start, stream);
+  if (!StructInfo<PartyVehicleLocations>::ReadRecord(root.start, stream)) stream.MarkIrregular();
   if (stream.Remaining() > 0) throw LcfError("data after the start positions");
 }
 

@@ -107,9 +107,13 @@ XmlTarget ParametersMember(Parameters& parameters, const char* name) {
 void ValueCodec<Parameters>::ReadValue(Parameters& value, LcfInputStream& stream, uint32_t length) {
   for (auto list : kParameterLists) stream.Read(value.*list, length / 6);
   // A length that is no multiple of 12 leaves bytes that belong to no list;
-  // step over them so that the next chunk is read where it starts.
+  // step over them so that the next chunk is read where it starts (the
+  // chunk keeps them with its stored bytes).
   uint32_t used = 6 * 2 * (length / 6 / 2);
-  if (used < length) stream.Seek(length - used);
+  if (used < length) {
+    stream.Seek(length - used);
+    stream.MarkNoncanonical();
+  }
 }
 
 // The chunk length follows maxhp, so every list is written with exactly as

@@ -8,7 +8,8 @@
 namespace tamarak {
 
 void RootFormat<Map>::ReadBody(Map& root, LcfInputStream& stream) {
-  StructInfo<Map>::ReadRecord(root, stream);
+  // A map that ends without its 0 is written with one.
+  if (!StructInfo<Map>::ReadRecord(root, stream)) stream.MarkIrregular();
   // The terminating 0 is the file's last byte; data behind it would be lost.
   if (stream.Remaining() > 0) throw LcfError("data after the end of the map");
 }

@@ -16,6 +16,10 @@ const char kBerTooLong[] = "a compressed integer of more than five bytes";
 const char kBerTooLarge[] = "a compressed integer larger than 32 bits";
 // Five groups of seven bits hold the 32 bits the format allows.
 constexpr int kMaxBerBytes = 5;
+
+bool IsAscii(const char* text, size_t length) {
+  return std::none_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
 }  // namespace
 
 LcfInputStream::LcfInputStream(const std::string& filename, const std::string& encoding)
@@ -99,6 +103,8 @@ int32_t LcfInputStream::ReadInt() {
     }
     if (pos_ >= data_.size()) {
       eof_ = true;
+      // Bytes of an integer cut off by the end of the file are lost.
+      if (pos_ > start) noncanonical_ = true;
       if (value == 0) return 0;
       throw LcfError(kBerCutShort);
     }
@@ -108,15 +114,32 @@ int32_t LcfInputStream::ReadInt() {
     }
     uint8_t byte = static_cast<uint8_t>(data_[pos_++]);
     value = value << 7 | (byte & 0x7F);
-    if (!(byte & 0x80)) return static_cast<int32_t>(value);
+    if (!(byte & 0x80)) {
+      if (pos_ - start > 1 && !IsShortestBer(static_cast<uint8_t>(data_[start]), pos_ - start, value))
+        noncanonical_ = true;
+      return static_cast<int32_t>(value);
+    }
   }
+}
+
+bool IsShortestBer(uint8_t first, size_t length, uint32_t value) {
+  size_t shortest = 1;
+  for (uint32_t rest = value >> 7; rest; rest >>= 7) ++shortest;
+  // Five bytes carry 35 bits; the top three must be clear to give the value back.
+  return length == shortest && (length < 5 || (first & 0x70) == 0);
 }
 
 void LcfInputStream::Read(std::vector<bool>& out, uint32_t size) {
   out.clear();
   Need(size, kReadInvariant);
   out.reserve(size);
-  for (uint32_t i = 0; i < size; ++i) out.push_back(data_[pos_ + i] != 0);
+  bool other = false;
+  for (uint32_t i = 0; i < size; ++i) {
+    char byte = data_[pos_ + i];
+    out.push_back(byte != 0);
+    other |= byte != 0 && byte != 1;
+  }
+  if (other) noncanonical_ = true;
   pos_ += size;
 }
 
@@ -154,9 +177,13 @@ void LcfInputStream::ReadString(uint32_t size, std::string& out) {
   const char* p = data_.data() + pos_;
   pos_ += size;
   size_t length = strnlen(p, size);
-  if (!non_ascii_text_)
-    non_ascii_text_ = std::any_of(p, p + length, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  out = TextEncoding::Convert(std::string(p, length), encoding_, "65001");
+  const bool ascii = IsAscii(p, length);
+  if (!ascii) non_ascii_text_ = true;
+  std::string stored(p, length);
+  out = TextEncoding::Convert(stored, encoding_, "65001");
+  // Every code page of the game agrees with ASCII, so only text beyond it
+  // can fail to come back as it was stored.
+  if (length < size || (!ascii && TextEncoding::Convert(out, "65001", encoding_) != stored)) noncanonical_ = true;
 }
 
 void LcfInputStream::Seek(int64_t offset) {

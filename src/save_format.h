@@ -22,7 +22,7 @@ struct RootFormat<Save> {
   static constexpr const char* no_record = "%s holds no Save element.\n";
 
   static void ReadBody(Save& save, LcfInputStream& stream) {
-    StructInfo<Save>::ReadRecord(save, stream);
+    StructInfo<Save>::ReadRootRecord(save, stream);
     // The root record runs to the end of the file; a 0 in its place with
     // data behind it would silently drop that data.
     if (stream.Remaining() > 0) throw LcfError("chunk id 0 with data behind it");

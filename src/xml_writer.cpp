@@ -104,6 +104,10 @@ void XmlOutput::StartTag(const std::string& name, const char* attributes, size_t
   Put('<');
   Put(name);
   Put(attributes, length);
+  if (!next_attributes_.empty()) {
+    Put(next_attributes_);
+    next_attributes_.clear();
+  }
   Put('>');
   ++depth_;
 }
@@ -131,6 +135,32 @@ void XmlOutput::BeginElement(const std::string& name, const char* attribute, con
   }
   text += '"';
   StartTag(name, text.data(), text.size());
+}
+
+void XmlOutput::BeginElementWithAttributes(const std::string& name, const std::string& attributes) {
+  StartTag(name, attributes.data(), attributes.size());
+}
+
+std::string XmlOutput::IdAttribute(int32_t id) {
+  char text[32];
+  int length = std::snprintf(text, sizeof text, " id=\"%04d\"", id);
+  return std::string(text, static_cast<size_t>(length));
+}
+
+void XmlOutput::AppendAttribute(std::string& attributes, const char* name, const std::string& value) {
+  attributes += ' ';
+  attributes += name;
+  attributes += "=\"";
+  for (char c : value) {
+    switch (c) {
+      case '&': attributes += "&amp;"; break;
+      case '<': attributes += "&lt;"; break;
+      case '>': attributes += "&gt;"; break;
+      case '"': attributes += "&quot;"; break;
+      default: attributes += c;
+    }
+  }
+  attributes += '"';
 }
 
 void XmlOutput::EndElement(const std::string& name) {

@@ -45,12 +45,25 @@ tamarak::Options GameOptions() {
   return options;
 }
 
+// The offset of the eight timestamp bytes of a save file: chunk 0x01 of
+// the title (chunk 0x64), which comes first; npos when it is not there.
+size_t TimestampOffset(const std::string& file) {
+  const std::string title = std::string("\x64", 1);
+  size_t at = 12;  // after the header
+  if (file.compare(at, 1, title) != 0) return std::string::npos;
+  at += 1;
+  while (at < file.size() && (static_cast<unsigned char>(file[at]) & 0x80)) ++at;
+  at += 1;
+  return file.compare(at, 2, std::string("\x01\x08", 2)) == 0 ? at + 2 : std::string::npos;
+}
+
 // Unpacks and packs Save01.lsd of the current folder; the packed save must
-// load equal to the original, apart from the timestamp packsave stamps.
+// be the original byte for byte, apart from the timestamp packsave stamps.
 void ExpectConvertsBothWays(bool expect_quiet_unpack) {
   Save original;
   Result loaded = tamarak::LoadBinary("Save01.lsd", original, GameOptions());
   ASSERT_TRUE(loaded) << loaded.message;
+  const std::string original_bytes = test::ReadFile("Save01.lsd");
 
   Program unpack = RunHere(TAMARAK_UNPACKSAVE, "1");
   EXPECT_EQ(unpack.status, 0);
@@ -72,6 +85,14 @@ void ExpectConvertsBothWays(bool expect_quiet_unpack) {
   ASSERT_TRUE(loaded) << loaded.message;
   packed.title.timestamp = original.title.timestamp;
   EXPECT_TRUE(packed == original) << FirstDifference(original, packed);
+
+  // A save that stored no timestamp gains one; the comparison above covers it.
+  size_t timestamp = TimestampOffset(original_bytes);
+  if (timestamp == std::string::npos) return;
+  std::string packed_bytes = test::ReadFile("Save01.lsd");
+  ASSERT_EQ(TimestampOffset(packed_bytes), timestamp);
+  packed_bytes.replace(timestamp, 8, original_bytes, timestamp, 8);
+  EXPECT_TRUE(packed_bytes == original_bytes) << "the packed save differs in more than its timestamp";
 }
 
 struct RealSave {
@@ -95,16 +116,16 @@ TEST_P(CorpusRoundTrip, ConvertsBothWaysWithoutLoss) {
     test::WriteFile("RPG_RT.ini",
                     std::string("[RPG_RT]\nGameTitle=x\n\n[Tamarak]\nEncoding=") + GetParam().encoding + "\n");
   // This one save has a chunk that breaks its field's length rule; it is
-  // skipped with a warning.
+  // kept as its bytes, without a warning.
   const bool damaged_chunk = std::string(GetParam().file) == "off-Save01-panorama.lsd";
-  ExpectConvertsBothWays(!damaged_chunk);
+  ExpectConvertsBothWays(true);
   Save save;
   ASSERT_TRUE(tamarak::LoadBinary("Save01.lsd", save, GameOptions()));
   if (GetParam().face1_name) {
     EXPECT_EQ(save.title.face1_name, GetParam().face1_name) << "text decoded with the game's code page";
   }
   if (damaged_chunk) {
-    EXPECT_EQ(save.unknown_70, -1) << "the skipped chunk leaves the default";
+    EXPECT_EQ(save.unknown_70, -1) << "the kept chunk leaves the default";
   }
 }
 

@@ -72,10 +72,12 @@ TEST(DatabaseTables, RecordsWriteTheExpectedChunks) {
       Case<Class>("Class with one attribute_rank", [](Class& r) { r.attribute_ranks = {3}; },
                   "1F 00 49 01 01 4A 01 03 00"),
       Case<System>("default System", Default<System>, SystemAlwaysWrittenHex() + "00"),
+      // The size chunk of a list of 16-bit numbers counts its entries, as
+      // the game's own databases store it.
       Case<System>("System with three party members", [](System& r) { r.party = {1, 2, 3}; },
-                   "15 01 06 16 06 01 00 02 00 03 00 " + SystemAlwaysWrittenHex() + "00"),
+                   "15 01 03 16 06 01 00 02 00 03 00 " + SystemAlwaysWrittenHex() + "00"),
       Case<System>("System with one menu command", [](System& r) { r.menu_commands = {-2}; },
-                   "1A 01 02 1B 02 FE FF " + SystemAlwaysWrittenHex() + "00"),
+                   "1A 01 01 1B 02 FE FF " + SystemAlwaysWrittenHex() + "00"),
       Case<Chipset>("default Chipset", Default<Chipset>, "00"),
       Case<Chipset>("Chipset with one terrain_data entry changed", [](Chipset& r) { r.terrain_data[3] = 2; },
                     "03 82 44 " + Repeat("01 00", 3) + " 02 00 " + Repeat("01 00", 158) + " 00"),
@@ -397,7 +399,10 @@ void RoundTrip() {
       ASSERT_LT(i + 1, fields.size());
       EXPECT_EQ(fields[i + 1]->id, fields[i]->id + 1);
       size_t pos = 0;
-      EXPECT_EQ(ReadBer(chunks[i].body, pos), chunks[i + 1].body.size()) << "size chunk " << fields[i]->id;
+      // Arrays are counted in entries, everything else in bytes.
+      EXPECT_EQ(ReadBer(chunks[i].body, pos), static_cast<uint32_t>(fields[i]->SizeForLength(
+                                                  static_cast<int32_t>(chunks[i + 1].body.size()))))
+          << "size chunk " << fields[i]->id;
       EXPECT_EQ(pos, chunks[i].body.size());
     }
   }

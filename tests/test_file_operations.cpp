@@ -343,16 +343,20 @@ TEST_F(FileOperationsTest, CharactersTheCodePageLacksAreCountedInOneWarning) {
   EXPECT_EQ(sink.Lines(), std::vector<std::string>{}) << "UTF-8 has every character";
 }
 
-TEST_F(FileOperationsTest, SkippedChunkIsAWarningAndTheSaveStillLoads) {
+TEST_F(FileOperationsTest, ChunkThatBreaksItsRuleIsKeptAndTheSaveStillLoads) {
   // Save's chunk 0x70 is an int32; two bytes that hold a one-byte number
-  // and one more do not fit it.
+  // and one more do not fit it. They are kept, without a warning, and
+  // written back as they were.
   Save save;
-  Result result = tamarak::ReadBinary(test::FromHex(kHeader) + test::FromHex("70 02 05 05 6F 04 05 01 07 00"), save,
-                                      options_);
+  const std::string file = test::FromHex(kHeader) + test::FromHex("70 02 05 05 6F 04 05 01 07 00");
+  Result result = tamarak::ReadBinary(file, save, options_);
   EXPECT_TRUE(result) << result.message;
   EXPECT_EQ(save.map_info.chipset_id, 7);
-  EXPECT_EQ(sink_.Lines(), std::vector<std::string>{"(memory): warning: skipped chunk 0x70 of Save: its 2 bytes do not "
-                                                    "fit the field (length >= 1 && length <= 5)"});
+  EXPECT_EQ(save.unknown_70, -1);
+  EXPECT_EQ(sink_.Lines(), std::vector<std::string>{});
+  std::string bytes;
+  ASSERT_TRUE(tamarak::WriteBinary(save, bytes, options_));
+  EXPECT_EQ(test::Hex(bytes), test::Hex(file));
 }
 
 TEST(FileKinds, KindIsToldByTheFirstBytes) {

@@ -115,7 +115,7 @@ TEST(FixedLayout, ParameterListsOfDifferentLengthsAreWrittenToTheLengthOfMaxhp) 
   EXPECT_EQ(back.parameters.attack, (std::vector<int16_t>{40, 50}));
 }
 
-TEST(FixedLayout, ChunkOfTheWrongLengthIsSkippedWithOneWarning) {
+TEST(FixedLayout, ChunkOfTheWrongLengthIsKeptAsItsBytesWithoutWarning) {
   struct Case {
     const char* name;
     int32_t id;
@@ -138,11 +138,8 @@ TEST(FixedLayout, ChunkOfTheWrongLengthIsSkippedWithOneWarning) {
     EXPECT_NO_THROW(test::ReadRecordBytes(FromHex(c.chunk + " 04 01 04 00"), record));
     std::string warning = testing::internal::GetCapturedStderr();
     EXPECT_EQ(record, expected);
-    EXPECT_EQ(Lines(warning), 1u) << warning;
-    EXPECT_NE(warning.find("FixedRecord"), std::string::npos) << warning;
-    char id[8];
-    std::snprintf(id, sizeof id, "0x%02X", c.id);
-    EXPECT_NE(warning.find(id), std::string::npos) << warning;
+    EXPECT_EQ(Lines(warning), 0u) << warning;
+    test::ExpectBytesComeBack<FixedRecord>(c.chunk + " 04 01 04 00");
   }
 }
 

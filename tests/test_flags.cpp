@@ -114,7 +114,7 @@ TEST(Flags, UnusedBitsAreIgnored) {
   EXPECT_EQ(Hex(out.Bytes()), "03");
 }
 
-TEST(Flags, ChunkLongerThanTheFlagSetIsSkippedWithOneWarning) {
+TEST(Flags, ChunkLongerThanTheFlagSetIsKeptAsItsBytesWithoutWarning) {
   struct Case {
     const char* name;
     const char* record;
@@ -122,6 +122,7 @@ TEST(Flags, ChunkLongerThanTheFlagSetIsSkippedWithOneWarning) {
     // that the flags kept their values and reading went on after the chunk.
     std::function<void(const std::string&)> read_and_check;
     std::string hex;
+    std::function<void(const std::string&)> bytes_come_back;
   };
   const std::vector<Case> cases = {
       {"EventPageCondition_Flags of 2 bytes", "EventPageCondition",
@@ -133,7 +134,7 @@ TEST(Flags, ChunkLongerThanTheFlagSetIsSkippedWithOneWarning) {
          EXPECT_EQ(condition.flags, before);
          EXPECT_EQ(condition.switch_a_id, 5);
        },
-       "01 02 41 00 02 01 05 00"},
+       "01 02 41 00 02 01 05 00", [](const std::string& hex) { test::ExpectBytesComeBack<EventPageCondition>(hex); }},
       {"TroopPageCondition_Flags of 3 bytes", "TroopPageCondition",
        [](const std::string& bytes) {
          TroopPageCondition condition;
@@ -143,16 +144,15 @@ TEST(Flags, ChunkLongerThanTheFlagSetIsSkippedWithOneWarning) {
          EXPECT_EQ(condition.flags, before);
          EXPECT_EQ(condition.switch_a_id, 5);
        },
-       "01 03 FF FF FF 02 01 05 00"},
+       "01 03 FF FF FF 02 01 05 00", [](const std::string& hex) { test::ExpectBytesComeBack<TroopPageCondition>(hex); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
     EXPECT_NO_THROW(c.read_and_check(FromHex(c.hex)));
     std::string warning = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
-    EXPECT_NE(warning.find(c.record), std::string::npos) << warning;
-    EXPECT_NE(warning.find("0x01"), std::string::npos) << warning;
+    EXPECT_EQ(warning, "");
+    c.bytes_come_back(c.hex);
   }
 }
 

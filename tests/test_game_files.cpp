@@ -63,15 +63,11 @@ class GameFileRoundTrip : public testing::TestWithParam<GameFile> {
     ASSERT_TRUE(read) << read.message;
     EXPECT_TRUE(sink.Lines().empty()) << sink.Lines()[0];
 
-    // Binary to binary. The real files store fields at their defaults and
-    // chunks the tables do not declare, which the bytes written from the
-    // record alone leave out; text in bytes that the code page does not
-    // define (reversestone's database has some) is read as U+FFFD and
-    // written as '?'. Until the layouts and those bytes are kept, this
-    // compares what the files mean: every other value comes back, and the
-    // rewritten file rewrites to itself.
+    // Binary to binary: the file comes back byte for byte (the records
+    // remember how it stored them), and it means what it meant.
     std::string rewritten;
     ASSERT_TRUE(WriteBinary(loaded, rewritten, options));
+    EXPECT_TRUE(rewritten == test::ReadFile(path)) << "the file does not come back byte for byte";
     Root reloaded;
     ASSERT_TRUE(ReadBinary(rewritten, reloaded, options));
     EXPECT_EQ(test::DifferenceBeyondUndefinedText(Document(loaded), Document(reloaded)), "");
@@ -116,9 +112,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, GameFileRoundTrip, testing::ValuesIn(kGameFiles
 TEST(GameFileValues, DocumentsHoldWhatTheFilesDeclare) {
   LOAD_OR_SKIP(Database, zounds, "zounds", "RPG_RT.ldb");
   LOAD_OR_SKIP(Database, reversestone, "reversestone", "RPG_RT.ldb");
-  EXPECT_NE(Document(zounds, "1252").find("<LDB encoding=\"1252\">\n <Database>\n  <actors>\n   <Actor id=\"0001\">\n"
-                                          "    <name>Unam\xC3\xAB</name>"),
-            std::string::npos);
+  // The record's element may carry how the file stored it (README).
+  const std::string document = Document(zounds, "1252");
+  size_t actor = document.find("<LDB encoding=\"1252\">\n <Database>\n  <actors>\n   <Actor id=\"0001\"");
+  if (actor != std::string::npos) actor = document.find("<Actor", actor);
+  ASSERT_NE(actor, std::string::npos);
+  EXPECT_EQ(document.find("\">\n    <name>Unam\xC3\xAB</name>", actor), document.find("\">\n", actor));
   ASSERT_FALSE(reversestone.actors.empty());
   EXPECT_EQ(reversestone.actors[0].name, "\xE8\x96\xA9\xE5\x85\x8B");  // two Chinese characters, from 950
 }
@@ -132,7 +131,9 @@ TEST(GameFileValues, MapsShowTheirSizeStoredOrNot) {
   EXPECT_EQ(large.lower_layer.size(), 200u * 200u);
   // Map0001 stores no size: the game engine's 20 x 15, which its 300 tiles fill.
   std::string document = Document(small);
-  EXPECT_NE(document.find("\">\n <Map>\n  <chipset_id>"), std::string::npos);
+  const size_t map = document.find("\">\n <Map");
+  ASSERT_NE(map, std::string::npos);
+  EXPECT_EQ(document.find(">\n  <chipset_id>", map + 6), document.find(">\n", map + 6));
   EXPECT_NE(document.find("\n  <width>20</width>\n  <height>15</height>\n"), std::string::npos);
   EXPECT_EQ(small.lower_layer.size(), 300u);
 }
@@ -147,9 +148,10 @@ TEST(GameFileValues, TheMapTreeHoldsEntriesOrderAndStart) {
   EXPECT_EQ(tree.start.party_map_id, 183);
   EXPECT_EQ(tree.start.boat_map_id, 187);
   std::string document = Document(tree, "1252");
-  EXPECT_NE(document.find("<LMT encoding=\"1252\">\n <TreeMap>\n  <maps>\n   <MapInfo id=\"0000\">\n"
-                          "    <name>Zounds</name>"),
-            std::string::npos);
+  size_t entry = document.find("<LMT encoding=\"1252\">\n <TreeMap>\n  <maps>\n   <MapInfo id=\"0000\"");
+  if (entry != std::string::npos) entry = document.find("<MapInfo", entry);
+  ASSERT_NE(entry, std::string::npos);
+  EXPECT_EQ(document.find("\">\n    <name>Zounds</name>", entry), document.find("\">\n", entry));
   EXPECT_NE(document.find("\n  <tree_order>0 1 22 3 4 "), std::string::npos);
   EXPECT_NE(document.find("</tree_order>\n  <active_node>177</active_node>\n  <start>\n   <PartyVehicleLocations>\n"
                           "    <party_map_id>183</party_map_id>"),

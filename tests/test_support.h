@@ -212,6 +212,16 @@ void ExpectBinaryForm(const S& record, const std::string& hex, const std::string
   EXPECT_EQ(back, record);
 }
 
+// Reads a record body into a fresh record and expects that writing it again
+// gives exactly the bytes read.
+template <class S>
+void ExpectBytesComeBack(const std::string& hex, const std::string& encoding = "") {
+  S record;
+  ReadRecordBytes(FromHex(hex), record, encoding);
+  EXPECT_EQ(Hex(WriteRecordBytes(record, encoding)), Hex(FromHex(hex)));
+  EXPECT_EQ(RecordSizeOf(record, encoding), static_cast<int32_t>(FromHex(hex).size()));
+}
+
 // Reads the record's document back and expects the same record, without a
 // single diagnostic.
 template <class S>

@@ -57,7 +57,8 @@ TEST(ValueCodec, EachKindIsWrittenAsItsChunkAndReadBack) {
       {"vector<bool> T F T", [](KindsRecord& r) { r.bits = {true, false, true}; }, "09 03 01 00 01 00"},
       {"vector<bool> with size", [](KindsRecord& r) { r.switches = {true, false, true}; },
        "0A 01 03 0B 03 01 00 01 00"},
-      {"vector<int16> with size", [](KindsRecord& r) { r.layer = {1, -2}; }, "0C 01 04 0D 04 01 00 FE FF 00"},
+      // The size of an array counts its entries.
+      {"vector<int16> with size", [](KindsRecord& r) { r.layer = {1, -2}; }, "0C 01 02 0D 04 01 00 FE FF 00"},
       {"size of two BER bytes", [](KindsRecord& r) { r.switches.assign(200, false); },
        "0A 02 81 48 0B 81 48 " + Repeat("00", 200) + " 00"},
       {"all at their defaults", [](KindsRecord&) {}, "00"},
@@ -84,8 +85,12 @@ TEST(ValueCodec, BoolIsReadAsANumberAndWrittenAsOneOrZero) {
     record.flag = c.before;
     test::ReadRecordBytes(FromHex("02 01 " + c.body + " 00"), record);
     EXPECT_EQ(record.flag, c.expected);
-    // Written back, only 01 or 00 ever appears (false is the default).
-    EXPECT_EQ(Hex(test::WriteRecordBytes(record)), c.expected ? "02 01 01 00" : "00");
+    // A record made in memory gets only 01 or 00 (false is the default);
+    // one that was read gives back its stored byte.
+    KindsRecord made;
+    made.flag = c.expected;
+    EXPECT_EQ(Hex(test::WriteRecordBytes(made)), c.expected ? "02 01 01 00" : "00");
+    test::ExpectBytesComeBack<KindsRecord>("02 01 " + c.body + " 00");
   }
 }
 
@@ -165,7 +170,7 @@ TEST(ValueCodec, NestedRecordsAreAlwaysWrittenAndListsOnlyWhenNotEmpty) {
   }
 }
 
-TEST(ValueCodec, ChunkThatBreaksItsLengthRuleIsSkippedWithOneWarning) {
+TEST(ValueCodec, ChunkThatBreaksItsLengthRuleIsKeptAsItsBytesWithoutWarning) {
   struct Case {
     const char* name;
     int32_t id;
@@ -197,11 +202,9 @@ TEST(ValueCodec, ChunkThatBreaksItsLengthRuleIsSkippedWithOneWarning) {
     std::string warning = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(record, expected);
-    EXPECT_EQ(Lines(warning), 1u) << warning;
-    EXPECT_NE(warning.find("KindsRecord"), std::string::npos) << warning;
-    char id[8];
-    std::snprintf(id, sizeof id, "0x%02X", c.id);
-    EXPECT_NE(warning.find(id), std::string::npos) << warning;
+    EXPECT_EQ(Lines(warning), 0u) << warning;
+    // A size chunk is computed from its field, so only the others come back.
+    if (c.id != 0x0A) test::ExpectBytesComeBack<KindsRecord>(c.chunk + " 05 02 61 62 00");
   }
 }
 

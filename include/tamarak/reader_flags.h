@@ -50,6 +50,23 @@ struct FlagsCodec {
     return count;
   }
   static int32_t MaxSize() { return (Count() + 7) / 8; }
+  // Flag sets of up to 64 flags.
+  static constexpr int32_t kMaxBytes = 8;
+
+  // The codec's own bytes of the value; returns how many.
+  static int32_t Encode(const S& value, uint8_t* bytes) {
+    int32_t size = 0;
+    for (int32_t i = 0; flags[i].name; ++i)
+      if (value.*flags[i].member) size = i / 8 + 1;
+    if (size == 0) size = 1;
+    for (int32_t index = 0; index < size; ++index) {
+      uint8_t byte = 0;
+      for (int32_t i = index * 8; i < index * 8 + 8 && flags[i].name; ++i)
+        if (value.*flags[i].member) byte |= static_cast<uint8_t>(1 << (i % 8));
+      bytes[index] = byte;
+    }
+    return size;
+  }
 
   static const std::map<std::string, const FlagInfo<S>*>& FlagsByName() {
     // Built once, on first use, even when several threads start at once.
@@ -61,17 +78,18 @@ struct FlagsCodec {
     return map;
   }
 
+  // Bits beyond the last flag are dropped, and so is a byte that holds no
+  // flag set; such bytes are not the codec's own form.
   static void ReadValue(S& value, LcfInputStream& stream, uint32_t length) {
     if (length < 1 || length > static_cast<uint32_t>(MaxSize()))
       throw ChunkLengthError("length >= 1 && length <= max_size");
-    uint8_t byte = 0;
-    for (int32_t i = 0; flags[i].name; ++i) {
-      if (i % 8 == 0) {
-        if (static_cast<uint32_t>(i / 8) >= length) break;
-        stream.Read(byte);
-      }
-      value.*flags[i].member = (byte >> (i % 8)) & 1;
-    }
+    uint8_t stored[kMaxBytes] = {};
+    for (uint32_t i = 0; i < length; ++i) stream.Read(stored[i]);
+    for (int32_t i = 0; flags[i].name; ++i)
+      if (static_cast<uint32_t>(i / 8) < length) value.*flags[i].member = (stored[i / 8] >> (i % 8)) & 1;
+    uint8_t own[kMaxBytes];
+    if (static_cast<uint32_t>(Encode(value, own)) != length || std::memcmp(own, stored, length) != 0)
+      stream.MarkNoncanonical();
   }
 
   // Bytes up to the one that holds the last flag set, at least one.
@@ -83,13 +101,9 @@ struct FlagsCodec {
   }
 
   static void WriteValue(const S& value, LcfOutputStream& stream) {
-    int32_t size = ValueSize(value, stream);
-    for (int32_t index = 0; index < size; ++index) {
-      uint8_t byte = 0;
-      for (int32_t i = index * 8; i < index * 8 + 8 && flags[i].name; ++i)
-        if (value.*flags[i].member) byte |= static_cast<uint8_t>(1 << (i % 8));
-      stream.Write(byte);
-    }
+    uint8_t bytes[kMaxBytes];
+    int32_t size = Encode(value, bytes);
+    for (int32_t i = 0; i < size; ++i) stream.Write(bytes[i]);
   }
 
   // A flag set is always written, like a nested record.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tamarak/input_limits.h"
@@ -11,6 +12,10 @@
 #include "tamarak/result.h"
 
 namespace tamarak {
+
+// Whether `length` BER bytes that begin with `first` and give `value` are
+// the shortest form of the value, the one the writer gives it.
+bool IsShortestBer(uint8_t first, size_t length, uint32_t value);
 
 class LcfInputStream {
  public:
@@ -77,6 +82,28 @@ class LcfInputStream {
   // counts and lengths that the file cannot hold before anything is allocated.
   size_t Remaining() const { return pos_ < data_.size() ? data_.size() - pos_ : 0; }
 
+  // `length` bytes of the file from `offset`, as stored (within the file).
+  std::string_view Bytes(size_t offset, size_t length) const {
+    return std::string_view(data_).substr(offset, length);
+  }
+
+  // Set by a read whose bytes are not the form the writer would give the
+  // value it read (a BER integer with leading zero groups, text after a 0
+  // byte or text that does not come back from its code page, a bool array
+  // byte other than 0 and 1); codecs mark their own cases. The record reader
+  // clears it before each chunk, so that such a chunk keeps its bytes.
+  bool Noncanonical() const { return noncanonical_; }
+  void MarkNoncanonical() { noncanonical_ = true; }
+  void ClearNoncanonical() { noncanonical_ = false; }
+
+  // Set once the file showed structure that reading tolerates but writing
+  // cannot repeat (a nested record shorter or longer than its chunk, a
+  // chunk header with leading zero groups, a size chunk that disagrees with
+  // the chunk it counts): such a file is written in the regular form, so it
+  // does not come back byte for byte.
+  bool Irregular() const { return irregular_; }
+  void MarkIrregular() { irregular_ = true; }
+
   // Makes room for `count` more `element` records of `size` bytes in a list
   // that holds `held`; throws LcfError where the file would make them take
   // far more memory than any real one could (see input_limits.h).
@@ -94,6 +121,8 @@ class LcfInputStream {
   size_t pos_ = 0;
   bool ok_ = false;
   bool eof_ = false;
+  bool noncanonical_ = false;
+  bool irregular_ = false;
   bool non_ascii_text_ = false;
   DiagnosticSink* sink_ = nullptr;
   Result open_result_;

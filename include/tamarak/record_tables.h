@@ -14,16 +14,17 @@
 // the hand-written kinds, with TAMARAK_TABLE defined as the table file's
 // path. It declares, for every record type of the file: the struct (an `id`
 // first for TAMARAK_RECORD_WITH_ID, then one member per field with its
-// default), field-by-field equality, and the StructInfo specialisations that
+// default, and last the member `layout`), field-by-field equality, and the StructInfo specialisations that
 // record_descriptors.h defines in the library. The record types a table
 // refers to must be declared before it.
 
-// The struct: members with their defaults.
+// The struct: members with their defaults, then how the record was stored
+// (record_layout.h; empty for a record made in memory).
 #define TAMARAK_RECORD(T) struct T {
 #define TAMARAK_RECORD_WITH_ID(T) struct T { int32 id = 0;
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) KIND NAME = DEFAULT;
 #define TAMARAK_SIZE(ID, NAME)
-#define TAMARAK_END(T) };
+#define TAMARAK_END(T) StoredLayout layout; };
 #include TAMARAK_TABLE
 #undef TAMARAK_RECORD
 #undef TAMARAK_RECORD_WITH_ID
@@ -31,7 +32,9 @@
 #undef TAMARAK_SIZE
 #undef TAMARAK_END
 
-// Equality, member by member, and the descriptor declarations.
+// Equality, member by member, and the descriptor declarations. The layout
+// takes no part: two records are equal when they hold the same values,
+// however their files stored them.
 #define TAMARAK_RECORD(T) inline bool operator==(const T& a, const T& b) { return true
 #define TAMARAK_RECORD_WITH_ID(T) inline bool operator==(const T& a, const T& b) { return a.id == b.id
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) && a.NAME == b.NAME

@@ -40,7 +40,9 @@ struct ValueCodec<bool> : TextXmlCodec<bool> {
   // Read as a BER integer, written as a raw byte: the two agree on 00 and 01.
   static void ReadValue(bool& value, LcfInputStream& stream, uint32_t length) {
     if (length != LcfSizeT<bool>::value) throw ChunkLengthError("length == LcfSizeT<T>::value");
-    value = ReadChunkInt(stream, length, "length == LcfSizeT<T>::value") > 0;
+    int32_t stored = ReadChunkInt(stream, length, "length == LcfSizeT<T>::value");
+    if (stored > 1) stream.MarkNoncanonical();
+    value = stored > 0;
   }
   static void WriteValue(bool value, LcfOutputStream& stream) { stream.Write(value); }
   static int32_t ValueSize(bool, LcfOutputStream&) { return 1; }
@@ -63,6 +65,8 @@ struct ValueCodec<double> : TextXmlCodec<double> {
   static void ReadValue(double& value, LcfInputStream& stream, uint32_t length) {
     if (length != LcfSizeT<double>::value) throw ChunkLengthError("length == LcfSizeT<T>::value");
     stream.Read(value);
+    // The document keeps a NaN's sign but not its payload; the stored bytes do.
+    if (value != value) stream.MarkNoncanonical();
   }
   static void WriteValue(double value, LcfOutputStream& stream) { stream.Write(value); }
   static int32_t ValueSize(double, LcfOutputStream&) { return 8; }
@@ -88,10 +92,13 @@ struct ArrayCodec : TextXmlCodec<std::vector<E>> {
   static constexpr uint32_t kWidth = std::is_same_v<E, bool> ? 1 : sizeof(E);
   // A length that is no multiple of the element width leaves 1 to 3 bytes
   // that hold no element; they are stepped over, so that the next chunk is
-  // read where it starts.
+  // read where it starts (and kept with the chunk's stored bytes).
   static void ReadValue(std::vector<E>& value, LcfInputStream& stream, uint32_t length) {
     stream.Read(value, length);
-    if (length % kWidth) stream.Seek(length % kWidth);
+    if (length % kWidth) {
+      stream.Seek(length % kWidth);
+      stream.MarkNoncanonical();
+    }
   }
   static void WriteValue(const std::vector<E>& value, LcfOutputStream& stream) { stream.Write(value); }
   static int32_t ValueSize(const std::vector<E>& value, LcfOutputStream&) {
@@ -111,10 +118,20 @@ struct ValueCodec<std::vector<uint8_t>> : ArrayCodec<uint8_t> {};
 template <>
 struct ValueCodec<std::vector<bool>> : ArrayCodec<bool> {};
 
+// A record body that does not fill its chunk exactly (or ends at the end of
+// the file) is read as it is, but cannot be written again the same way.
+inline void CheckNestedLength(LcfInputStream& stream, int32_t start, uint32_t length, bool terminated) {
+  if (!terminated || static_cast<uint32_t>(stream.Tell() - start) != length) stream.MarkIrregular();
+}
+
 // A nested record: its own record body inside the chunk, always written.
 template <class R, class>
 struct ValueCodec {
-  static void ReadValue(R& value, LcfInputStream& stream, uint32_t) { StructInfo<R>::ReadRecord(value, stream); }
+  static constexpr bool holds_records = true;
+  static void ReadValue(R& value, LcfInputStream& stream, uint32_t length) {
+    int32_t start = stream.Tell();
+    CheckNestedLength(stream, start, length, StructInfo<R>::ReadRecord(value, stream));
+  }
   static void WriteValue(const R& value, LcfOutputStream& stream) { StructInfo<R>::WriteRecord(value, stream); }
   static int32_t ValueSize(const R& value, LcfOutputStream& stream) { return StructInfo<R>::RecordSize(value, stream); }
   static bool MatchesDefault(const R&, const R&) { return false; }
@@ -132,8 +149,11 @@ template <class R>
 struct ValueCodec<std::vector<R>, void> {
   static_assert(HasIdMember<R>::value, "only record types with an id occur in record lists");
   static constexpr bool record_list = true;
-  static void ReadValue(std::vector<R>& value, LcfInputStream& stream, uint32_t) {
+  static constexpr bool holds_records = true;
+  static void ReadValue(std::vector<R>& value, LcfInputStream& stream, uint32_t length) {
+    int32_t start = stream.Tell();
     StructInfo<R>::ReadRecordList(value, stream);
+    CheckNestedLength(stream, start, length, true);
   }
   static void WriteValue(const std::vector<R>& value, LcfOutputStream& stream) {
     StructInfo<R>::WriteRecordList(value, stream);

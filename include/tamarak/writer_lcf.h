@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tamarak/lcf_error.h"
@@ -48,6 +49,9 @@ class LcfOutputStream {
   void Write(const std::vector<uint8_t>& values);
   void Write(const std::vector<int16_t>& values);
   void Write(const std::vector<uint32_t>& values);
+
+  // Bytes exactly as given (a chunk's stored bytes).
+  void WriteBytes(std::string_view bytes) { Put(bytes.data(), bytes.size()); }
 
   // The text converted to the game's code page, without length or end mark.
   void WriteString(const std::string& text);

@@ -6,34 +6,73 @@
 #include <cstring>
 
 #include "tamarak/reader_struct.h"
+#include "tamarak/xml_layout.h"
 
 namespace tamarak {
 
-// Serves a record's type element: its children are the record's fields.
+// Serves a record's type element: its children are the record's fields,
+// and the layout additions (xml_layout.h) give it the layout it was stored
+// with.
 template <class S>
 class RecordFieldsXmlHandler : public XmlHandler {
  public:
   explicit RecordFieldsXmlHandler(S& record) : record_(record) {}
+  // `attributes` are those of the record's own start tag.
+  RecordFieldsXmlHandler(S& record, XmlInput& reader, const char** attributes) : record_(record) {
+    if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(reader, attributes);
+  }
 
-  void StartElement(XmlInput& reader, const char* name, const char**) override {
+  void StartElement(XmlInput& reader, const char* name, const char** attributes) override {
+    in_child_ = true;
     const auto& by_name = StructInfo<S>::FieldsByName();
     auto found = by_name.find(name);
     if (found == by_name.end()) {
-      reader.Error("Unrecognized field '%s'", name);
       field_ = nullptr;
+      chunk_ = std::strcmp(name, xml_layout::kChunk) == 0;
+      if (chunk_) {
+        Additions().BeginChunk(reader, attributes);
+      } else {
+        reader.Error("Unrecognized field '%s'", name);
+      }
       return;
     }
     field_ = found->second;
+    if (const char* stored = xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes))
+      Additions().FieldBytes(reader, RowOf(field_), stored);
     field_->BeginValueXml(record_, reader);
   }
   void CharacterData(XmlInput& reader, const std::string& text) override {
-    if (field_ && !field_->ParseValueXml(record_, text)) reader.WarnUnreadable(text, field_->name);
+    if (!in_child_) {
+      // The record's own element ends: every value is known.
+      if (additions_) record_.layout.reset(additions_->Build(reader, record_));
+    } else if (chunk_) {
+      Additions().ChunkBytes(reader, text);
+    } else if (field_ && !field_->ParseValueXml(record_, text)) {
+      reader.WarnUnreadable(text, field_->name);
+    }
   }
-  void EndElement(XmlInput&, const char*) override { field_ = nullptr; }
+  void EndElement(XmlInput&, const char*) override {
+    field_ = nullptr;
+    chunk_ = false;
+    in_child_ = false;
+  }
 
  private:
+  LayoutAdditions<S>& Additions() {
+    if (!additions_) additions_ = std::make_unique<LayoutAdditions<S>>();
+    return *additions_;
+  }
+  static int RowOf(const FieldInfo<S>* field) {
+    int row = 0;
+    while (StructInfo<S>::fields[row] != field) ++row;
+    return row;
+  }
+
   S& record_;
   const FieldInfo<S>* field_ = nullptr;
+  bool in_child_ = false;
+  bool chunk_ = false;
+  std::unique_ptr<LayoutAdditions<S>> additions_;
 };
 
 // Serves a field element that holds one record of type S. `found`, when
@@ -43,12 +82,12 @@ class RecordXmlHandler : public XmlHandler {
  public:
   explicit RecordXmlHandler(S& record, bool* found = nullptr) : record_(record), found_(found) {}
 
-  void StartElement(XmlInput& reader, const char* name, const char**) override {
+  void StartElement(XmlInput& reader, const char* name, const char** attributes) override {
     if (found_) *found_ = true;
     if (std::strcmp(name, StructInfo<S>::name) != 0)
       reader.Error("Expecting %s but got %s", StructInfo<S>::name, name);
     StructInfo<S>::FieldsByName();
-    reader.InstallHandler(new RecordFieldsXmlHandler<S>(record_));
+    reader.InstallHandler(new RecordFieldsXmlHandler<S>(record_, reader, attributes));
   }
 
  private:
@@ -74,7 +113,7 @@ class RecordListXmlHandler : public XmlHandler {
           reader.WarnUnreadable(attribute[1], "id");
     }
     StructInfo<S>::FieldsByName();
-    reader.InstallHandler(new RecordFieldsXmlHandler<S>(record));
+    reader.InstallHandler(new RecordFieldsXmlHandler<S>(record, reader, attributes));
   }
 
  private:
@@ -83,6 +122,15 @@ class RecordListXmlHandler : public XmlHandler {
 
 template <class S>
 void StructInfo<S>::WriteRecordXml(const S& record, XmlOutput& out) {
+  if (record.layout) {
+    std::string attributes;
+    if constexpr (has_id) attributes = XmlOutput::IdAttribute(record.id);
+    attributes += LayoutAttributes(record);
+    out.BeginElementWithAttributes(name, attributes);
+    WriteFieldsWithLayout(record, out);
+    out.EndElement(name);
+    return;
+  }
   if constexpr (has_id) {
     out.BeginElement(name, record.id);
   } else {

@@ -27,6 +27,15 @@ class XmlOutput {
   void BeginElement(const std::string& name, int32_t id);
   // The element with one attribute; the value is escaped as needed.
   void BeginElement(const std::string& name, const char* attribute, const std::string& value);
+  // The element with attributes made by AppendAttribute.
+  void BeginElementWithAttributes(const std::string& name, const std::string& attributes);
+  // Attributes (made by AppendAttribute) for the next start tag, whichever
+  // routine writes it.
+  void SetNextAttributes(std::string attributes) { next_attributes_ = std::move(attributes); }
+  // Appends ` name="value"` with the value's markup characters escaped.
+  static void AppendAttribute(std::string& attributes, const char* name, const std::string& value);
+  // The text of the id attribute that BeginElement(name, id) writes.
+  static std::string IdAttribute(int32_t id);
   void EndElement(const std::string& name);
 
   void Write(bool value);
@@ -79,6 +88,7 @@ class XmlOutput {
   bool failed_ = false;
   std::string error_;
   std::string buffer_;
+  std::string next_attributes_;
 };
 
 }  // namespace tamarak

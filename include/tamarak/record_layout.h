@@ -1,0 +1,124 @@
+// How a record was stored in its file: its chunks in file order and the
+// bytes of those that its fields cannot give back. Writing a record that
+// remembers its layout repeats the file's form; a record without one is
+// written in the canonical form (ascending chunk ids, fields at their
+// default left out).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamarak {
+
+class LcfInputStream;
+
+// One chunk of a stored record.
+struct StoredChunk {
+  // The row `field` of a chunk that only its bytes stand for: a chunk id
+  // the table does not declare, or an earlier chunk of a field stored twice.
+  static constexpr int16_t kKept = -1;
+
+  int32_t id = 0;
+  int16_t field = kKept;
+  // Whether the chunk has stored bytes: always for kept chunks; for a field,
+  // when the bytes are not the codec's own form of the value they hold (or
+  // could not be read by the field's rule), so that they are written again
+  // for as long as the field holds that value.
+  bool has_bytes = false;
+  // Where the stored bytes are in RecordLayout::bytes.
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+
+struct RecordLayout {
+  std::vector<StoredChunk> chunks;
+  std::string bytes;
+
+  std::string_view BytesOf(const StoredChunk& chunk) const {
+    return std::string_view(bytes).substr(chunk.offset, chunk.length);
+  }
+  // The chunk of field `field`, or null when the layout has none.
+  const StoredChunk* FindField(int field) const;
+  void AddField(int32_t id, int16_t field);
+  void AddBytes(int32_t id, int16_t field, std::string_view stored);
+};
+
+// The layout member of every table record: empty for a record made in
+// memory or read from a document without layout additions. Copies copy the
+// layout, so that a copied record is written like its original. It takes no
+// part in the records' operator==, which compares values only.
+class StoredLayout {
+ public:
+  StoredLayout() = default;
+  StoredLayout(const StoredLayout& other)
+      : layout_(other.layout_ ? std::make_unique<RecordLayout>(*other.layout_) : nullptr) {}
+  StoredLayout(StoredLayout&&) noexcept = default;
+  StoredLayout& operator=(const StoredLayout& other) {
+    if (this != &other) layout_ = other.layout_ ? std::make_unique<RecordLayout>(*other.layout_) : nullptr;
+    return *this;
+  }
+  StoredLayout& operator=(StoredLayout&&) noexcept = default;
+
+  explicit operator bool() const { return layout_ != nullptr; }
+  const RecordLayout& operator*() const { return *layout_; }
+  const RecordLayout* operator->() const { return layout_.get(); }
+  RecordLayout* operator->() { return layout_.get(); }
+  // Forgets the layout (null), or puts `layout` in its place.
+  void reset(std::unique_ptr<RecordLayout> layout = nullptr) { layout_ = std::move(layout); }
+
+ private:
+  std::unique_ptr<RecordLayout> layout_;
+};
+
+// Notes the chunks of one record while it is read, and gives it a layout at
+// the end only if the record deviates from the canonical form. Records
+// nest, so the notes of all records being read share one stack per thread;
+// each recorder owns the top of it from its construction to its end.
+class LayoutRecorder {
+ public:
+  LayoutRecorder();
+  ~LayoutRecorder();
+  LayoutRecorder(const LayoutRecorder&) = delete;
+  LayoutRecorder& operator=(const LayoutRecorder&) = delete;
+
+  // Whether `id` comes after every chunk id of the record so far; the
+  // first chunk that does not makes the record deviate.
+  bool Ascending(int32_t id);
+  // A chunk kept as its bytes, at `start` in the stream.
+  void Keep(int32_t id, uint32_t start, uint32_t length);
+  // A chunk of field `field` at `start`; `keep_bytes`: the value does not
+  // give its bytes back; `deviates`: the canonical form would not store the
+  // chunk this way (the value is the default, the bytes are kept).
+  void Field(int32_t id, int16_t field, uint32_t start, uint32_t length, bool keep_bytes, bool deviates);
+  // Turns the record's earlier chunk of `field`, if there is one, into a
+  // kept chunk; true when there was one.
+  bool KeepEarlier(int16_t field);
+
+  // The record's chunks so far, in file order (offsets are stream positions).
+  StoredChunk* begin();
+  StoredChunk* end();
+  // Replaces the record's chunks (after a reorder by the record's type).
+  void Replace(const std::vector<StoredChunk>& chunks);
+  void MarkDeviating() { deviates_ = true; }
+  bool Deviates() const { return deviates_; }
+
+  // The record's layout, its bytes taken from the stream; null when the
+  // record is stored exactly as the canonical form stores it.
+  std::unique_ptr<RecordLayout> Finish(const LcfInputStream& stream);
+
+ private:
+  size_t begin_;
+  uint32_t last_id_ = 0;
+  bool any_ = false;
+  bool deviates_ = false;
+};
+
+// The stored bytes as hex pairs ("01 0A FF"), and back; false for text
+// that is no sequence of hex pairs (spaces between pairs are optional).
+std::string HexPairs(std::string_view bytes);
+bool ReadHexPairs(const std::string& text, std::string& bytes);
+
+}  // namespace tamarak

@@ -1,0 +1,325 @@
+// Real files come back byte for byte: saves, databases, maps and the map
+// tree's records, binary to binary and through the document, and an edit
+// changes only the chunk it belongs to.
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "tamarak/files.h"
+#include "tamarak/rpg_database.h"
+#include "tamarak/rpg_map.h"
+#include "test_support.h"
+
+namespace {
+
+using tamarak::LcfInputStream;
+using tamarak::LcfOutputStream;
+using tamarak::Save;
+using tamarak::StructInfo;
+
+const std::string kCorpus = TAMARAK_CORPUS_DIR;
+
+struct RealSave {
+  const char* file;
+  const char* encoding;
+};
+
+// The real saves with their games' code pages.
+const RealSave kSaves[] = {
+    {"reversestone-Save01.lsd", "950"}, {"yume-nikki-Save01.lsd", "932"}, {"zounds-Save01.lsd", "1252"},
+    {"off-Save01.lsd", "1252"},         {"off-Save01-panorama.lsd", "1252"},
+};
+
+// The file operations in the shape these tests use them: a save read is
+// null when the bytes do not load, a document read must be clean.
+std::unique_ptr<Save> ReadSave(const std::string& bytes, const std::string& encoding) {
+  tamarak::Options options;
+  options.encoding = encoding;
+  auto save = std::make_unique<Save>();
+  tamarak::Result result = tamarak::ReadBinary(bytes, *save, options);
+  EXPECT_TRUE(result) << result.message;
+  return result ? std::move(save) : nullptr;
+}
+
+std::string SaveBytes(const Save& save, const std::string& encoding) {
+  tamarak::Options options;
+  options.encoding = encoding;
+  std::string bytes;
+  EXPECT_TRUE(tamarak::WriteBinary(save, bytes, options));
+  return bytes;
+}
+
+std::string SaveDocument(const Save& save) {
+  std::string text;
+  EXPECT_TRUE(tamarak::WriteDocument(save, text));
+  return text;
+}
+
+std::unique_ptr<Save> ReadSaveDocument(const std::string& document) {
+  auto save = std::make_unique<Save>();
+  tamarak::Result result = tamarak::ReadDocument(document, *save);
+  EXPECT_TRUE(result) << result.message;
+  return save;
+}
+
+// Where two byte strings first differ, with the bytes around it.
+std::string FirstDifference(const std::string& written, const std::string& original) {
+  if (written == original) return "";
+  size_t at = static_cast<size_t>(
+      std::mismatch(written.begin(), written.end(), original.begin(), original.end()).first - written.begin());
+  size_t from = at < 16 ? 0 : at - 16;
+  return "first difference at byte " + std::to_string(at) + " of " + std::to_string(original.size()) +
+         "\n written:  " + test::Hex(written.substr(from, 48)) + "\n original: " + test::Hex(original.substr(from, 48));
+}
+
+// A file of the corpus, or empty when the corpus is not there.
+std::string CorpusFile(const std::string& path) {
+  std::string full = kCorpus + "/" + path;
+  if (!std::filesystem::exists(full)) return "";
+  return test::ReadFile(full);
+}
+
+// The offset where the body of a game file starts: after its header, a
+// BER length and that many bytes.
+size_t BodyStart(const std::string& bytes) { return 1 + static_cast<unsigned char>(bytes[0]); }
+
+// The root record of a database or map, read after the header and written
+// again. A database runs to the end of the file, like a save; a map ends
+// with a terminating 0.
+template <class Root>
+std::string RootBodyRoundTrip(const std::string& body, const std::string& encoding, bool& irregular) {
+  constexpr bool terminated = std::is_same_v<Root, tamarak::Map>;
+  LcfInputStream in(LcfInputStream::FromMemory{}, body, encoding);
+  Root root;
+  if (terminated) {
+    EXPECT_TRUE(StructInfo<Root>::ReadRecord(root, in));
+  } else {
+    StructInfo<Root>::ReadRootRecord(root, in);
+  }
+  EXPECT_EQ(in.Remaining(), 0u);
+  irregular = in.Irregular();
+  LcfOutputStream out(LcfOutputStream::ToMemory{}, encoding);
+  if (terminated) {
+    StructInfo<Root>::WriteRecord(root, out);
+  } else {
+    StructInfo<Root>::WriteFields(root, out, false);
+  }
+  return out.Bytes();
+}
+
+// The same, with a trip through the root record's document between.
+template <class Root>
+std::string ThroughTheDocument(const std::string& body, const std::string& encoding) {
+  constexpr bool terminated = std::is_same_v<Root, tamarak::Map>;
+  LcfInputStream in(LcfInputStream::FromMemory{}, body, encoding);
+  Root root;
+  StructInfo<Root>::ReadRecord(root, in);
+  Root back;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::ReadRecordXml(test::RecordXml(root), back));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  LcfOutputStream out(LcfOutputStream::ToMemory{}, encoding);
+  if (terminated) {
+    StructInfo<Root>::WriteRecord(back, out);
+  } else {
+    StructInfo<Root>::WriteFields(back, out, false);
+  }
+  return out.Bytes();
+}
+
+TEST(FaithfulRoundTrip, RealSavesComeBackByteForByte) {
+  for (const RealSave& real : kSaves) {
+    SCOPED_TRACE(real.file);
+    std::string original = CorpusFile(std::string("real/") + real.file);
+    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    auto save = ReadSave(original, real.encoding);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(FirstDifference(SaveBytes(*save, real.encoding), original), "");
+    bool irregular = true;
+    RootBodyRoundTrip<Save>(original.substr(BodyStart(original)), real.encoding, irregular);
+    EXPECT_FALSE(irregular);
+  }
+}
+
+struct GameFile {
+  const char* path;
+  const char* encoding;
+};
+
+const GameFile kGameFiles[] = {
+    {"game/zounds/RPG_RT.ldb", "1252"},        {"game/zounds/Map0001.lmu", "1252"},
+    {"game/zounds/Map0002.lmu", "1252"},       {"game/zounds/Map0030.lmu", "1252"},
+    {"game/zounds/Map0047.lmu", "1252"},       {"game/zounds/Map0100.lmu", "1252"},
+    {"game/zounds/Map0183.lmu", "1252"},       {"game/reversestone/RPG_RT.ldb", "950"},
+    {"game/reversestone/Map0001.lmu", "950"},  {"game/reversestone/Map0002.lmu", "950"},
+    {"game/reversestone/Map0003.lmu", "950"},  {"game/reversestone/Map0004.lmu", "950"},
+    {"game/reversestone/Map0005.lmu", "950"},  {"game/reversestone/Map0006.lmu", "950"},
+    {"game/reversestone/Map0008.lmu", "950"},  {"game/reversestone/Map0009.lmu", "950"},
+};
+
+TEST(FaithfulRoundTrip, RealDatabasesAndMapsComeBackByteForByteAlsoThroughTheDocument) {
+  for (const GameFile& file : kGameFiles) {
+    SCOPED_TRACE(file.path);
+    std::string original = CorpusFile(file.path);
+    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    std::string body = original.substr(BodyStart(original));
+    bool irregular = true;
+    bool database = std::string(file.path).find(".ldb") != std::string::npos;
+    std::string written = database ? RootBodyRoundTrip<tamarak::Database>(body, file.encoding, irregular)
+                                   : RootBodyRoundTrip<tamarak::Map>(body, file.encoding, irregular);
+    EXPECT_FALSE(irregular);
+    EXPECT_EQ(FirstDifference(written, body), "");
+    EXPECT_EQ(FirstDifference(database ? ThroughTheDocument<tamarak::Database>(body, file.encoding)
+                                       : ThroughTheDocument<tamarak::Map>(body, file.encoding),
+                              body),
+              "");
+  }
+}
+
+TEST(FaithfulRoundTrip, RealMapTreeEntriesComeBackByteForByte) {
+  for (const char* game : {"zounds", "reversestone"}) {
+    SCOPED_TRACE(game);
+    std::string original = CorpusFile(std::string("game/") + game + "/RPG_RT.lmt");
+    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    const std::string encoding = std::string(game) == "zounds" ? "1252" : "950";
+    // The map tree's body starts with the list of its entries.
+    std::string body = original.substr(BodyStart(original));
+    LcfInputStream in(LcfInputStream::FromMemory{}, body, encoding);
+    std::vector<tamarak::MapInfo> entries;
+    StructInfo<tamarak::MapInfo>::ReadRecordList(entries, in);
+    EXPECT_FALSE(in.Irregular());
+    LcfOutputStream out(LcfOutputStream::ToMemory{}, encoding);
+    StructInfo<tamarak::MapInfo>::WriteRecordList(entries, out);
+    EXPECT_EQ(FirstDifference(out.Bytes(), body.substr(0, static_cast<size_t>(in.Tell()))), "");
+  }
+}
+
+// The top-level chunks of a save: id and body, in file order.
+std::vector<std::pair<uint32_t, std::string>> TopLevelChunks(const std::string& file) {
+  std::vector<std::pair<uint32_t, std::string>> chunks;
+  LcfInputStream in(LcfInputStream::FromMemory{}, file.substr(BodyStart(file)), "1252");
+  while (in.Remaining() > 0) {
+    uint32_t id = static_cast<uint32_t>(in.ReadInt());
+    uint32_t length = static_cast<uint32_t>(in.ReadInt());
+    chunks.push_back({id, std::string(in.Bytes(static_cast<size_t>(in.Tell()), length))});
+    in.Seek(length);
+  }
+  return chunks;
+}
+
+// The body of the inventory chunk (0x6D) of a save file.
+std::string InventoryBody(const std::string& file);
+
+// Between the two saves, only the inventory's gold chunk differs.
+void SaveInventoryCheck(const std::string& original, const std::string& edited, const std::string& encoding) {
+  auto chunks = [&encoding](const std::string& body) {
+    std::vector<std::pair<uint32_t, std::string>> list;
+    LcfInputStream in(LcfInputStream::FromMemory{}, body, encoding);
+    for (;;) {
+      uint32_t id = static_cast<uint32_t>(in.ReadInt());
+      if (id == 0) break;
+      uint32_t length = static_cast<uint32_t>(in.ReadInt());
+      list.push_back({id, std::string(in.Bytes(static_cast<size_t>(in.Tell()), length))});
+      in.Seek(length);
+    }
+    return list;
+  };
+  // Where the file had no gold chunk (gold 0, the default), it appears at
+  // its ascending place; every other chunk stays as it was, in its order.
+  auto without_gold = [](std::vector<std::pair<uint32_t, std::string>> list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& chunk) { return chunk.first == 0x15; }),
+               list.end());
+    return list;
+  };
+  auto before = chunks(InventoryBody(original));
+  auto after = chunks(InventoryBody(edited));
+  EXPECT_TRUE(without_gold(before) == without_gold(after));
+  auto gold = std::find_if(after.begin(), after.end(), [](const auto& chunk) { return chunk.first == 0x15; });
+  ASSERT_NE(gold, after.end());
+  EXPECT_EQ(test::Hex(gold->second), "87 C4 40");  // 123456
+  EXPECT_TRUE(gold == after.begin() || (gold - 1)->first < 0x15);
+}
+
+std::string InventoryBody(const std::string& file) {
+  for (const auto& chunk : TopLevelChunks(file))
+    if (chunk.first == 0x6D) return chunk.second;
+  return "";
+}
+
+// The document without any layout addition: what today's documents are.
+std::string WithoutAdditions(const std::string& document) {
+  static const std::regex attribute(" (stored_defaults|chunk_order|without_size|not_stored|stored_bytes)=\"[^\"]*\"");
+  static const std::regex chunk(" *<chunk id=\"[^\"]*\">[^<]*</chunk>\n");
+  return std::regex_replace(std::regex_replace(document, attribute, ""), chunk, "");
+}
+
+TEST(FaithfulRoundTrip, RealSavesComeBackByteForByteThroughTheDocument) {
+  for (const RealSave& real : kSaves) {
+    SCOPED_TRACE(real.file);
+    std::string original = CorpusFile(std::string("real/") + real.file);
+    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    auto save = ReadSave(original, real.encoding);
+    ASSERT_TRUE(save);
+    testing::internal::CaptureStderr();
+    auto back = ReadSaveDocument(SaveDocument(*save));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(FirstDifference(SaveBytes(*back, real.encoding), original), "");
+  }
+}
+
+TEST(FaithfulRoundTrip, ChangingGoldChangesOnlyTheInventoryChunk) {
+  for (const RealSave& real : kSaves) {
+    SCOPED_TRACE(real.file);
+    std::string original = CorpusFile(std::string("real/") + real.file);
+    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    auto save = ReadSave(original, real.encoding);
+    ASSERT_TRUE(save);
+    std::string document = SaveDocument(*save);
+    const std::regex gold("<gold>[0-9]+</gold>");
+    ASSERT_TRUE(std::regex_search(document, gold));
+    auto edited = ReadSaveDocument(std::regex_replace(document, gold, "<gold>123456</gold>"));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->inventory.gold, 123456);
+
+    auto before = TopLevelChunks(original);
+    auto after = TopLevelChunks(SaveBytes(*edited, real.encoding));
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(before[i].first, after[i].first);
+      if (before[i].first != 0x6D) {
+        EXPECT_TRUE(before[i].second == after[i].second) << "chunk " << before[i].first;
+      }
+    }
+    // Inside the inventory, the gold chunk (0x15) alone changed.
+    SaveInventoryCheck(original, SaveBytes(*edited, real.encoding), real.encoding);
+  }
+}
+
+TEST(FaithfulRoundTrip, DocumentWithoutAdditionsPacksToTheCanonicalForm) {
+  for (const RealSave& real : kSaves) {
+    SCOPED_TRACE(real.file);
+    std::string original = CorpusFile(std::string("real/") + real.file);
+    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    auto save = ReadSave(original, real.encoding);
+    ASSERT_TRUE(save);
+    const std::string plain = WithoutAdditions(SaveDocument(*save));
+    ASSERT_NE(plain, SaveDocument(*save)) << "every real save has additions";
+    auto from_plain = ReadSaveDocument(plain);
+    ASSERT_TRUE(from_plain);
+    // Read without additions, the save writes the document it came from...
+    EXPECT_EQ(SaveDocument(*from_plain), plain);
+    // ... and packs to bytes in which no record differs from the canonical
+    // form: read again, nothing gives any record a layout, so the document
+    // is the same once more.
+    std::string canonical = SaveBytes(*from_plain, real.encoding);
+    auto reread = ReadSave(canonical, real.encoding);
+    ASSERT_TRUE(reread);
+    bool irregular = true;
+    RootBodyRoundTrip<Save>(canonical.substr(BodyStart(canonical)), real.encoding, irregular);
+    EXPECT_FALSE(irregular);
+    EXPECT_EQ(SaveDocument(*reread), plain);
+    EXPECT_LT(canonical.size(), original.size());
+  }
+}
+
+}  // namespace
