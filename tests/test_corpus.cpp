@@ -38,13 +38,6 @@ void CopyWritable(const std::string& from, const std::string& to) {
   std::filesystem::permissions(to, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
-// The code page of the game in the current folder, as the programs take it.
-tamarak::Options GameOptions() {
-  tamarak::Options options;
-  options.encoding = tamarak::GameEncoding(".");
-  return options;
-}
-
 // The offset of the eight timestamp bytes of a save file: chunk 0x01 of
 // the title (chunk 0x64), which comes first; npos when it is not there.
 size_t TimestampOffset(const std::string& file) {
@@ -55,6 +48,13 @@ size_t TimestampOffset(const std::string& file) {
   while (at < file.size() && (static_cast<unsigned char>(file[at]) & 0x80)) ++at;
   at += 1;
   return file.compare(at, 2, std::string("\x01\x08", 2)) == 0 ? at + 2 : std::string::npos;
+}
+
+// The code page of the game in the current folder, as the programs take it.
+tamarak::Options GameOptions() {
+  tamarak::Options options;
+  options.encoding = tamarak::GameEncoding(".");
+  return options;
 }
 
 // Unpacks and packs Save01.lsd of the current folder; the packed save must

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map.h"
 #include "test_support.h"
@@ -30,14 +31,13 @@ const RealSave kSaves[] = {
     {"off-Save01.lsd", "1252"},         {"off-Save01-panorama.lsd", "1252"},
 };
 
-// The file operations in the shape these tests use them: a save read is
-// null when the bytes do not load, a document read must be clean.
-std::unique_ptr<Save> ReadSave(const std::string& bytes, const std::string& encoding) {
+std::unique_ptr<Save> ReadSave(const std::string& bytes, const std::string& encoding, bool* irregular = nullptr) {
+  auto save = std::make_unique<Save>();
   tamarak::Options options;
   options.encoding = encoding;
-  auto save = std::make_unique<Save>();
   tamarak::Result result = tamarak::ReadBinary(bytes, *save, options);
   EXPECT_TRUE(result) << result.message;
+  if (irregular) *irregular = result.irregular;
   return result ? std::move(save) : nullptr;
 }
 
@@ -49,7 +49,7 @@ std::string SaveBytes(const Save& save, const std::string& encoding) {
   return bytes;
 }
 
-std::string SaveDocument(const Save& save) {
+std::string DocumentOf(const Save& save) {
   std::string text;
   EXPECT_TRUE(tamarak::WriteDocument(save, text));
   return text;
@@ -132,12 +132,11 @@ TEST(FaithfulRoundTrip, RealSavesComeBackByteForByte) {
     SCOPED_TRACE(real.file);
     std::string original = CorpusFile(std::string("real/") + real.file);
     if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
-    auto save = ReadSave(original, real.encoding);
-    ASSERT_TRUE(save);
-    EXPECT_EQ(FirstDifference(SaveBytes(*save, real.encoding), original), "");
     bool irregular = true;
-    RootBodyRoundTrip<Save>(original.substr(BodyStart(original)), real.encoding, irregular);
+    auto save = ReadSave(original, real.encoding, &irregular);
+    ASSERT_TRUE(save);
     EXPECT_FALSE(irregular);
+    EXPECT_EQ(FirstDifference(SaveBytes(*save, real.encoding), original), "");
   }
 }
 
@@ -261,7 +260,7 @@ TEST(FaithfulRoundTrip, RealSavesComeBackByteForByteThroughTheDocument) {
     auto save = ReadSave(original, real.encoding);
     ASSERT_TRUE(save);
     testing::internal::CaptureStderr();
-    auto back = ReadSaveDocument(SaveDocument(*save));
+    auto back = ReadSaveDocument(DocumentOf(*save));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(FirstDifference(SaveBytes(*back, real.encoding), original), "");
   }
@@ -274,7 +273,7 @@ TEST(FaithfulRoundTrip, ChangingGoldChangesOnlyTheInventoryChunk) {
     if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
     auto save = ReadSave(original, real.encoding);
     ASSERT_TRUE(save);
-    std::string document = SaveDocument(*save);
+    std::string document = DocumentOf(*save);
     const std::regex gold("<gold>[0-9]+</gold>");
     ASSERT_TRUE(std::regex_search(document, gold));
     auto edited = ReadSaveDocument(std::regex_replace(document, gold, "<gold>123456</gold>"));
@@ -302,22 +301,21 @@ TEST(FaithfulRoundTrip, DocumentWithoutAdditionsPacksToTheCanonicalForm) {
     if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
     auto save = ReadSave(original, real.encoding);
     ASSERT_TRUE(save);
-    const std::string plain = WithoutAdditions(SaveDocument(*save));
-    ASSERT_NE(plain, SaveDocument(*save)) << "every real save has additions";
+    const std::string plain = WithoutAdditions(DocumentOf(*save));
+    ASSERT_NE(plain, DocumentOf(*save)) << "every real save has additions";
     auto from_plain = ReadSaveDocument(plain);
     ASSERT_TRUE(from_plain);
     // Read without additions, the save writes the document it came from...
-    EXPECT_EQ(SaveDocument(*from_plain), plain);
+    EXPECT_EQ(DocumentOf(*from_plain), plain);
     // ... and packs to bytes in which no record differs from the canonical
     // form: read again, nothing gives any record a layout, so the document
     // is the same once more.
     std::string canonical = SaveBytes(*from_plain, real.encoding);
-    auto reread = ReadSave(canonical, real.encoding);
-    ASSERT_TRUE(reread);
     bool irregular = true;
-    RootBodyRoundTrip<Save>(canonical.substr(BodyStart(canonical)), real.encoding, irregular);
+    auto reread = ReadSave(canonical, real.encoding, &irregular);
+    ASSERT_TRUE(reread);
     EXPECT_FALSE(irregular);
-    EXPECT_EQ(SaveDocument(*reread), plain);
+    EXPECT_EQ(DocumentOf(*reread), plain);
     EXPECT_LT(canonical.size(), original.size());
   }
 }

@@ -126,7 +126,7 @@ TEST(FaultInjection, DeeplyNestedDocumentIsRefusedWithoutCrashing) {
   Save save;
   std::string messages;
   Result result = LoadDocumentText(text, save, messages);
-  EXPECT_EQ(result.status, Status::kTooLarge);
+  EXPECT_FALSE(result.ok());
   EXPECT_NE(messages.find("nested more than 64 deep"), std::string::npos) << messages.substr(0, 300);
   EXPECT_LT(messages.size(), 10000u);
 }

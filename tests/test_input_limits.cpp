@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tamarak/files.h"
 #include "tamarak/input_limits.h"
+#include "tamarak/files.h"
 #include "tamarak/rpg_save.h"
 #include "test_support.h"
 
@@ -13,10 +13,8 @@ using tamarak::kMaxElementDepth;
 using tamarak::kMaxListElements;
 using tamarak::kMaxRecordBytes;
 using tamarak::kMaxTextBytes;
-using tamarak::Options;
-using tamarak::Result;
+using tamarak::LcfError;
 using tamarak::Save;
-using tamarak::Status;
 
 namespace {
 
@@ -30,24 +28,22 @@ std::string Repeat(const std::string& piece, size_t count) {
 // A save document whose Save element holds `inside`.
 std::string SaveDocument(const std::string& inside) { return "<LSD><Save>" + inside + "</Save></LSD>"; }
 
-// What reading a document gave: its result, its diagnostics one per line,
-// and the save.
 struct DocumentRead {
-  Result result;
+  bool sound = false;
+  bool refused = false;
   std::string diagnostics;
-  Save save;
-  // Read to its end: well-formed and within the bounds, problems or not.
-  bool sound() const { return result.ok() || result.status == Status::kProblems; }
-  bool refused() const { return result.status == Status::kTooLarge; }
+  std::unique_ptr<Save> save;
 };
 
 DocumentRead ReadDocument(const std::string& document) {
   DocumentRead read;
-  test::RecordingSink sink;
-  Options options;
-  options.diagnostics = &sink;
-  read.result = tamarak::ReadDocument(document, read.save, options);
-  for (const std::string& line : sink.Lines()) read.diagnostics += line + "\n";
+  read.save = std::make_unique<Save>();
+  testing::internal::CaptureStderr();
+  tamarak::Result result = tamarak::ReadDocument(document, *read.save);
+  read.diagnostics = testing::internal::GetCapturedStderr();
+  read.refused = result.status == tamarak::Status::kTooLarge;
+  read.sound = result.status != tamarak::Status::kTooLarge && result.status != tamarak::Status::kNotWellFormed &&
+               result.status != tamarak::Status::kUnreadable;
   return read;
 }
 
@@ -110,8 +106,8 @@ TEST(InputLimits, DocumentsBeyondABoundAreRefusedThere) {
   for (const DocumentCase& row : DocumentCases()) {
     SCOPED_TRACE(row.name);
     DocumentRead read = ReadDocument(row.document);
-    EXPECT_EQ(read.refused(), row.refused);
-    EXPECT_EQ(read.sound(), !row.refused);
+    EXPECT_EQ(read.refused, row.refused);
+    EXPECT_EQ(read.sound, !row.refused);
     if (row.refused) {
       EXPECT_NE(read.diagnostics.find(row.diagnostic), std::string::npos) << read.diagnostics;
       // Once: nothing after the refusal is read or reported.
@@ -124,28 +120,31 @@ TEST(InputLimits, DocumentsBeyondABoundAreRefusedThere) {
 
 TEST(InputLimits, ValuesInsideTheBoundsAreRead) {
   DocumentRead pictures = ReadDocument(Pictures(kMaxListElements));
-  ASSERT_TRUE(pictures.sound());
-  EXPECT_EQ(pictures.save.pictures.size(), kMaxListElements);
+  ASSERT_TRUE(pictures.sound);
+  EXPECT_EQ(pictures.save->pictures.size(), kMaxListElements);
   DocumentRead text = ReadDocument(HeroName("", kMaxTextBytes));
-  ASSERT_TRUE(text.sound());
-  EXPECT_EQ(text.save.title.hero_name, std::string(kMaxTextBytes, 'A'));
+  ASSERT_TRUE(text.sound);
+  EXPECT_EQ(text.save->title.hero_name, std::string(kMaxTextBytes, 'A'));
 }
 
 // Unknown elements cost no record, so they are bounded only by nesting.
 TEST(InputLimits, ManyUnknownElementsAreNoMemoryBound) {
   DocumentRead read = ReadDocument(SaveDocument("<title><SaveTitle>" + Repeat("<x/>", kMaxListElements + 1) +
                                                 "</SaveTitle></title>"));
-  EXPECT_TRUE(read.sound());
-  EXPECT_FALSE(read.refused());
+  EXPECT_TRUE(read.sound);
+  EXPECT_FALSE(read.refused);
 }
 
-// The save written and read back: the failure's message, empty when it
-// reads.
-std::string BinaryRefusal(const Save& save) {
+std::string BinaryOf(const Save& save) {
   std::string bytes;
   EXPECT_TRUE(tamarak::WriteBinary(save, bytes));
-  Save back;
-  return tamarak::ReadBinary(bytes, back).message;
+  return bytes;
+}
+
+// Why reading `bytes` failed; empty when it reads.
+std::string BinaryRefusal(const std::string& bytes) {
+  Save save;
+  return tamarak::ReadBinary(bytes, save).message;
 }
 
 struct BinaryCase {
@@ -175,10 +174,10 @@ TEST(InputLimits, BinaryListsBeyondTheBoundAreDamage) {
     SCOPED_TRACE(row.name);
     Save at_limit;
     row.fill(at_limit, kMaxListElements);
-    EXPECT_EQ(BinaryRefusal(at_limit), "");
+    EXPECT_EQ(BinaryRefusal(BinaryOf(at_limit)), "");
     Save beyond;
     row.fill(beyond, kMaxListElements + 1);
-    std::string refusal = BinaryRefusal(beyond);
+    std::string refusal = BinaryRefusal(BinaryOf(beyond));
     EXPECT_NE(refusal.find(std::string("more than 100000 ") + row.element + " elements"), std::string::npos)
         << refusal;
   }

@@ -164,9 +164,10 @@ TEST_F(PacksaveSafetyTest, CleanDocumentIsPacked) {
 // The document says which code page its text was made for; packing it for
 // a game with another one would turn its text into other characters.
 TEST_F(PacksaveSafetyTest, DocumentOfAnotherCodePageIsNotPacked) {
+  tamarak::Options made_for_932;
+  made_for_932.encoding = "932";
   std::string document;
-  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document));
-  document = WithRootAttributes(document, " encoding=\"932\"");
+  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document, made_for_932));
   struct Case {
     const char* what;
     const char* ini;  // RPG_RT.ini, or none
@@ -209,7 +210,7 @@ TEST_F(PacksaveSafetyTest, DocumentOfTheGamesCodePageIsPacked) {
     if (c.ini) PutFile("RPG_RT.ini", c.ini);
     std::string document;
     ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document));
-    PutFile("Save05.xml", WithRootAttributes(document, c.attribute));
+    PutFile("Save05.xml", Replaced(document, "<LSD encoding=\"1252\">", std::string("<LSD") + c.attribute + ">"));
     Outcome run = Pack("5");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
