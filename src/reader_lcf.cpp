@@ -114,11 +114,10 @@ int32_t LcfInputStream::ReadInt() {
     }
     uint8_t byte = static_cast<uint8_t>(data_[pos_++]);
     value = value << 7 | (byte & 0x7F);
-    if (!(byte & 0x80)) {
-      if (pos_ - start > 1 && !IsShortestBer(static_cast<uint8_t>(data_[start]), pos_ - start, value))
-        noncanonical_ = true;
-      return static_cast<int32_t>(value);
-    }
+    if (!(byte & 0x80)) return static_cast<int32_t>(value);
+    // Within five bytes and 32 bits, only a leading group of zeros makes
+    // the form longer than the writer's.
+    if (byte == 0x80 && count == 1) noncanonical_ = true;
   }
 }
 

@@ -16,7 +16,7 @@ int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule) 
       // a chunk this field cannot hold (for example a record of a later
       // engine version in place of a number).
       if (i + 1 != length) throw ChunkLengthError(rule);
-      if (!IsShortestBer(first, length, value)) stream.MarkNoncanonical();
+      if (length > 1 && !IsShortestBer(first, length, value)) stream.MarkNoncanonical();
       return static_cast<int32_t>(value);
     }
   }

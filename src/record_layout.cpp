@@ -4,13 +4,14 @@
 
 namespace tamarak {
 
-namespace {
-// The notes of the records being read on this thread, innermost last.
-std::vector<StoredChunk>& Notes() {
-  thread_local std::vector<StoredChunk> notes;
+LayoutRecorder::NoteStack& LayoutRecorder::Notes() {
+  thread_local NoteStack notes;
   return notes;
 }
-}  // namespace
+
+// Room for the chunks of records nested a few levels deep at first, so
+// that reading rarely grows it.
+void LayoutRecorder::NoteStack::Grow() { chunks.resize(chunks.empty() ? 1024 : chunks.size() * 2); }
 
 const StoredChunk* RecordLayout::FindField(int field) const {
   for (const StoredChunk& chunk : chunks)
@@ -36,42 +37,6 @@ void RecordLayout::AddBytes(int32_t id, int16_t field, std::string_view stored) 
   chunks.push_back(chunk);
 }
 
-LayoutRecorder::LayoutRecorder() : begin_(Notes().size()) {}
-
-// Also on the way out of a failed read, so the next read starts clean.
-LayoutRecorder::~LayoutRecorder() { Notes().resize(begin_); }
-
-bool LayoutRecorder::Ascending(int32_t id) {
-  uint32_t key = static_cast<uint32_t>(id);
-  bool ascending = !any_ || key > last_id_;
-  if (!ascending) deviates_ = true;
-  if (ascending) last_id_ = key;
-  any_ = true;
-  return ascending;
-}
-
-void LayoutRecorder::Keep(int32_t id, uint32_t start, uint32_t length) {
-  StoredChunk chunk;
-  chunk.id = id;
-  chunk.has_bytes = true;
-  chunk.offset = start;
-  chunk.length = length;
-  Notes().push_back(chunk);
-  deviates_ = true;
-}
-
-void LayoutRecorder::Field(int32_t id, int16_t field, uint32_t start, uint32_t length, bool keep_bytes,
-                           bool deviates) {
-  StoredChunk chunk;
-  chunk.id = id;
-  chunk.field = field;
-  chunk.has_bytes = keep_bytes;
-  chunk.offset = start;
-  chunk.length = length;
-  Notes().push_back(chunk);
-  if (deviates || keep_bytes) deviates_ = true;
-}
-
 bool LayoutRecorder::KeepEarlier(int16_t field) {
   for (StoredChunk* chunk = end(); chunk != begin();) {
     --chunk;
@@ -83,19 +48,16 @@ bool LayoutRecorder::KeepEarlier(int16_t field) {
   return false;
 }
 
-StoredChunk* LayoutRecorder::begin() { return Notes().data() + begin_; }
-StoredChunk* LayoutRecorder::end() { return Notes().data() + Notes().size(); }
-
 void LayoutRecorder::Replace(const std::vector<StoredChunk>& chunks) {
-  Notes().resize(begin_);
-  Notes().insert(Notes().end(), chunks.begin(), chunks.end());
+  notes_.size = begin_;
+  for (const StoredChunk& chunk : chunks) notes_.Push(chunk);
 }
 
-std::unique_ptr<RecordLayout> LayoutRecorder::Finish(const LcfInputStream& stream) {
-  if (!deviates_) return nullptr;
+std::unique_ptr<RecordLayout> LayoutRecorder::MakeLayout(const LcfInputStream& stream) const {
   auto layout = std::make_unique<RecordLayout>();
-  layout->chunks.reserve(static_cast<size_t>(end() - begin()));
-  for (const StoredChunk* chunk = begin(); chunk != end(); ++chunk) {
+  layout->chunks.reserve(notes_.size - begin_);
+  for (size_t i = begin_; i < notes_.size; ++i) {
+    const StoredChunk* chunk = &notes_.chunks[i];
     if (chunk->has_bytes) {
       layout->AddBytes(chunk->id, chunk->field, stream.Bytes(chunk->offset, chunk->length));
     } else {
