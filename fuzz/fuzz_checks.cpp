@@ -73,7 +73,8 @@ std::string Text(const uint8_t* data, size_t size) { return std::string(reinterp
 // a binary file can hold them, since reading stops only at a 0 byte.
 bool Unwritable(const Result& result) { return result.message.find("code 0") != std::string::npos; }
 
-// A NaN keeps its sign but not its payload bits in the document.
+// A NaN keeps its sign but not its payload bits in the document text (a
+// binary file's NaN keeps them in its stored bytes).
 bool HasNan(const std::string& xml) {
   return xml.find(">nan<") != std::string::npos || xml.find(">-nan<") != std::string::npos;
 }
@@ -106,7 +107,7 @@ std::string BinaryRoundTrip(const std::string& input, const char* encoding) {
   if (xml_again != xml) return "the document reads back to a different record";
   std::string from_xml_binary;
   if (!tamarak::WriteBinary(from_xml, from_xml_binary, options)) return "the document's record could not be written";
-  if (!HasNan(xml) && from_xml_binary != binary) return "the record differs after a trip through the document";
+  if (from_xml_binary != binary) return "the record differs after a trip through the document";
   return "";
 }
 

@@ -79,17 +79,4 @@ class ProgramsTest : public ::testing::Test {
   ScratchDir game_;  // the current folder, as for the programs
 };
 
-// Whether this process may read a file without read permission, or write
-// into a folder without write permission (root may). Permission tests skip
-// only then; CI runs them again as an unprivileged user.
-inline bool PermissionsAreBypassed() {
-  ScratchDir probe(false);
-  std::string file = probe.File("locked");
-  WriteFile(file, "x");
-  std::filesystem::permissions(file, std::filesystem::perms::none);
-  std::FILE* opened = std::fopen(file.c_str(), "rb");
-  if (opened) std::fclose(opened);
-  return opened != nullptr;
-}
-
 }  // namespace test

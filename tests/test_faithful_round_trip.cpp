@@ -127,16 +127,20 @@ std::string ThroughTheDocument(const std::string& body, const std::string& encod
   return out.Bytes();
 }
 
+// Each real save in its game's code page, and in UTF-8, which most of
+// their text is not: such text must still come back as its bytes.
 TEST(FaithfulRoundTrip, RealSavesComeBackByteForByte) {
   for (const RealSave& real : kSaves) {
-    SCOPED_TRACE(real.file);
-    std::string original = CorpusFile(std::string("real/") + real.file);
-    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
-    bool irregular = true;
-    auto save = ReadSave(original, real.encoding, &irregular);
-    ASSERT_TRUE(save);
-    EXPECT_FALSE(irregular);
-    EXPECT_EQ(FirstDifference(SaveBytes(*save, real.encoding), original), "");
+    for (const std::string encoding : {real.encoding, "65001"}) {
+      SCOPED_TRACE(std::string(real.file) + " in code page " + encoding);
+      std::string original = CorpusFile(std::string("real/") + real.file);
+      if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+      bool irregular = true;
+      auto save = ReadSave(original, encoding, &irregular);
+      ASSERT_TRUE(save);
+      EXPECT_FALSE(irregular);
+      EXPECT_EQ(FirstDifference(SaveBytes(*save, encoding), original), "");
+    }
   }
 }
 
@@ -254,15 +258,17 @@ std::string WithoutAdditions(const std::string& document) {
 
 TEST(FaithfulRoundTrip, RealSavesComeBackByteForByteThroughTheDocument) {
   for (const RealSave& real : kSaves) {
-    SCOPED_TRACE(real.file);
-    std::string original = CorpusFile(std::string("real/") + real.file);
-    if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
-    auto save = ReadSave(original, real.encoding);
-    ASSERT_TRUE(save);
-    testing::internal::CaptureStderr();
-    auto back = ReadSaveDocument(DocumentOf(*save));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(FirstDifference(SaveBytes(*back, real.encoding), original), "");
+    for (const std::string encoding : {real.encoding, "65001"}) {
+      SCOPED_TRACE(std::string(real.file) + " in code page " + encoding);
+      std::string original = CorpusFile(std::string("real/") + real.file);
+      if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+      auto save = ReadSave(original, encoding);
+      ASSERT_TRUE(save);
+      testing::internal::CaptureStderr();
+      auto back = ReadSaveDocument(DocumentOf(*save));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(FirstDifference(SaveBytes(*back, encoding), original), "");
+    }
   }
 }
 

@@ -164,7 +164,7 @@ TEST_F(FileOperationsTest, FailuresSayWhatKindTheyAreAndWhere) {
 }
 
 TEST_F(FileOperationsTest, UnreadableFileIsReportedWithTheSystemsReason) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  if (test::PermissionsAreBypassed()) GTEST_SKIP() << "this user reads files without read permission";
   test::WriteFile(File("Save01.lsd"), test::FromHex(kHeader));
   ASSERT_EQ(chmod(File("Save01.lsd").c_str(), 0), 0);
   Save save;

@@ -504,6 +504,9 @@ void StructInfo<S>::CheckSizeChunks(LayoutRecorder& recorder, LcfInputStream& st
   std::bitset<TableIndex::kMaxRows> sized;
   for (StoredChunk* chunk = recorder.begin(); chunk != recorder.end(); ++chunk) {
     if (chunk->field < 0) continue;
+    // The canonical form puts the size chunk before the chunk it counts.
+    const int16_t size_row = index.size_of[static_cast<size_t>(chunk->field)];
+    if (size_row >= 0 && (chunk == recorder.begin() || (chunk - 1)->field != size_row)) recorder.MarkDeviating();
     const int16_t counted = index.counted[static_cast<size_t>(chunk->field)];
     if (counted < 0) continue;
     sized.set(static_cast<size_t>(counted));

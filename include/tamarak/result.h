@@ -46,10 +46,11 @@ struct Result {
   // Reading a binary file: whether any of its text went beyond ASCII, so
   // that the code page mattered.
   bool non_ascii_text = false;
-  // Reading a binary file: whether it held structure that is written back
-  // in its regular form (a chunk id or length with leading zero groups, a
-  // record cut short by the end of the file), so that writing it again
-  // will not give back the same bytes. Everything else comes back as read.
+  // Reading a binary file: whether it had structure that reading tolerates
+  // but writing cannot repeat (a nested record that does not fill its
+  // chunk, a size chunk that disagrees with what it counts, a chunk header
+  // in a longer form than needed). Such a file is written in the regular
+  // form; every other file comes back byte for byte.
   bool irregular = false;
 
   bool ok() const { return status == Status::kOk; }
