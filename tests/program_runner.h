@@ -25,18 +25,19 @@ const char kFullTrace[] =
 
 using Outcome = ProgramRun;
 
-// Whether this binary runs under AddressSanitizer, which reserves terabytes
-// of address space, so that no limit on it can be set for the programs.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// Whether this binary runs under AddressSanitizer or ThreadSanitizer, which
+// reserve terabytes of address space, so that no limit on it can be set
+// for the programs.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerReservesAddressSpace = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerReservesAddressSpace = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerReservesAddressSpace = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerReservesAddressSpace = false;
 #endif
 
 // "Save05" for slot 5.

@@ -236,7 +236,7 @@ TEST_F(ProgramsTest, MemoryThatRunsOutIsAFailureWithStatusOne) {
 #ifdef _WIN32
   GTEST_SKIP() << "no shell here to limit a program's address space";
 #endif
-  if (test::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  if (test::kSanitizerReservesAddressSpace) GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
   Save big = test::SampleSave();
   big.title.hero_name.assign(20 << 20, 'a');  // 20 MiB, in an address space of 40 MB
   PutDocument("Save03.xml", big);
