@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "save_generator.h"
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
 
 namespace {
-
-using tamarak::LsdFile;
 
 struct Sample {
   std::string label;
@@ -22,31 +20,21 @@ struct Sample {
   std::string xml;
 };
 
-std::string BinaryOf(const tamarak::Save& save) {
-  tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, "1252");
-  LsdFile::WriteBinary(save, out, false);
-  return out.Bytes();
+tamarak::Options Western() {
+  tamarak::Options options;
+  options.encoding = "1252";
+  return options;
 }
 
-std::string XmlOf(const tamarak::Save& save) {
-  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-  LsdFile::WriteDocument(save, out);
-  return out.Text();
-}
-
-// The loads are timed without making the input stream (a copy of the
-// sample) and without destroying the loaded record, which a program does
-// once, at exit.
+// The loads are timed without destroying the loaded record, which a
+// program does once, at exit.
 void BinaryLoad(benchmark::State& state, const Sample* sample) {
   for (auto _ : state) {
-    state.PauseTiming();
-    auto in = std::make_unique<tamarak::LcfInputStream>(tamarak::LcfInputStream::FromMemory{}, sample->binary, "1252");
-    state.ResumeTiming();
-    auto save = LsdFile::ReadBinary(*in, sample->label);
+    auto save = std::make_unique<tamarak::Save>();
+    if (!tamarak::ReadBinary(sample->binary, *save, Western())) state.SkipWithError("the save does not load");
     benchmark::DoNotOptimize(save.get());
     state.PauseTiming();
     save.reset();
-    in.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample->binary.size()));
@@ -56,34 +44,25 @@ void BinaryLoad(benchmark::State& state, const Sample* sample) {
 // out of the figures.
 void BinarySave(benchmark::State& state, const Sample* sample) {
   for (auto _ : state) {
-    tamarak::LcfOutputStream out("/dev/null", "1252");
-    LsdFile::WriteBinary(sample->save, out, false);
-    out.Close();
+    if (!tamarak::SaveBinary("/dev/null", sample->save, Western())) state.SkipWithError("the save was not written");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample->binary.size()));
 }
 
 void XmlWrite(benchmark::State& state, const Sample* sample) {
   for (auto _ : state) {
-    tamarak::XmlOutput out("/dev/null");
-    LsdFile::WriteDocument(sample->save, out);
-    out.Close();
+    if (!tamarak::SaveDocument("/dev/null", sample->save, Western())) state.SkipWithError("the document was not written");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample->xml.size()));
 }
 
 void XmlRead(benchmark::State& state, const Sample* sample) {
   for (auto _ : state) {
-    state.PauseTiming();
-    auto in = std::make_unique<tamarak::XmlInput>(tamarak::XmlInput::FromMemory{}, sample->xml);
-    state.ResumeTiming();
-    bool well_formed = false;
-    auto save = LsdFile::ReadDocument(*in, &well_formed);
+    auto save = std::make_unique<tamarak::Save>();
+    if (!tamarak::ReadDocument(sample->xml, *save, Western())) state.SkipWithError("the document does not read");
     benchmark::DoNotOptimize(save.get());
     state.PauseTiming();
-    if (!well_formed) state.SkipWithError("document not well-formed");
     save.reset();
-    in.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample->xml.size()));
@@ -127,8 +106,8 @@ int main(int argc, char** argv) {
     Sample& sample = samples[i];
     sample.label = shapes[i].first;
     sample.save = bench::MakeSave(shapes[i].second);
-    sample.binary = BinaryOf(sample.save);
-    sample.xml = XmlOf(sample.save);
+    tamarak::WriteBinary(sample.save, sample.binary, Western());
+    tamarak::WriteDocument(sample.save, sample.xml, Western());
     std::fprintf(stderr, "%s: binary %zu bytes, XML %zu bytes\n", sample.label.c_str(), sample.binary.size(),
                  sample.xml.size());
     benchmark::RegisterBenchmark(("BinaryLoad/" + sample.label).c_str(), BinaryLoad, &sample);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "save_generator.h"
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
 
 int main(int argc, char** argv) {
   if (argc != 8) {
@@ -13,14 +13,9 @@ int main(int argc, char** argv) {
   bench::SaveShape shape{std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                          std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
   tamarak::Save save = bench::MakeSave(shape);
-  tamarak::LcfOutputStream out(argv[1], "1252");
-  if (!out.IsOk()) return 1;
-  try {
-    tamarak::LsdFile::WriteBinary(save, out, false);
-    out.Close();
-  } catch (const tamarak::LcfError& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    return 1;
-  }
-  return 0;
+  tamarak::Options options;
+  options.encoding = "1252";
+  tamarak::Result result = tamarak::SaveBinary(argv[1], save, options);
+  if (!result) std::fprintf(stderr, "%s", result.message.c_str());
+  return result ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 
 namespace tamarak {
 
-std::string ErrorMessage;
+thread_local std::string ErrorMessage;
 
 void SetErrorMessage(const char* format, ...) {
   va_list args;

@@ -48,12 +48,12 @@ Result CheckCodePage(const Options& options) {
                  Message("The code page %s cannot be converted here.\n", options.encoding.c_str()));
 }
 
-// The empty name is the default code page, which is 1252 here (see
-// TextEncoding); a document records the number actually used, so that it
-// says the same wherever it is read.
+// The empty name is the default code page (see TextEncoding: the ANSI code
+// page on Windows, 1252 elsewhere); a document records the number actually
+// used, so that it says the same wherever it is read.
 std::string CodePageNumber(const std::string& encoding) {
   int number = std::atoi(encoding.c_str());
-  return std::to_string(number > 0 ? number : 1252);
+  return std::to_string(number > 0 ? number : TextEncoding::DefaultCodePage());
 }
 
 bool ReadHeader(LcfInputStream& stream, const char* header) {

@@ -98,8 +98,8 @@ Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const 
   in.LimitProblemsReported(options.max_problems_reported);
   Result result;
   bool found = false;
-  in.InstallHandler(new DocumentRootXmlHandler(Kind::document_root, result.encoding,
-                                               [&out, &found](XmlInput& reader) { Kind::BeginXml(out, reader, &found); }));
+  auto begin = [&out, &found](XmlInput& reader) { Kind::BeginXml(out, reader, &found); };
+  in.InstallHandler(new DocumentRootXmlHandler(Kind::document_root, result.encoding, begin));
   bool well_formed = in.Parse();
   result.problems = in.Problems();
   const char* file = name.c_str();
@@ -158,7 +158,8 @@ Result WriteBinary(const Root& root, std::string& bytes, const Options& options)
   try {
     file_operations::WriteBinaryTo(root, stream, options);
   } catch (const LcfError& error) {
-    return file_operations::Failure(Status::kCannotWrite, file_operations::Message("Couldn't write (memory): %s.\n", error.what()));
+    return file_operations::Failure(Status::kCannotWrite,
+                                    file_operations::Message("Couldn't write (memory): %s.\n", error.what()));
   }
   file_operations::ReportReplacements(stream, "(memory)", options);
   bytes = stream.Bytes();
@@ -172,7 +173,8 @@ Result SaveBinary(const std::string& path, const Root& root, const Options& opti
   const char* missing = RootFormat<Root>::missing;
   return file_operations::WriteReplacing(path, missing, [&](const std::string& temp) {
     LcfOutputStream stream(temp, options.encoding);
-    if (!stream.IsOk()) return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
+    if (!stream.IsOk())
+      return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
     try {
       file_operations::WriteBinaryTo(root, stream, options);
       stream.Close();
@@ -213,7 +215,8 @@ Result SaveDocument(const std::string& path, const Root& root, const Options& op
   const char* missing = RootFormat<Root>::missing;
   return file_operations::WriteReplacing(path, missing, [&](const std::string& temp) {
     XmlOutput out(temp);
-    if (!out.IsOk()) return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
+    if (!out.IsOk())
+      return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
     file_operations::WriteDocumentTo(root, out, options);
     if (!out.Close())
       return file_operations::Failure(

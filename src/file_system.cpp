@@ -102,6 +102,30 @@ std::FILE* OpenForReading(const std::string& path) {
 #endif
 }
 
+// OpenInputFile, also giving the size the opened file had when checked.
+Result OpenChecked(const std::string& path, uint64_t limit, std::FILE*& out, uint64_t& size) {
+  out = nullptr;
+  FileStat info;
+  // Checked before opening: opening a FIFO would wait for a writer, and a
+  // directory opens on some systems only to fail at the first read.
+  if (StatPath(path, info) != 0) {
+    int error = errno;
+    if (IsLink(path)) return Failure(Status::kMissing, path, "it is a link to a file that does not exist");
+    return OpenFailure(path, error);
+  }
+  Result checked = CheckInfo(path, info, limit);
+  if (!checked) return checked;
+  std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
+  if (!file) return OpenFailure(path, errno);
+  // Checked again on what was opened, in case the path changed meanwhile.
+  if (StatOpen(file.get(), info) != 0) return Failure(Status::kUnreadable, path, DescribeError(errno));
+  checked = CheckInfo(path, info, limit);
+  if (!checked) return checked;
+  size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  out = file.release();
+  return Result();
+}
+
 }  // namespace
 
 std::string DescribeError(int error) {
@@ -125,40 +149,26 @@ std::string DescribeSize(uint64_t bytes) {
 }
 
 Result OpenInputFile(const std::string& path, uint64_t limit, std::FILE*& out) {
-  out = nullptr;
-  FileStat info;
-  // Checked before opening: opening a FIFO would wait for a writer, and a
-  // directory opens on some systems only to fail at the first read.
-  if (StatPath(path, info) != 0) {
-    int error = errno;
-    if (IsLink(path)) return Failure(Status::kMissing, path, "it is a link to a file that does not exist");
-    return OpenFailure(path, error);
-  }
-  Result checked = CheckInfo(path, info, limit);
-  if (!checked) return checked;
-  std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
-  if (!file) return OpenFailure(path, errno);
-  // Checked again on what was opened, in case the path changed meanwhile.
-  if (StatOpen(file.get(), info) != 0) return Failure(Status::kUnreadable, path, DescribeError(errno));
-  checked = CheckInfo(path, info, limit);
-  if (!checked) return checked;
-  out = file.release();
-  return Result();
+  uint64_t size = 0;
+  return OpenChecked(path, limit, out, size);
 }
 
 Result ReadWholeFile(const std::string& path, uint64_t limit, std::string& out) {
   out.clear();
   std::FILE* opened = nullptr;
-  Result result = OpenInputFile(path, limit, opened);
+  uint64_t size = 0;
+  Result result = OpenChecked(path, limit, opened, size);
   if (!result) return result;
   std::unique_ptr<std::FILE, FileCloser> file(opened);
-  FileStat info;
-  // The size is only a hint: a file may grow or shrink while it is read, so
-  // the blocks read are what counts, and they stop at the limit.
-  if (StatOpen(file.get(), info) == 0 && info.st_size > 0)
-    out.reserve(static_cast<size_t>(static_cast<uint64_t>(info.st_size)));
+  // The size is only a hint: a file may grow or shrink while it is read, and
+  // some report none (those of /proc), so the blocks read are what counts,
+  // and they stop at the limit.
+  out.reserve(static_cast<size_t>(size));
   char block[65536];
   size_t got;
+  // Cleared so that a read error the library does not explain is not
+  // described by an earlier call's errno.
+  errno = 0;
   while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
     if (out.size() + got > limit) {
       out.clear();

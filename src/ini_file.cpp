@@ -71,7 +71,7 @@ IniFile::IniFile(const std::string& filename) {
     values_.clear();
     open_result_.status = Status::kUnreadable;
     open_result_.message = "Couldn't read " + filename + ": " +
-                           (error ? std::strerror(error) : "the system could not read it") + ".\n";
+                           (error ? DescribeError(error) : "the system could not read it") + ".\n";
   }
   std::fclose(file);
 }

@@ -74,35 +74,28 @@ void ValueCodec<std::vector<EventCommand>>::WriteValue(const std::vector<EventCo
   for (int i = 0; i < 4; ++i) stream.WriteInt(0);
 }
 
+namespace {
+// The element of one command and its members' elements, in document order.
+const char kElement[] = "EventCommand";
+const XmlMember<EventCommand> kMembers[] = {
+    TAMARAK_XML_MEMBER(EventCommand, code),
+    TAMARAK_XML_MEMBER(EventCommand, indent),
+    TAMARAK_XML_MEMBER(EventCommand, string),
+    TAMARAK_XML_MEMBER(EventCommand, parameters),
+};
+
+XmlTarget Member(EventCommand& command, const char* name) { return FindXmlMember(kMembers, command, name); }
+}  // namespace
+
 void ValueCodec<std::vector<EventCommand>>::WriteValueXml(const char* name, const std::vector<EventCommand>& value,
                                                           XmlOutput& out) {
   out.BeginElement(name);
-  for (const EventCommand& command : value) {
-    out.BeginElement("EventCommand");
-    out.WriteElement("code", command.code);
-    out.WriteElement("indent", command.indent);
-    out.WriteElement("string", command.string);
-    out.WriteElement("parameters", command.parameters);
-    out.EndElement("EventCommand");
-  }
+  for (const EventCommand& command : value) WriteXmlMembers(kMembers, command, kElement, out);
   out.EndElement(name);
 }
 
-namespace {
-XmlTarget EventCommandMember(EventCommand& command, const char* name) {
-  if (!std::strcmp(name, "code")) return TargetOf(command.code);
-  if (!std::strcmp(name, "indent")) return TargetOf(command.indent);
-  if (!std::strcmp(name, "string")) return TargetOf(command.string);
-  if (!std::strcmp(name, "parameters")) return TargetOf(command.parameters);
-  return {};
-}
-}  // namespace
-
-using EventCommandFieldsXmlHandler = MemberFieldsXmlHandler<EventCommand>;
-using EventCommandListXmlHandler = MemberListXmlHandler<EventCommand>;
-
 void ValueCodec<std::vector<EventCommand>>::BeginValueXml(std::vector<EventCommand>& value, XmlInput& in) {
-  in.InstallHandler(new EventCommandListXmlHandler(value, "EventCommand", &EventCommandMember));
+  in.InstallHandler(new MemberListXmlHandler<EventCommand>(value, kElement, &Member));
 }
 
 }  // namespace tamarak

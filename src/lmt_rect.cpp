@@ -35,32 +35,74 @@ Parameters Parameters::WithSetup(int32_t n) {
   return parameters;
 }
 
+// Each of the three records has members of one kind, stored in the order
+// of its member table; the table also names each member's element, so the
+// binary form, writing and reading all follow it.
+namespace {
+
+template <class Record, class T>
+struct TableMember {
+  const char* name;
+  T Record::*member;
+};
+
+// The table entry of member NAME of RECORD; the element is named after it.
+#define TAMARAK_TABLE_MEMBER(RECORD, NAME) \
+  { #NAME, &RECORD::NAME }
+
+// The member whose element is `name`, or null.
+template <class Record, class T, size_t N>
+T* FindMember(const TableMember<Record, T> (&table)[N], Record& record, const char* name) {
+  for (const TableMember<Record, T>& entry : table)
+    if (std::strcmp(entry.name, name) == 0) return &(record.*entry.member);
+  return nullptr;
+}
+
+// `field` holding the record's element, which holds one element per member.
+template <class Record, class T, size_t N>
+void WriteMembers(const TableMember<Record, T> (&table)[N], const char* field, const char* element,
+                  const Record& record, XmlOutput& out) {
+  out.BeginElement(field);
+  out.BeginElement(element);
+  for (const TableMember<Record, T>& entry : table) out.WriteElement(entry.name, record.*entry.member);
+  out.EndElement(element);
+  out.EndElement(field);
+}
+
+const char kRectElement[] = "Rect";
+const TableMember<Rect, int32_t> kRectSides[] = {
+    TAMARAK_TABLE_MEMBER(Rect, l), TAMARAK_TABLE_MEMBER(Rect, t), TAMARAK_TABLE_MEMBER(Rect, r),
+    TAMARAK_TABLE_MEMBER(Rect, b)};
+
+const char kParametersElement[] = "Parameters";
+const TableMember<Parameters, std::vector<int16_t>> kParameterLists[] = {
+    TAMARAK_TABLE_MEMBER(Parameters, maxhp),   TAMARAK_TABLE_MEMBER(Parameters, maxsp),
+    TAMARAK_TABLE_MEMBER(Parameters, attack),  TAMARAK_TABLE_MEMBER(Parameters, defense),
+    TAMARAK_TABLE_MEMBER(Parameters, spirit),  TAMARAK_TABLE_MEMBER(Parameters, agility)};
+
+const char kEquipmentElement[] = "Equipment";
+const TableMember<Equipment, int16_t> kEquipmentIds[] = {
+    TAMARAK_TABLE_MEMBER(Equipment, weapon_id), TAMARAK_TABLE_MEMBER(Equipment, shield_id),
+    TAMARAK_TABLE_MEMBER(Equipment, armor_id),  TAMARAK_TABLE_MEMBER(Equipment, helmet_id),
+    TAMARAK_TABLE_MEMBER(Equipment, accessory_id)};
+
+#undef TAMARAK_TABLE_MEMBER
+
+}  // namespace
+
 // --- Rect ---------------------------------------------------------------
 
 void ValueCodec<Rect>::ReadValue(Rect& value, LcfInputStream& stream, uint32_t length) {
   if (length != 16) throw ChunkLengthError("length == 16");
-  stream.Read(value.l);
-  stream.Read(value.t);
-  stream.Read(value.r);
-  stream.Read(value.b);
+  for (const auto& side : kRectSides) stream.Read(value.*side.member);
 }
 
 void ValueCodec<Rect>::WriteValue(const Rect& value, LcfOutputStream& stream) {
-  stream.Write(value.l);
-  stream.Write(value.t);
-  stream.Write(value.r);
-  stream.Write(value.b);
+  for (const auto& side : kRectSides) stream.Write(value.*side.member);
 }
 
 void ValueCodec<Rect>::WriteValueXml(const char* name, const Rect& value, XmlOutput& out) {
-  out.BeginElement(name);
-  out.BeginElement("Rect");
-  out.WriteElement("l", value.l);
-  out.WriteElement("t", value.t);
-  out.WriteElement("r", value.r);
-  out.WriteElement("b", value.b);
-  out.EndElement("Rect");
-  out.EndElement(name);
+  WriteMembers(kRectSides, name, kRectElement, value, out);
 }
 
 namespace {
@@ -76,36 +118,27 @@ XmlTarget RectSide(int32_t& side) {
 }
 
 XmlTarget RectMember(Rect& rect, const char* name) {
-  if (!std::strcmp(name, "l")) return RectSide(rect.l);
-  if (!std::strcmp(name, "t")) return RectSide(rect.t);
-  if (!std::strcmp(name, "r")) return RectSide(rect.r);
-  if (!std::strcmp(name, "b")) return RectSide(rect.b);
-  return {};
+  int32_t* side = FindMember(kRectSides, rect, name);
+  return side ? RectSide(*side) : XmlTarget{};
 }
 }  // namespace
 
 void ValueCodec<Rect>::BeginValueXml(Rect& value, XmlInput& in) {
   in.InstallHandler(new SingleElementXmlHandler(
-      "Rect", [&value] { return new MemberFieldsXmlHandler<Rect>(value, &RectMember); }));
+      kRectElement, [&value] { return new MemberFieldsXmlHandler<Rect>(value, &RectMember); }));
 }
 
 // --- Parameters ---------------------------------------------------------
 
 namespace {
-std::vector<int16_t> Parameters::*const kParameterLists[] = {
-    &Parameters::maxhp,   &Parameters::maxsp,  &Parameters::attack,
-    &Parameters::defense, &Parameters::spirit, &Parameters::agility};
-const char* const kParameterNames[] = {"maxhp", "maxsp", "attack", "defense", "spirit", "agility"};
-
 XmlTarget ParametersMember(Parameters& parameters, const char* name) {
-  for (int i = 0; i < 6; ++i)
-    if (!std::strcmp(name, kParameterNames[i])) return TargetOf(parameters.*kParameterLists[i]);
-  return {};
+  std::vector<int16_t>* list = FindMember(kParameterLists, parameters, name);
+  return list ? TargetOf(*list) : XmlTarget{};
 }
 }  // namespace
 
 void ValueCodec<Parameters>::ReadValue(Parameters& value, LcfInputStream& stream, uint32_t length) {
-  for (auto list : kParameterLists) stream.Read(value.*list, length / 6);
+  for (const auto& list : kParameterLists) stream.Read(value.*list.member, length / 6);
   // A length that is no multiple of 12 leaves bytes that belong to no list;
   // step over them so that the next chunk is read where it starts (the
   // chunk keeps them with its stored bytes).
@@ -121,59 +154,46 @@ void ValueCodec<Parameters>::ReadValue(Parameters& value, LcfInputStream& stream
 // cut. The bytes written always match the size given.
 void ValueCodec<Parameters>::WriteValue(const Parameters& value, LcfOutputStream& stream) {
   size_t count = value.maxhp.size();
-  for (auto list : kParameterLists) {
-    const std::vector<int16_t>& entries = value.*list;
+  for (const auto& list : kParameterLists) {
+    const std::vector<int16_t>& entries = value.*list.member;
     for (size_t i = 0; i < count; ++i) stream.Write(i < entries.size() ? entries[i] : int16_t{0});
   }
 }
 
 void ValueCodec<Parameters>::WriteValueXml(const char* name, const Parameters& value, XmlOutput& out) {
-  out.BeginElement(name);
-  out.BeginElement("Parameters");
-  for (int i = 0; i < 6; ++i) out.WriteElement(kParameterNames[i], value.*kParameterLists[i]);
-  out.EndElement("Parameters");
-  out.EndElement(name);
+  WriteMembers(kParameterLists, name, kParametersElement, value, out);
 }
 
 void ValueCodec<Parameters>::BeginValueXml(Parameters& value, XmlInput& in) {
   in.InstallHandler(new SingleElementXmlHandler(
-      "Parameters", [&value] { return new MemberFieldsXmlHandler<Parameters>(value, &ParametersMember); }));
+      kParametersElement, [&value] { return new MemberFieldsXmlHandler<Parameters>(value, &ParametersMember); }));
 }
 
 // --- Equipment ----------------------------------------------------------
 
 namespace {
-int16_t Equipment::*const kEquipmentIds[] = {&Equipment::weapon_id, &Equipment::shield_id, &Equipment::armor_id,
-                                             &Equipment::helmet_id, &Equipment::accessory_id};
-const char* const kEquipmentNames[] = {"weapon_id", "shield_id", "armor_id", "helmet_id", "accessory_id"};
-
 XmlTarget EquipmentMember(Equipment& equipment, const char* name) {
-  for (int i = 0; i < 5; ++i)
-    if (!std::strcmp(name, kEquipmentNames[i])) return TargetOf(equipment.*kEquipmentIds[i]);
-  return {};
+  int16_t* id = FindMember(kEquipmentIds, equipment, name);
+  return id ? TargetOf(*id) : XmlTarget{};
 }
 }  // namespace
 
 void ValueCodec<Equipment>::ReadValue(Equipment& value, LcfInputStream& stream, uint32_t length) {
   if (length != 10) throw ChunkLengthError("length == 10");
-  for (auto id : kEquipmentIds) stream.Read(value.*id);
+  for (const auto& id : kEquipmentIds) stream.Read(value.*id.member);
 }
 
 void ValueCodec<Equipment>::WriteValue(const Equipment& value, LcfOutputStream& stream) {
-  for (auto id : kEquipmentIds) stream.Write(value.*id);
+  for (const auto& id : kEquipmentIds) stream.Write(value.*id.member);
 }
 
 void ValueCodec<Equipment>::WriteValueXml(const char* name, const Equipment& value, XmlOutput& out) {
-  out.BeginElement(name);
-  out.BeginElement("Equipment");
-  for (int i = 0; i < 5; ++i) out.WriteElement(kEquipmentNames[i], value.*kEquipmentIds[i]);
-  out.EndElement("Equipment");
-  out.EndElement(name);
+  WriteMembers(kEquipmentIds, name, kEquipmentElement, value, out);
 }
 
 void ValueCodec<Equipment>::BeginValueXml(Equipment& value, XmlInput& in) {
   in.InstallHandler(new SingleElementXmlHandler(
-      "Equipment", [&value] { return new MemberFieldsXmlHandler<Equipment>(value, &EquipmentMember); }));
+      kEquipmentElement, [&value] { return new MemberFieldsXmlHandler<Equipment>(value, &EquipmentMember); }));
 }
 
 }  // namespace tamarak

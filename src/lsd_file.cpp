@@ -30,16 +30,6 @@ void NoteFailure(const Result& result, const Options& options) {
 
 double LsdFile::Timestamp() { return SaveTimestamp(); }
 
-std::unique_ptr<Save> LsdFile::ReadBinary(LcfInputStream& stream, const std::string& name) {
-  if (!file_operations::ReadHeader(stream, RootFormat<Save>::header)) {
-    SetErrorMessage(RootFormat<Save>::wrong_kind, name.c_str());
-    return nullptr;
-  }
-  auto save = std::make_unique<Save>();
-  RootFormat<Save>::ReadBody(*save, stream);
-  return save;
-}
-
 std::unique_ptr<Save> LsdFile::LoadBinary(const std::string& filename) {
   Options options = GameOptions();
   auto save = std::make_unique<Save>();
@@ -47,12 +37,6 @@ std::unique_ptr<Save> LsdFile::LoadBinary(const std::string& filename) {
   if (result) return save;
   NoteFailure(result, options);
   return nullptr;
-}
-
-void LsdFile::WriteBinary(const Save& save, LcfOutputStream& stream, bool trace) {
-  Options options;
-  options.trace = trace;
-  file_operations::WriteBinaryTo(save, stream, options);
 }
 
 // The caller's record gets the timestamp that was written, as it always did.
@@ -66,16 +50,6 @@ bool LsdFile::SaveBinary(const std::string& filename, Save& save) {
   save.title.timestamp = previous;
   NoteFailure(result, options);
   return false;
-}
-
-std::unique_ptr<Save> LsdFile::ReadDocument(XmlInput& input, bool* well_formed, bool* holds_save) {
-  auto save = std::make_unique<Save>();
-  Result result = file_operations::ReadDocumentFrom(input, "(memory)", *save, Options());
-  if (well_formed)
-    *well_formed = result.status != Status::kNotWellFormed && result.status != Status::kUnreadable &&
-                   result.status != Status::kTooLarge;
-  if (holds_save) *holds_save = result.status != Status::kNoRecord;
-  return save;
 }
 
 std::unique_ptr<Save> LsdFile::LoadDocument(const std::string& filename, bool* well_formed, bool* holds_save) {
@@ -94,10 +68,6 @@ std::unique_ptr<Save> LsdFile::LoadDocument(const std::string& filename, bool* w
   if (well_formed) *well_formed = result.status != Status::kNotWellFormed;
   if (holds_save) *holds_save = result.status != Status::kNoRecord;
   return save;
-}
-
-void LsdFile::WriteDocument(const Save& save, XmlOutput& out) {
-  file_operations::WriteDocumentTo(save, out, Options());
 }
 
 bool LsdFile::SaveDocument(const std::string& filename, const Save& save) {

@@ -11,8 +11,5 @@ namespace tamarak {
 #define TAMARAK_FLAG(NAME) {&Set::NAME, #NAME},
 #define TAMARAK_FLAG_SET_END(T) {nullptr, nullptr}};
 #include "tamarak/tables/flags.def"
-#undef TAMARAK_FLAG_SET
-#undef TAMARAK_FLAG
-#undef TAMARAK_FLAG_SET_END
 
 }  // namespace tamarak

@@ -1,5 +1,5 @@
-// Replacing a file on POSIX systems: mkstemp beside the target, fsync, then
-// rename, which replaces the target in one step.
+// Replacing a file on POSIX systems: a new file beside the target, fsync,
+// then rename, which replaces the target in one step.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 
 #include "file_system.h"
 #include "tamarak/replacement_file.h"
@@ -32,6 +31,11 @@ std::string FollowLinks(const std::string& path) {
     char next[PATH_MAX];
     ssize_t length = readlink(current.c_str(), next, sizeof next);
     if (length < 0) return current;  // not a link: the name to create
+    if (static_cast<size_t>(length) == sizeof next) {
+      // Cut off: what the buffer holds names some other file.
+      errno = ENAMETOOLONG;
+      return std::string();
+    }
     std::string target(next, static_cast<size_t>(length));
     current = target[0] == '/' ? target : FolderOf(current) + "/" + target;
   }
@@ -53,6 +57,7 @@ std::string ResolveTarget(const std::string& target) {
 std::string FolderError(int error, const std::string& folder) {
   if (error == EACCES) return "permission denied in the folder " + folder;
   if (error == ENOENT || error == ENOTDIR) return "the folder " + folder + " does not exist";
+  if (error == EEXIST) return "no free name for a temporary file in the folder " + folder;
   return DescribeError(error);
 }
 
@@ -66,13 +71,35 @@ std::string RefusalOf(const std::string& path, const struct stat& existing) {
   return std::string();
 }
 
-// mkstemp makes the file private; give it the mode the target has, or the
-// one a newly created file would get.
-mode_t ModeFor(bool exists, const struct stat& existing) {
-  if (exists) return existing.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// Creates a new, empty temporary file beside the target and returns its
+// name; empty, with errno set, when none can be created. Created with 0666,
+// it gets the mode a new file would get (the umask applies) without this
+// process changing its umask, which other threads would see; a replaced
+// file's mode is copied over.
+std::string CreateTemporary(const std::string& target, const struct stat* existing) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string name = target + kTemporarySuffix + RandomTemporaryLetters();
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::string();
+    }
+    // A file system without modes may refuse; the file is still good.
+    if (existing) fchmod(fd, existing->st_mode & 07777);
+    close(fd);
+    return name;
+  }
+  errno = EEXIST;
+  return std::string();
+}
+
+// A rename is on disk only once its folder is: without this, a crash soon
+// after a write reported done could bring the old file back.
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 // Removes what interrupted writes of `target` left behind: its temporary
@@ -86,7 +113,7 @@ void RemoveStaleTemporaries(const std::string& target) {
   const time_t now = std::time(nullptr);
   while (const dirent* entry = readdir(dir)) {
     if (!IsTemporaryOf(entry->d_name, name)) continue;
-    std::string path = folder + "/" + entry->d_name;
+    std::string path = SiblingPath(target, entry->d_name);
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if (now - info.st_mtime > kStaleTemporarySeconds) unlink(path.c_str());
@@ -113,17 +140,8 @@ ReplacementFile::ReplacementFile(const std::string& target) : target_(ResolveTar
     direct_ = true;
     return;
   }
-  std::string pattern = target_ + kTemporarySuffix + std::string(kTemporaryRandomLength, 'X');
-  std::vector<char> path(pattern.begin(), pattern.end());
-  path.push_back('\0');
-  int fd = mkstemp(path.data());
-  if (fd < 0) {
-    error_ = FolderError(errno, FolderOf(target_));
-    return;
-  }
-  fchmod(fd, ModeFor(exists, existing));
-  close(fd);
-  temp_ = path.data();
+  temp_ = CreateTemporary(target_, exists ? &existing : nullptr);
+  if (temp_.empty()) error_ = FolderError(errno, FolderOf(target_));
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -133,7 +151,9 @@ ReplacementFile::~ReplacementFile() {
 bool ReplacementFile::Commit() {
   if (temp_.empty()) return false;
   if (direct_) return true;
-  int fd = open(temp_.c_str(), O_RDONLY);
+  // For writing: the temporary file has the target's mode, which may let
+  // its owner write but not read it.
+  int fd = open(temp_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     error_ = DescribeError(errno);
     return false;
@@ -150,6 +170,7 @@ bool ReplacementFile::Commit() {
     return false;
   }
   committed_ = true;
+  SyncFolder(FolderOf(target_));
   RemoveStaleTemporaries(target_);
   return true;
 }

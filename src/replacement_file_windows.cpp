@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <random>
 
 #include "file_system.h"
 #include "tamarak/replacement_file.h"
@@ -14,9 +13,6 @@
 namespace tamarak {
 
 namespace {
-
-// Tries before giving up on finding a free temporary name.
-constexpr int kNameAttempts = 100;
 
 std::string DescribeWindowsError(DWORD code) {
   switch (code) {
@@ -35,15 +31,6 @@ std::string DescribeWindowsError(DWORD code) {
   }
 }
 
-std::string RandomLetters() {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static thread_local std::mt19937 random(std::random_device{}() ^ GetCurrentProcessId() ^
-                                          static_cast<unsigned>(GetTickCount64()));
-  std::string letters;
-  for (size_t i = 0; i < kTemporaryRandomLength; ++i) letters += kAlphabet[random() % (sizeof kAlphabet - 1)];
-  return letters;
-}
-
 // Why an existing target may not be replaced; empty when it may (or when
 // it does not exist).
 std::string RefusalOf(const std::string& target) {
@@ -57,8 +44,8 @@ std::string RefusalOf(const std::string& target) {
 // Creates a new, empty temporary file beside the target and returns its
 // name; empty, with `error` set, when none can be created.
 std::string CreateTemporary(const std::string& target, std::string& error) {
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = target + kTemporarySuffix + RandomLetters();
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string name = target + kTemporarySuffix + RandomTemporaryLetters();
     HANDLE file = CreateFileW(WidePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -104,7 +91,6 @@ int64_t FileTimeSeconds(const FILETIME& time) {
 // files older than ten minutes. A younger one may belong to a write that
 // is still going on.
 void RemoveStaleTemporaries(const std::string& target) {
-  const std::string folder = FolderOf(target);
   const std::string name = NameOf(target);
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(WidePath(target + kTemporarySuffix + "*").c_str(), &found);
@@ -117,7 +103,7 @@ void RemoveStaleTemporaries(const std::string& target) {
     if (!IsTemporaryOf(entry, name)) continue;
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     if (now - FileTimeSeconds(found.ftLastWriteTime) > kStaleTemporarySeconds)
-      DeleteFileW(WidePath(folder + "\\" + entry).c_str());
+      DeleteFileW(WidePath(SiblingPath(target, entry)).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }

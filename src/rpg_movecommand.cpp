@@ -81,40 +81,37 @@ int32_t ValueCodec<std::vector<MoveCommand>>::ValueSize(const std::vector<MoveCo
   return size;
 }
 
+namespace {
+// The element of one command and its members' elements, in document order;
+// a parameter is written only for the codes that carry it.
+const char kElement[] = "MoveCommand";
+bool WritesString(const MoveCommand& command) { return CarriesString(command.command_id); }
+bool WritesA(const MoveCommand& command) { return CarriesA(command.command_id); }
+bool WritesBC(const MoveCommand& command) { return CarriesBC(command.command_id); }
+XmlMember<MoveCommand> When(XmlMember<MoveCommand> member, bool (*written)(const MoveCommand&)) {
+  member.written = written;
+  return member;
+}
+const XmlMember<MoveCommand> kMembers[] = {
+    TAMARAK_XML_MEMBER(MoveCommand, command_id),
+    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_string), &WritesString),
+    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_a), &WritesA),
+    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_b), &WritesBC),
+    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_c), &WritesBC),
+};
+
+XmlTarget Member(MoveCommand& command, const char* name) { return FindXmlMember(kMembers, command, name); }
+}  // namespace
+
 void ValueCodec<std::vector<MoveCommand>>::WriteValueXml(const char* name, const std::vector<MoveCommand>& value,
                                                          XmlOutput& out) {
   out.BeginElement(name);
-  for (const MoveCommand& command : value) {
-    int32_t code = command.command_id;
-    out.BeginElement("MoveCommand");
-    out.WriteElement("command_id", code);
-    if (CarriesString(code)) out.WriteElement("parameter_string", command.parameter_string);
-    if (CarriesA(code)) out.WriteElement("parameter_a", command.parameter_a);
-    if (CarriesBC(code)) {
-      out.WriteElement("parameter_b", command.parameter_b);
-      out.WriteElement("parameter_c", command.parameter_c);
-    }
-    out.EndElement("MoveCommand");
-  }
+  for (const MoveCommand& command : value) WriteXmlMembers(kMembers, command, kElement, out);
   out.EndElement(name);
 }
 
-namespace {
-XmlTarget MoveCommandMember(MoveCommand& command, const char* name) {
-  if (!std::strcmp(name, "command_id")) return TargetOf(command.command_id);
-  if (!std::strcmp(name, "parameter_string")) return TargetOf(command.parameter_string);
-  if (!std::strcmp(name, "parameter_a")) return TargetOf(command.parameter_a);
-  if (!std::strcmp(name, "parameter_b")) return TargetOf(command.parameter_b);
-  if (!std::strcmp(name, "parameter_c")) return TargetOf(command.parameter_c);
-  return {};
-}
-}  // namespace
-
-using MoveCommandFieldsXmlHandler = MemberFieldsXmlHandler<MoveCommand>;
-using MoveCommandListXmlHandler = MemberListXmlHandler<MoveCommand>;
-
 void ValueCodec<std::vector<MoveCommand>>::BeginValueXml(std::vector<MoveCommand>& value, XmlInput& in) {
-  in.InstallHandler(new MoveCommandListXmlHandler(value, "MoveCommand", &MoveCommandMember));
+  in.InstallHandler(new MemberListXmlHandler<MoveCommand>(value, kElement, &Member));
 }
 
 }  // namespace tamarak

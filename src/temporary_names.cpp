@@ -1,5 +1,8 @@
 #include "temporary_names.h"
 
+#include <chrono>
+#include <random>
+
 namespace tamarak {
 
 namespace {
@@ -23,6 +26,17 @@ bool IsTemporaryOf(const std::string& name, const std::string& target_name) {
   return true;
 }
 
+std::string RandomTemporaryLetters() {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // The clock keeps two processes whose random devices agree apart; a name
+  // that is taken anyway is tried again by the caller.
+  static thread_local std::mt19937 random(
+      std::random_device{}() ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::string letters;
+  for (size_t i = 0; i < kTemporaryRandomLength; ++i) letters += kAlphabet[random() % (sizeof kAlphabet - 1)];
+  return letters;
+}
+
 std::string FolderOf(const std::string& path) {
   size_t slash = LastSeparator(path);
   if (slash == std::string::npos) return ".";
@@ -33,6 +47,11 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   size_t slash = LastSeparator(path);
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string SiblingPath(const std::string& path, const std::string& name) {
+  size_t slash = LastSeparator(path);
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
 }
 
 }  // namespace tamarak

@@ -26,8 +26,10 @@ bool ReadChunkId(const std::string& text, int32_t& id) {
     if (digit < 0) return false;
     value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
   }
-  if (value == 0 || value > INT32_MAX) return false;
-  id = static_cast<int32_t>(value);
+  // Every 32-bit id the binary reader can meet is written, as unsigned hex,
+  // those that come out negative in an int32 included.
+  if (value == 0 || value > UINT32_MAX) return false;
+  id = static_cast<int32_t>(static_cast<uint32_t>(value));
   return true;
 }
 

@@ -9,7 +9,8 @@
 #include <map>
 
 #include "run_program.h"
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "test_support.h"
 
 namespace test {
@@ -24,18 +25,19 @@ const char kFullTrace[] =
 
 using Outcome = ProgramRun;
 
-// Whether this binary runs under AddressSanitizer, which reserves terabytes
-// of address space, so that no limit on it can be set for the programs.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// Whether this binary runs under AddressSanitizer or ThreadSanitizer, which
+// reserve terabytes of address space, so that no limit on it can be set
+// for the programs.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerReservesAddressSpace = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerReservesAddressSpace = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerReservesAddressSpace = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerReservesAddressSpace = false;
 #endif
 
 // "Save05" for slot 5.
@@ -66,38 +68,16 @@ class ProgramsTest : public ::testing::Test {
     return files;
   }
 
-  static std::string Binary(const tamarak::Save& save) {
-    tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, "");
-    tamarak::LsdFile::WriteBinary(save, out, false);
-    return out.Bytes();
-  }
-  static std::string Document(const tamarak::Save& save) {
-    tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-    tamarak::LsdFile::WriteDocument(save, out);
-    return out.Text();
-  }
+  // The save as the game folder's file, in the default code page.
   void PutDocument(const std::string& name, const tamarak::Save& save = SampleSave()) {
-    WriteFile(game_.File(name), Document(save));
+    ASSERT_TRUE(tamarak::SaveDocument(game_.File(name), save));
   }
   void PutBinary(const std::string& name, const tamarak::Save& save = SampleSave()) {
-    WriteFile(game_.File(name), Binary(save));
+    ASSERT_TRUE(tamarak::SaveBinary(game_.File(name), save));
   }
   void PutFile(const std::string& name, const std::string& bytes) { WriteFile(game_.File(name), bytes); }
 
   ScratchDir game_;  // the current folder, as for the programs
 };
-
-// Whether this process may read a file without read permission, or write
-// into a folder without write permission (root may). Permission tests skip
-// only then; CI runs them again as an unprivileged user.
-inline bool PermissionsAreBypassed() {
-  ScratchDir probe(false);
-  std::string file = probe.File("locked");
-  WriteFile(file, "x");
-  std::filesystem::permissions(file, std::filesystem::perms::none);
-  std::FILE* opened = std::fopen(file.c_str(), "rb");
-  if (opened) std::fclose(opened);
-  return opened != nullptr;
-}
 
 }  // namespace test

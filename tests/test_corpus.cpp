@@ -3,12 +3,13 @@
 #include <filesystem>
 
 #include "run_program.h"
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "test_support.h"
 
 namespace {
 
-using tamarak::LsdFile;
+using tamarak::Result;
 using tamarak::Save;
 using Program = test::ProgramRun;
 
@@ -17,16 +18,13 @@ Program RunHere(const char* program, const std::string& args) {
   return test::RunProgram(program, test::ShellWords(args), std::filesystem::current_path().string(), "", 120);
 }
 
-std::string Document(const Save& save) {
-  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-  LsdFile::WriteDocument(save, out);
-  return out.Text();
-}
-
 // The first line where the two saves' documents differ, to say what went
 // wrong when two saves are not equal.
 std::string FirstDifference(const Save& a, const Save& b) {
-  std::istringstream left(Document(a)), right(Document(b));
+  std::string first, second;
+  tamarak::WriteDocument(a, first);
+  tamarak::WriteDocument(b, second);
+  std::istringstream left(first), right(second);
   std::string l, r;
   for (int line = 1; std::getline(left, l); ++line) {
     if (!std::getline(right, r)) return "second document ends at line " + std::to_string(line);
@@ -52,12 +50,19 @@ size_t TimestampOffset(const std::string& file) {
   return file.compare(at, 2, std::string("\x01\x08", 2)) == 0 ? at + 2 : std::string::npos;
 }
 
+// The code page of the game in the current folder, as the programs take it.
+tamarak::Options GameOptions() {
+  tamarak::Options options;
+  options.encoding = tamarak::GameEncoding(".");
+  return options;
+}
+
 // Unpacks and packs Save01.lsd of the current folder; the packed save must
 // be the original byte for byte, apart from the timestamp packsave stamps.
 void ExpectConvertsBothWays(bool expect_quiet_unpack) {
-  tamarak::ErrorMessage.clear();
-  auto original = LsdFile::LoadBinary("Save01.lsd");
-  ASSERT_TRUE(original) << tamarak::ErrorMessage;
+  Save original;
+  Result loaded = tamarak::LoadBinary("Save01.lsd", original, GameOptions());
+  ASSERT_TRUE(loaded) << loaded.message;
   const std::string original_bytes = test::ReadFile("Save01.lsd");
 
   Program unpack = RunHere(TAMARAK_UNPACKSAVE, "1");
@@ -75,10 +80,11 @@ void ExpectConvertsBothWays(bool expect_quiet_unpack) {
   ASSERT_GE(pack.out.size(), done.size());
   EXPECT_EQ(pack.out.substr(pack.out.size() - done.size()), done);
 
-  auto packed = LsdFile::LoadBinary("Save01.lsd");
-  ASSERT_TRUE(packed) << tamarak::ErrorMessage;
-  packed->title.timestamp = original->title.timestamp;
-  EXPECT_TRUE(*packed == *original) << FirstDifference(*original, *packed);
+  Save packed;
+  loaded = tamarak::LoadBinary("Save01.lsd", packed, GameOptions());
+  ASSERT_TRUE(loaded) << loaded.message;
+  packed.title.timestamp = original.title.timestamp;
+  EXPECT_TRUE(packed == original) << FirstDifference(original, packed);
 
   // A save that stored no timestamp gains one; the comparison above covers it.
   size_t timestamp = TimestampOffset(original_bytes);
@@ -113,15 +119,13 @@ TEST_P(CorpusRoundTrip, ConvertsBothWaysWithoutLoss) {
   // kept as its bytes, without a warning.
   const bool damaged_chunk = std::string(GetParam().file) == "off-Save01-panorama.lsd";
   ExpectConvertsBothWays(true);
+  Save save;
+  ASSERT_TRUE(tamarak::LoadBinary("Save01.lsd", save, GameOptions()));
   if (GetParam().face1_name) {
-    auto save = LsdFile::LoadBinary("Save01.lsd");
-    ASSERT_TRUE(save);
-    EXPECT_EQ(save->title.face1_name, GetParam().face1_name) << "text decoded with the game's code page";
+    EXPECT_EQ(save.title.face1_name, GetParam().face1_name) << "text decoded with the game's code page";
   }
   if (damaged_chunk) {
-    auto save = LsdFile::LoadBinary("Save01.lsd");
-    ASSERT_TRUE(save);
-    EXPECT_EQ(save->unknown_70, -1) << "the kept chunk leaves the default";
+    EXPECT_EQ(save.unknown_70, -1) << "the kept chunk leaves the default";
   }
 }
 
@@ -146,9 +150,10 @@ TEST(CorpusBad, PlaceholderTextIsNoSave) {
   if (!std::filesystem::exists(source)) GTEST_SKIP() << "no corpus at " << TAMARAK_CORPUS_DIR;
   test::ScratchDir game;
   CopyWritable(source, "Save05.lsd");
-  tamarak::ErrorMessage.clear();
-  EXPECT_FALSE(LsdFile::LoadBinary("Save05.lsd"));
-  EXPECT_EQ(tamarak::ErrorMessage, "Save05.lsd is not a valid RPG2000 save.\n");
+  Save save;
+  Result result = tamarak::LoadBinary("Save05.lsd", save);
+  EXPECT_EQ(result.status, tamarak::Status::kWrongKind);
+  EXPECT_EQ(result.message, "Save05.lsd is not a valid RPG2000 save.\n");
 
   Program unpack = RunHere(TAMARAK_UNPACKSAVE, "5");
   EXPECT_EQ(unpack.status, 1);
@@ -162,8 +167,8 @@ TEST(CorpusExample, SampleSaveConvertsBothWays) {
   CopyWritable(std::string(TAMARAK_EXAMPLES_DIR) + "/RPG_RT.ini", "RPG_RT.ini");
   ExpectConvertsBothWays(true);
   // Its hero's name is stored in code page 1252 (E9 for the accent).
-  auto save = LsdFile::LoadBinary("Save01.lsd");
-  ASSERT_TRUE(save);
-  EXPECT_EQ(save->title.hero_name, "Caf\xC3\xA9 Alex");
+  Save save;
+  ASSERT_TRUE(tamarak::LoadBinary("Save01.lsd", save, GameOptions()));
+  EXPECT_EQ(save.title.hero_name, "Caf\xC3\xA9 Alex");
   EXPECT_NE(test::ReadFile("Save01.xml").find("<hero_name>Caf\xC3\xA9 Alex</hero_name>"), std::string::npos);
 }

@@ -200,19 +200,7 @@ TEST(DatabaseTables, DefaultConstructorsSetTheTableDefaults) {
 // One Fill per record type, declared first so that the value fillers below
 // can recurse into nested records and record lists.
 #define TAMARAK_RECORD(T) void Fill(T& record, int seed);
-#define TAMARAK_RECORD_WITH_ID(T) TAMARAK_RECORD(T)
-#define TAMARAK_FIELD(...)
-#define TAMARAK_SIZE(...)
-#define TAMARAK_END(T)
-#include "tamarak/tables/shared.def"
-#include "tamarak/tables/save.def"
-#include "tamarak/tables/database.def"
-#include "tamarak/tables/map.def"
-#undef TAMARAK_RECORD
-#undef TAMARAK_RECORD_WITH_ID
-#undef TAMARAK_FIELD
-#undef TAMARAK_SIZE
-#undef TAMARAK_END
+#include "fixtures/all_tables.def"
 
 int Mix(int seed, int k) { return (seed * 31 + k * 7 + 3) % 10007; }
 
@@ -299,9 +287,6 @@ void FillValue(std::vector<EventCommand>& value, const std::vector<EventCommand>
   (void)index;                  \
   }
 #include "tamarak/tables/flags.def"
-#undef TAMARAK_FLAG_SET
-#undef TAMARAK_FLAG
-#undef TAMARAK_FLAG_SET_END
 
 // A nested record.
 template <class R>
@@ -323,21 +308,11 @@ void FillValue(std::vector<R>& value, const std::vector<R>&, int seed) {
   void Fill(T& record, int seed) {       \
     const T defaults{};                  \
     int k = 0;
-#define TAMARAK_RECORD_WITH_ID(T) TAMARAK_RECORD(T)
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) FillValue(record.NAME, defaults.NAME, Mix(seed, k++));
-#define TAMARAK_SIZE(...)
 #define TAMARAK_END(T) \
   (void)k;             \
   }
-#include "tamarak/tables/shared.def"
-#include "tamarak/tables/save.def"
-#include "tamarak/tables/database.def"
-#include "tamarak/tables/map.def"
-#undef TAMARAK_RECORD
-#undef TAMARAK_RECORD_WITH_ID
-#undef TAMARAK_FIELD
-#undef TAMARAK_SIZE
-#undef TAMARAK_END
+#include "fixtures/all_tables.def"
 
 size_t ReadBer(const std::string& bytes, size_t& pos) {
   size_t value = 0;
@@ -440,23 +415,11 @@ int FieldCount() {
 
 #define TAMARAK_RECORD(T) \
   {#T, StructInfo<T>::name, FieldCount<T>(), StructInfo<T>::has_id, &RoundTrip<T>},
-#define TAMARAK_RECORD_WITH_ID(T) TAMARAK_RECORD(T)
-#define TAMARAK_FIELD(...)
-#define TAMARAK_SIZE(...)
-#define TAMARAK_END(T)
 std::vector<RecordType> AllRecordTypes() {
   return {
-#include "tamarak/tables/shared.def"
-#include "tamarak/tables/save.def"
-#include "tamarak/tables/database.def"
-#include "tamarak/tables/map.def"
+#include "fixtures/all_tables.def"
   };
 }
-#undef TAMARAK_RECORD
-#undef TAMARAK_RECORD_WITH_ID
-#undef TAMARAK_FIELD
-#undef TAMARAK_SIZE
-#undef TAMARAK_END
 
 TEST(AllTables, EveryRecordTypeRoundTripsThroughBothForms) {
   const std::vector<RecordType> types = AllRecordTypes();

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map.h"
 #include "test_support.h"
@@ -14,7 +15,6 @@ namespace {
 
 using tamarak::LcfInputStream;
 using tamarak::LcfOutputStream;
-using tamarak::LsdFile;
 using tamarak::Save;
 using tamarak::StructInfo;
 
@@ -32,29 +32,33 @@ const RealSave kSaves[] = {
 };
 
 std::unique_ptr<Save> ReadSave(const std::string& bytes, const std::string& encoding, bool* irregular = nullptr) {
-  LcfInputStream in(LcfInputStream::FromMemory{}, bytes, encoding);
-  auto save = LsdFile::ReadBinary(in, "input");
-  if (irregular) *irregular = in.Irregular();
-  return save;
+  auto save = std::make_unique<Save>();
+  tamarak::Options options;
+  options.encoding = encoding;
+  tamarak::Result result = tamarak::ReadBinary(bytes, *save, options);
+  EXPECT_TRUE(result) << result.message;
+  if (irregular) *irregular = result.irregular;
+  return result ? std::move(save) : nullptr;
 }
 
 std::string SaveBytes(const Save& save, const std::string& encoding) {
-  LcfOutputStream out(LcfOutputStream::ToMemory{}, encoding);
-  LsdFile::WriteBinary(save, out, false);
-  return out.Bytes();
+  tamarak::Options options;
+  options.encoding = encoding;
+  std::string bytes;
+  EXPECT_TRUE(tamarak::WriteBinary(save, bytes, options));
+  return bytes;
 }
 
-std::string SaveDocument(const Save& save) {
-  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-  LsdFile::WriteDocument(save, out);
-  return out.Text();
+std::string DocumentOf(const Save& save) {
+  std::string text;
+  EXPECT_TRUE(tamarak::WriteDocument(save, text));
+  return text;
 }
 
 std::unique_ptr<Save> ReadSaveDocument(const std::string& document) {
-  tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, document);
-  bool well_formed = false;
-  auto save = LsdFile::ReadDocument(in, &well_formed);
-  EXPECT_TRUE(well_formed);
+  auto save = std::make_unique<Save>();
+  tamarak::Result result = tamarak::ReadDocument(document, *save);
+  EXPECT_TRUE(result) << result.message;
   return save;
 }
 
@@ -261,7 +265,7 @@ TEST(FaithfulRoundTrip, RealSavesComeBackByteForByteThroughTheDocument) {
       auto save = ReadSave(original, encoding);
       ASSERT_TRUE(save);
       testing::internal::CaptureStderr();
-      auto back = ReadSaveDocument(SaveDocument(*save));
+      auto back = ReadSaveDocument(DocumentOf(*save));
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
       EXPECT_EQ(FirstDifference(SaveBytes(*back, encoding), original), "");
     }
@@ -275,7 +279,7 @@ TEST(FaithfulRoundTrip, ChangingGoldChangesOnlyTheInventoryChunk) {
     if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
     auto save = ReadSave(original, real.encoding);
     ASSERT_TRUE(save);
-    std::string document = SaveDocument(*save);
+    std::string document = DocumentOf(*save);
     const std::regex gold("<gold>[0-9]+</gold>");
     ASSERT_TRUE(std::regex_search(document, gold));
     auto edited = ReadSaveDocument(std::regex_replace(document, gold, "<gold>123456</gold>"));
@@ -303,12 +307,12 @@ TEST(FaithfulRoundTrip, DocumentWithoutAdditionsPacksToTheCanonicalForm) {
     if (original.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
     auto save = ReadSave(original, real.encoding);
     ASSERT_TRUE(save);
-    const std::string plain = WithoutAdditions(SaveDocument(*save));
-    ASSERT_NE(plain, SaveDocument(*save)) << "every real save has additions";
+    const std::string plain = WithoutAdditions(DocumentOf(*save));
+    ASSERT_NE(plain, DocumentOf(*save)) << "every real save has additions";
     auto from_plain = ReadSaveDocument(plain);
     ASSERT_TRUE(from_plain);
     // Read without additions, the save writes the document it came from...
-    EXPECT_EQ(SaveDocument(*from_plain), plain);
+    EXPECT_EQ(DocumentOf(*from_plain), plain);
     // ... and packs to bytes in which no record differs from the canonical
     // form: read again, nothing gives any record a layout, so the document
     // is the same once more.
@@ -317,7 +321,7 @@ TEST(FaithfulRoundTrip, DocumentWithoutAdditionsPacksToTheCanonicalForm) {
     auto reread = ReadSave(canonical, real.encoding, &irregular);
     ASSERT_TRUE(reread);
     EXPECT_FALSE(irregular);
-    EXPECT_EQ(SaveDocument(*reread), plain);
+    EXPECT_EQ(DocumentOf(*reread), plain);
     EXPECT_LT(canonical.size(), original.size());
   }
 }

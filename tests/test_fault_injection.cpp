@@ -1,11 +1,14 @@
 // Damaged and hostile input: every load ends in a save or a clear failure,
 // never in a crash, a hang or an allocation the input cannot justify.
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <random>
 
 #include "fuzz_checks.h"
+#include "tamarak/files.h"
 #include "tamarak/lsd_file.h"
+#include "tamarak/rpg_save.h"
 #include "test_support.h"
 
 // The replacement allocator below pairs malloc with free on purpose.
@@ -14,18 +17,31 @@
 #endif
 
 // The largest single allocation since the last reset, to show that sizes
-// read from a file are checked before memory is taken for them.
+// read from a file are checked before memory is taken for them. Atomic:
+// other tests allocate from several threads at once.
 namespace {
-size_t largest_allocation = 0;
+std::atomic<size_t> largest_allocation{0};
 }
 
 void* operator new(size_t size) {
-  if (size > largest_allocation) largest_allocation = size;
+  size_t seen = largest_allocation.load(std::memory_order_relaxed);
+  while (size > seen && !largest_allocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+  }
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+// The standard library's temporary buffers (std::stable_sort) take memory
+// with the nothrow form; it must come from the same malloc as the rest.
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -33,18 +49,13 @@ using namespace tamarak;
 
 std::string Header() { return test::FromHex("0B") + "LcfSaveData"; }
 
-// Loads bytes as a save; "" when they load, else the failure text.
+// Loads bytes as a save; "" when they load, else the failure's message.
 std::string LoadResult(const std::string& bytes) {
-  LcfInputStream in(LcfInputStream::FromMemory{}, bytes, "1252");
-  try {
-    testing::internal::CaptureStderr();
-    auto save = LsdFile::ReadBinary(in, "save");
-    testing::internal::GetCapturedStderr();
-    return save ? "" : "not a save";
-  } catch (const LcfError& error) {
-    testing::internal::GetCapturedStderr();
-    return error.what();
-  }
+  test::RecordingSink warnings;
+  Options options;
+  options.diagnostics = &warnings;
+  Save save;
+  return ReadBinary(bytes, save, options).message;
 }
 
 struct HugeCase {
@@ -104,12 +115,14 @@ TEST(FaultInjection, RandomByteFlipsNeverCrash) {
   EXPECT_GT(rejected, 0);
 }
 
-std::unique_ptr<Save> LoadDocumentText(const std::string& text, bool& well_formed, std::string& messages) {
-  XmlInput in(XmlInput::FromMemory{}, text);
-  testing::internal::CaptureStderr();
-  auto save = LsdFile::ReadDocument(in, &well_formed);
-  messages = testing::internal::GetCapturedStderr();
-  return save;
+// Reads the document; `messages` gets what went to the sink, one per line.
+Result LoadDocumentText(const std::string& text, Save& save, std::string& messages) {
+  test::RecordingSink sink;
+  Options options;
+  options.diagnostics = &sink;
+  Result result = ReadDocument(text, save, options);
+  for (const std::string& line : sink.Lines()) messages += line + "\n";
+  return result;
 }
 
 // Nesting far beyond any real document is refused (each open element costs
@@ -120,11 +133,10 @@ TEST(FaultInjection, DeeplyNestedDocumentIsRefusedWithoutCrashing) {
   for (int i = 0; i < depth; ++i) text += "<x>";
   for (int i = 0; i < depth; ++i) text += "</x>";
   text += "<hero_level>7</hero_level></SaveTitle></title></Save></LSD>\n";
-  bool well_formed = false;
+  Save save;
   std::string messages;
-  auto save = LoadDocumentText(text, well_formed, messages);
-  ASSERT_TRUE(save);
-  EXPECT_FALSE(well_formed);
+  Result result = LoadDocumentText(text, save, messages);
+  EXPECT_FALSE(result.ok());
   EXPECT_NE(messages.find("nested more than 64 deep"), std::string::npos) << messages.substr(0, 300);
   EXPECT_LT(messages.size(), 10000u);
 }
@@ -133,12 +145,10 @@ TEST(FaultInjection, VeryLongTextIsKeptWhole) {
   std::string name(8 << 20, 'a');
   std::string text = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD><Save><title><SaveTitle><hero_name>" + name +
                      "</hero_name></SaveTitle></title></Save></LSD>\n";
-  bool well_formed = false;
+  Save save;
   std::string messages;
-  auto save = LoadDocumentText(text, well_formed, messages);
-  ASSERT_TRUE(save);
-  EXPECT_TRUE(well_formed);
-  EXPECT_EQ(save->title.hero_name.size(), name.size());
+  EXPECT_TRUE(LoadDocumentText(text, save, messages));
+  EXPECT_EQ(save.title.hero_name.size(), name.size());
 }
 
 // The document is read as UTF-8 whatever it declares, so a declaration of
@@ -147,12 +157,10 @@ TEST(FaultInjection, UnknownEncodingDeclarationIsReadAsUtf8) {
   std::string text =
       "<?xml version=\"1.1\" encoding=\"x-no-such-encoding\"?>\n<LSD><Save><title><SaveTitle>"
       "<hero_name>Caf\xC3\xA9</hero_name></SaveTitle></title></Save></LSD>\n";
-  bool well_formed = false;
+  Save save;
   std::string messages;
-  auto save = LoadDocumentText(text, well_formed, messages);
-  ASSERT_TRUE(save);
-  EXPECT_TRUE(well_formed) << messages;
-  EXPECT_EQ(save->title.hero_name, "Caf\xC3\xA9");
+  EXPECT_TRUE(LoadDocumentText(text, save, messages)) << messages;
+  EXPECT_EQ(save.title.hero_name, "Caf\xC3\xA9");
 }
 
 }  // namespace
@@ -162,7 +170,8 @@ namespace {
 // A list whose file ends before its count would otherwise get default
 // elements made up for the missing ones.
 TEST(FaultInjection, ListCutShortByTheEndOfTheFileIsDamage) {
-  EXPECT_EQ(LoadResult(Header() + test::FromHex("6C 03 02 01 00")), "list ends before its count");
+  EXPECT_EQ(LoadResult(Header() + test::FromHex("6C 03 02 01 00")),
+            "(memory) is damaged at byte 17 (list ends before its count).\n");
 }
 
 // The message names the byte where the data runs out, not the file's end.
@@ -170,8 +179,10 @@ TEST(FaultInjection, DamageIsReportedWhereTheDataRunsOut) {
   test::ScratchDir dir;
   // A picture name of 9 bytes of which 2 are there, from byte 18 on.
   test::WriteFile("Save01.lsd", Header() + test::FromHex("67 06 01 01 01 09 41 42"));
-  EXPECT_FALSE(LsdFile::LoadBinary("Save01.lsd"));
-  EXPECT_EQ(ErrorMessage, "Save01.lsd is damaged at byte 18 (chunk runs past the end of the file).\n");
+  Save save;
+  Result result = LoadBinary("Save01.lsd", save);
+  EXPECT_EQ(result.offset, 18);
+  EXPECT_EQ(result.message, "Save01.lsd is damaged at byte 18 (chunk runs past the end of the file).\n");
 }
 
 // A chunk length of six bytes once wrapped around to 0, so that a damaged
@@ -189,14 +200,17 @@ TEST(FaultInjection, OverlongCompressedIntegersAreDamageWhereTheyStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
     test::WriteFile("Save01.lsd", Header() + test::FromHex(c.hex));
-    EXPECT_FALSE(LsdFile::LoadBinary("Save01.lsd"));
+    Save save;
+    Result result = LoadBinary("Save01.lsd", save);
+    EXPECT_EQ(result.status, Status::kDamaged);
     // The length follows the header's 12 bytes and the chunk's id.
-    EXPECT_EQ(ErrorMessage, std::string("Save01.lsd is damaged at byte 13 (") + c.what + ").\n");
+    EXPECT_EQ(result.message, std::string("Save01.lsd is damaged at byte 13 (") + c.what + ").\n");
   }
 }
 
 // A code page that cannot be converted would fill the document with bytes
-// no XML reader takes; both binary operations refuse it and touch nothing.
+// no XML reader takes; both binary operations of the programs refuse it,
+// naming where it came from, and touch nothing.
 TEST(FaultInjection, UnsupportedCodePageIsRefused) {
   test::ScratchDir dir;
   test::WriteFile("RPG_RT.ini", "[Tamarak]\nEncoding=20932\n");

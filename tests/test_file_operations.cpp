@@ -164,7 +164,7 @@ TEST_F(FileOperationsTest, FailuresSayWhatKindTheyAreAndWhere) {
 }
 
 TEST_F(FileOperationsTest, UnreadableFileIsReportedWithTheSystemsReason) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  if (test::PermissionsAreBypassed()) GTEST_SKIP() << "this user reads files without read permission";
   test::WriteFile(File("Save01.lsd"), test::FromHex(kHeader));
   ASSERT_EQ(chmod(File("Save01.lsd").c_str(), 0), 0);
   Save save;
@@ -212,7 +212,8 @@ TEST_F(FileOperationsTest, DocumentProblemsAreCountedAndReportedWithTheirLine) {
       {"trailing text after a number", inventory("    <gold>12abc</gold>\n"),
        {"(memory):6: Unreadable value '12abc' in field 'gold'"}, rest_read},
       {"a byte out of range",
-       Document("  <system>\n   <SaveSystem>\n    <transition_out>300</transition_out>\n   </SaveSystem>\n  </system>\n"),
+       Document("  <system>\n   <SaveSystem>\n    <transition_out>300</transition_out>\n"
+                "   </SaveSystem>\n  </system>\n"),
        {"(memory):6: Unreadable value '300' in field 'transition_out'"},
        [](const Save& save) { return save.system.transition_out == 255; }},
       {"an unreadable bool",
@@ -405,7 +406,8 @@ TEST(StderrDiagnostics, PrintsOneLineWithWhereItIs) {
   };
   using Severity = tamarak::Diagnostic::Severity;
   const std::vector<Case> cases = {
-      {false, {Severity::kProblem, "Save01.xml", 12, 0, "Unrecognized field 'gld'"}, "line 12: Unrecognized field 'gld'\n"},
+      {false, {Severity::kProblem, "Save01.xml", 12, 0, "Unrecognized field 'gld'"},
+       "line 12: Unrecognized field 'gld'\n"},
       {false, {Severity::kProblem, "Save01.xml", 3, 9, "not well-formed"}, "line 3, column 9: not well-formed\n"},
       {false, {Severity::kWarning, "Save01.lsd", 0, 0, "skipped chunk"}, "Warning: skipped chunk\n"},
       {true, {Severity::kProblem, "Map0001.xml", 2, 0, "x"}, "Map0001.xml: line 2: x\n"},

@@ -171,6 +171,24 @@ TEST(FileSystem, ARegularFileIsReadWhole) {
                                ": it is 195 KiB, larger than any real file of its kind (the limit is 97 KiB).\n");
 }
 
+#ifdef __linux__
+// The files of /proc say they hold nothing and hold more: the limit holds
+// for what is read, not only for the size the system reports.
+TEST(FileSystem, AFileLargerThanItsReportedSizeIsStoppedAtTheLimit) {
+  const std::string path = "/proc/self/status";
+  std::string read;
+  Result whole = tamarak::ReadWholeFile(path, tamarak::kMaxBinaryFileSize, read);
+  if (!whole.ok()) GTEST_SKIP() << "no " << path << ": " << whole.message;
+  ASSERT_GT(read.size(), 16u);
+  Result limited = tamarak::ReadWholeFile(path, 16, read);
+  EXPECT_EQ(limited.status, Status::kTooLarge);
+  EXPECT_EQ(limited.message, "Couldn't read " + path +
+                                 ": it is more than 16 bytes, larger than any real file of its kind (the limit is "
+                                 "16 bytes).\n");
+  EXPECT_TRUE(read.empty());
+}
+#endif
+
 TEST(FileSystem, AnInputFileIsOpenedInBinaryModeAtItsStart) {
   test::ScratchDir dir(false);
   std::string path = dir.File("Save01.xml");

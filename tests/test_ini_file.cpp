@@ -270,7 +270,7 @@ TEST(IniFileGameEncoding, FileThatCannotBeReadIsReportedWithTheReason) {
 }
 
 TEST(IniFileGameEncoding, UnreadableFileIsReportedWithTheReason) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  if (test::PermissionsAreBypassed()) GTEST_SKIP() << "this user reads files without read permission";
   test::ScratchDir dir(false);
   test::WriteFile(dir.File("RPG_RT.ini"), "[Tamarak]\nEncoding=932\n");
   std::filesystem::permissions(dir.File("RPG_RT.ini"), std::filesystem::perms::none);

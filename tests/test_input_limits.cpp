@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "tamarak/input_limits.h"
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "test_support.h"
 
 using tamarak::kMaxElementDepth;
@@ -36,11 +37,13 @@ struct DocumentRead {
 
 DocumentRead ReadDocument(const std::string& document) {
   DocumentRead read;
-  tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, document);
+  read.save = std::make_unique<Save>();
   testing::internal::CaptureStderr();
-  read.save = tamarak::LsdFile::ReadDocument(in, &read.sound);
+  tamarak::Result result = tamarak::ReadDocument(document, *read.save);
   read.diagnostics = testing::internal::GetCapturedStderr();
-  read.refused = in.Refused();
+  read.refused = result.status == tamarak::Status::kTooLarge;
+  read.sound = result.status != tamarak::Status::kTooLarge && result.status != tamarak::Status::kNotWellFormed &&
+               result.status != tamarak::Status::kUnreadable;
   return read;
 }
 
@@ -133,21 +136,15 @@ TEST(InputLimits, ManyUnknownElementsAreNoMemoryBound) {
 }
 
 std::string BinaryOf(const Save& save) {
-  tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, "1252");
-  tamarak::LsdFile::WriteBinary(save, out, false);
-  return out.Bytes();
+  std::string bytes;
+  EXPECT_TRUE(tamarak::WriteBinary(save, bytes));
+  return bytes;
 }
 
-// The message of the LcfError that reading `bytes` throws; empty when it
-// reads.
+// Why reading `bytes` failed; empty when it reads.
 std::string BinaryRefusal(const std::string& bytes) {
-  tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, bytes, "1252");
-  try {
-    tamarak::LsdFile::ReadBinary(in, "input");
-  } catch (const LcfError& error) {
-    return error.what();
-  }
-  return "";
+  Save save;
+  return tamarak::ReadBinary(bytes, save).message;
 }
 
 struct BinaryCase {

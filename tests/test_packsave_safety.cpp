@@ -68,7 +68,8 @@ class PacksaveSafetyTest : public ProgramsTest {
 // the user's real one. The problem is named on its own line, then one line
 // says what to fix.
 TEST_F(PacksaveSafetyTest, DocumentWithAProblemIsNotPacked) {
-  const std::string good = Document(test::SampleSave());
+  std::string good;
+  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), good));
   struct Case {
     const char* what;
     std::string document;
@@ -94,7 +95,8 @@ TEST_F(PacksaveSafetyTest, DocumentWithAProblemIsNotPacked) {
 }
 
 TEST_F(PacksaveSafetyTest, ProblemsAreCountedInTheLastLine) {
-  std::string document = Document(test::SampleSave());
+  std::string document;
+  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document));
   document = WithElement(document, "gold", "<gld>1</gld>");
   document = WithElement(document, "steps", "<steps>many</steps>");
   document = WithElement(document, "hero_level", "<hero_level>1x</hero_level>");
@@ -105,7 +107,8 @@ TEST_F(PacksaveSafetyTest, ProblemsAreCountedInTheLastLine) {
 // A save's element misnamed, or no save at all: packing would put an
 // empty save in place of the real one.
 TEST_F(PacksaveSafetyTest, DocumentWithoutItsSaveIsNotPacked) {
-  const std::string good = Document(test::SampleSave());
+  std::string good;
+  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), good));
   struct Case {
     const char* what;
     std::string document;
@@ -129,7 +132,8 @@ TEST_F(PacksaveSafetyTest, DocumentWithoutItsSaveIsNotPacked) {
 }
 
 TEST_F(PacksaveSafetyTest, DocumentThatIsNotXmlIsNotPacked) {
-  const std::string good = Document(test::SampleSave());
+  std::string good;
+  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), good));
   struct Case {
     const char* what;
     std::string document;
@@ -160,7 +164,10 @@ TEST_F(PacksaveSafetyTest, CleanDocumentIsPacked) {
 // The document says which code page its text was made for; packing it for
 // a game with another one would turn its text into other characters.
 TEST_F(PacksaveSafetyTest, DocumentOfAnotherCodePageIsNotPacked) {
-  const std::string document = WithRootAttributes(Document(test::SampleSave()), " encoding=\"932\"");
+  tamarak::Options made_for_932;
+  made_for_932.encoding = "932";
+  std::string document;
+  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document, made_for_932));
   struct Case {
     const char* what;
     const char* ini;  // RPG_RT.ini, or none
@@ -201,7 +208,9 @@ TEST_F(PacksaveSafetyTest, DocumentOfTheGamesCodePageIsPacked) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(game_.File("RPG_RT.ini"));
     if (c.ini) PutFile("RPG_RT.ini", c.ini);
-    PutFile("Save05.xml", WithRootAttributes(Document(test::SampleSave()), c.attribute));
+    std::string document;
+    ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document));
+    PutFile("Save05.xml", Replaced(document, "<LSD encoding=\"1252\">", std::string("<LSD") + c.attribute + ">"));
     Outcome run = Pack("5");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -220,7 +229,9 @@ TEST_F(PacksaveSafetyTest, SaveNewerThanItsDocumentIsWarnedAbout) {
   EXPECT_EQ(newer.err,
             "Warning: Save07.lsd is newer than Save07.xml: the game may have saved since the document was made; "
             "the save it replaces is kept as Save07.lsd.bak.\n");
-  EXPECT_EQ(test::ReadFile(game_.File("Save07.lsd.bak")), Binary(Save{}));
+  std::string old_save;
+  ASSERT_TRUE(tamarak::WriteBinary(Save{}, old_save));
+  EXPECT_EQ(test::ReadFile(game_.File("Save07.lsd.bak")), old_save);
 
   std::filesystem::last_write_time(game_.File("Save07.lsd"), document_time - std::chrono::hours(1));
   Outcome older = Pack("7");
@@ -246,7 +257,9 @@ TEST_F(PacksaveSafetyTest, ReplacedSaveIsKeptAsBak) {
   EXPECT_EQ(test::ReadFile(game_.File("Save09.lsd.bak")), second_bytes) << "the .bak is replaced each time";
 
   const auto before_failure = Files();
-  PutFile("Save09.xml", WithElement(Document(test::SampleSave()), "gold", "<gld>1</gld>"));
+  std::string document;
+  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document));
+  PutFile("Save09.xml", WithElement(document, "gold", "<gld>1</gld>"));
   auto expected = Files();
   EXPECT_EQ(Pack("9", "k").status, 1);
   EXPECT_EQ(Files(), expected) << "a refused document touches neither the save nor its .bak";

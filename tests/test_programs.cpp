@@ -4,7 +4,6 @@
 
 namespace {
 
-using tamarak::LsdFile;
 using tamarak::Save;
 using test::kFullTrace;
 using test::kPackBanner;
@@ -23,12 +22,12 @@ TEST_F(ProgramsTest, PacksaveWritesTheBinarySaveOfTheSlot) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.rest, "unread\n") << "a successful run does not wait";
 
-  auto packed = LsdFile::LoadBinary(game_.File("Save03.lsd"));
-  ASSERT_TRUE(packed) << tamarak::ErrorMessage;
+  Save packed;
+  ASSERT_TRUE(tamarak::LoadBinary(game_.File("Save03.lsd"), packed));
   Save expected = test::SampleSave();
-  EXPECT_NE(packed->title.timestamp, expected.title.timestamp) << "packsave stamps the save";
-  expected.title.timestamp = packed->title.timestamp;
-  EXPECT_TRUE(*packed == expected);
+  EXPECT_NE(packed.title.timestamp, expected.title.timestamp) << "packsave stamps the save";
+  expected.title.timestamp = packed.title.timestamp;
+  EXPECT_TRUE(packed == expected);
   EXPECT_EQ(Files().size(), 2u) << "no .bak without an old save";
 }
 
@@ -41,11 +40,11 @@ TEST_F(ProgramsTest, UnpacksaveWritesTheDocumentOfTheSlot) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.rest, "unread\n") << "a successful run does not wait";
 
-  bool well_formed = false;
-  auto unpacked = LsdFile::LoadDocument(game_.File("Save12.xml"), &well_formed);
-  ASSERT_TRUE(unpacked);
-  EXPECT_TRUE(well_formed);
-  EXPECT_TRUE(*unpacked == test::SampleSave());
+  Save unpacked;
+  tamarak::Result loaded = tamarak::LoadDocument(game_.File("Save12.xml"), unpacked);
+  ASSERT_TRUE(loaded) << loaded.message;
+  EXPECT_EQ(loaded.encoding, "1252");
+  EXPECT_TRUE(unpacked == test::SampleSave());
   EXPECT_EQ(Files().size(), 3u);
 }
 
@@ -157,7 +156,8 @@ TEST_F(ProgramsTest, EndOfInputAtThePromptEndsTheProgram) {
 // the reason on standard error, exit status 1, one key waited for, and no
 // file of the game folder changed, added or removed.
 TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
-  const std::string sample = Binary(test::SampleSave());
+  std::string sample;
+  ASSERT_TRUE(tamarak::WriteBinary(test::SampleSave(), sample));
   Save unwritable = test::SampleSave();
   // An event command with code 0 cannot be written: it would read back as
   // the end of its list.
@@ -171,7 +171,8 @@ TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
   };
   auto folder = [this](const char* name) { return [=] { std::filesystem::create_directory(game_.File(name)); }; };
   auto put = [this](const char* name, std::string bytes) { return [=] { PutFile(name, bytes); }; };
-  std::string typo = Document(Save{});
+  std::string typo;
+  ASSERT_TRUE(tamarak::WriteDocument(Save{}, typo));
   typo.replace(typo.find("<Save>") + 6, 0, "<gld>965</gld>");
   const std::vector<Case> cases = {
       {"document missing", true, [] {}, "Loading Save Save04.xml failed!\n", "Save04.xml"},
@@ -235,7 +236,7 @@ TEST_F(ProgramsTest, MemoryThatRunsOutIsAFailureWithStatusOne) {
 #ifdef _WIN32
   GTEST_SKIP() << "no shell here to limit a program's address space";
 #endif
-  if (test::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  if (test::kSanitizerReservesAddressSpace) GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
   Save big = test::SampleSave();
   big.title.hero_name.assign(20 << 20, 'a');  // 20 MiB, in an address space of 40 MB
   PutDocument("Save03.xml", big);

@@ -158,6 +158,32 @@ TEST(ReplacementFile, AnImmutableFileIsRefused) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Save01.lsd"}));
 }
 
+// The replacement keeps the mode of the file it replaces; a new file gets
+// the mode any new file gets, the umask applied, and the umask is as it was.
+TEST(ReplacementFile, TheModeOfTheOldFileIsKept) {
+  test::ScratchDir dir(false);
+  const mode_t old_mask = umask(022);
+  std::string target = dir.File("Save01.lsd");
+  test::WriteFile(target, "old");
+  ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+  EXPECT_EQ(Replace(target, "new"), "");
+  struct stat info;
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  // A file its owner may write but not read.
+  ASSERT_EQ(chmod(target.c_str(), 0200), 0);
+  EXPECT_EQ(Replace(target, "newer"), "");
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0200u);
+  EXPECT_EQ(info.st_size, 5);
+
+  std::string fresh = dir.File("Save02.lsd");
+  EXPECT_EQ(Replace(fresh, "new"), "");
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(umask(old_mask), 022u);
+}
+
 #endif
 
 // The finished file cannot take the target's place (here a directory put
@@ -298,6 +324,18 @@ TEST(ReplacementFile, TemporaryNamesAreRecognisedExactly) {
   EXPECT_EQ(tamarak::FolderOf("/Save01.lsd"), "/");
   EXPECT_EQ(tamarak::FolderOf("game/saves/Save01.lsd"), "game/saves");
   EXPECT_EQ(tamarak::NameOf("game/saves/Save01.lsd"), "Save01.lsd");
+  // A temporary file's own path, also beside a file at the root, where
+  // joining the folder and the name with a separator would double it.
+  EXPECT_EQ(tamarak::SiblingPath("game/saves/Save01.lsd", "x"), "game/saves/x");
+  EXPECT_EQ(tamarak::SiblingPath("/Save01.lsd", "x"), "/x");
+  EXPECT_EQ(tamarak::SiblingPath("Save01.lsd", "x"), "x");
+#ifdef _WIN32
+  EXPECT_EQ(tamarak::SiblingPath("\\Save01.lsd", "x"), "\\x");
+  EXPECT_EQ(tamarak::SiblingPath("C:\\Save01.lsd", "x"), "C:\\x");
+#endif
+  // Two names for the same target are not the same name.
+  EXPECT_NE(tamarak::RandomTemporaryLetters(), tamarak::RandomTemporaryLetters());
+  EXPECT_TRUE(tamarak::IsTemporaryOf("Save01.lsd.tmp-" + tamarak::RandomTemporaryLetters(), "Save01.lsd"));
 }
 
 }  // namespace

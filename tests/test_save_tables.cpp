@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "tamarak/lsd_file.h"
+#include "tamarak/rpg_save.h"
 #include "test_support.h"
 
 namespace {

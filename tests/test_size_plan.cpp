@@ -1,16 +1,18 @@
 // Sizes planned once per write must give exactly the bytes of sizing every
 // chunk where it is written.
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "test_support.h"
 
 namespace {
 
 using namespace tamarak;
 
+// The save's root record, with or without the plan.
 std::string Written(const Save& save, bool planning) {
   LcfOutputStream out(LcfOutputStream::ToMemory{}, "932");
   out.SetPlanning(planning);
-  LsdFile::WriteBinary(save, out, false);
+  StructInfo<Save>::WriteFields(save, out, false);
   return out.Bytes();
 }
 
@@ -69,12 +71,12 @@ TEST(SizePlan, RealSavesGiveTheSameBytes) {
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real saves at " << folder;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().string());
-    LcfInputStream in(LcfInputStream::FromMemory{}, test::ReadFile(entry.path().string()), "1252");
-    testing::internal::CaptureStderr();  // the warnings about chunks of later engine versions
-    auto save = LsdFile::ReadBinary(in, entry.path().string());
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(save);
-    EXPECT_EQ(Written(*save, true), Written(*save, false));
+    test::RecordingSink warnings;  // about chunks of later engine versions
+    Options options;
+    options.diagnostics = &warnings;
+    Save save;
+    ASSERT_TRUE(tamarak::LoadBinary(entry.path().string(), save, options));
+    EXPECT_EQ(Written(save, true), Written(save, false));
   }
 }
 

@@ -1,5 +1,6 @@
 // End-to-end check that a default save survives both forms.
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "test_support.h"
 
 TEST(SaveSmoke, DefaultSaveRoundTripsThroughBothForms) {
@@ -10,11 +11,9 @@ TEST(SaveSmoke, DefaultSaveRoundTripsThroughBothForms) {
   test::ReadRecordBytes(bytes, back);
   EXPECT_EQ(back, save);
 
-  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-  tamarak::LsdFile::WriteDocument(save, out);
-  tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, out.Text());
-  bool well_formed = false;
-  auto loaded = tamarak::LsdFile::ReadDocument(in, &well_formed);
-  EXPECT_TRUE(well_formed);
-  EXPECT_EQ(*loaded, save);
+  std::string text;
+  ASSERT_TRUE(tamarak::WriteDocument(save, text));
+  tamarak::Save loaded;
+  EXPECT_TRUE(tamarak::ReadDocument(text, loaded));
+  EXPECT_EQ(loaded, save);
 }

@@ -113,6 +113,21 @@ class RecordingSink : public tamarak::DiagnosticSink {
   std::vector<tamarak::Diagnostic> diagnostics;
 };
 
+// Whether this process may read a file without read permission, or write
+// into a folder without write permission: root may, and so may everyone on
+// Windows, where permission bits only set the read-only attribute.
+// Permission tests skip only then; CI runs them again as an unprivileged
+// user.
+inline bool PermissionsAreBypassed() {
+  ScratchDir probe(false);
+  std::string file = probe.File("locked");
+  WriteFile(file, "x");
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  std::FILE* opened = std::fopen(file.c_str(), "rb");
+  if (opened) std::fclose(opened);
+  return opened != nullptr;
+}
+
 // A record's binary body as WriteRecord writes it.
 template <class S>
 std::string WriteRecordBytes(const S& record, const std::string& encoding = "") {
@@ -240,7 +255,7 @@ void ExpectXmlReadsBack(const std::string& xml, const S& record) {
 // markup characters, lists with ids out of order, move routes and event
 // command lists, counts that disagree with their arrays, and doubles that
 // six digits do not hold. Every text is representable in code page 1252.
-#include "tamarak/lsd_file.h"
+#include "tamarak/rpg_save.h"
 
 namespace test {
 

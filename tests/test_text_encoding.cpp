@@ -127,6 +127,46 @@ TEST(TextEncodingReplacement, BadInputIsReplacedAndConversionGoesOn) {
   }
 }
 
+// UTF-8 that a document may hold but no encoder may accept: each byte of a
+// sequence that is no character is replaced, so that a forbidden form never
+// reaches the save as the character it pretends to be. Valid characters at
+// the edges of the range pass.
+TEST(TextEncodingReplacement, InvalidUtf8FormsAreReplacedBytewise) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    size_t bad_bytes;     // each one U+FFFD in UTF-8, '?' in a code page
+    std::string encoded;  // in 1252 and in 932, which lack these characters
+  };
+  const Case cases[] = {
+      {"overlong slash in two bytes", "\xC0\xAF", 2, "??"},
+      {"overlong slash in three bytes", "\xE0\x80\xAF", 3, "???"},
+      {"overlong slash in four bytes", "\xF0\x80\x80\xAF", 4, "????"},
+      {"a surrogate half", "\xED\xA0\x80", 3, "???"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", 4, "????"},
+      {"a lead byte no UTF-8 has", "\xF8\x88\x80\x80\x80", 5, "?????"},
+      {"a lone continuation byte", "\x80", 1, "?"},
+      {"a four-byte sequence cut short", "\xF0\x9F\x98", 3, "???"},
+      {"U+10FFFF, the last character", "\xF4\x8F\xBF\xBF", 0, "?"},
+      {"U+FFFF, a noncharacter", "\xEF\xBF\xBF", 0, "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string cleaned;
+    for (size_t i = 0; i < c.bad_bytes; ++i) cleaned += kReplacement;
+    if (c.bad_bytes == 0) cleaned = c.utf8;
+    size_t replaced = 99;
+    EXPECT_EQ(test::Hex(TextEncoding::Convert(c.utf8 + "A", "65001", "65001", &replaced)), test::Hex(cleaned + "A"));
+    EXPECT_EQ(replaced, c.bad_bytes);
+    EXPECT_EQ(TextEncoding::RoundTrips(c.utf8, "65001"), c.bad_bytes == 0);
+    for (const char* page : {"1252", "932"}) {
+      SCOPED_TRACE(page);
+      EXPECT_EQ(TextEncoding::Convert(c.utf8 + "A", "65001", page, &replaced), c.encoded + "A");
+      EXPECT_EQ(replaced, c.encoded.size());
+    }
+  }
+}
+
 TEST(TextEncodingPassThrough, UnsupportedCodePageGivesTheTextBack) {
   const std::string sjis = "\x82\xA0";
   const std::string utf8 = "\xC3\xA9";

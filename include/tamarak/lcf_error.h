@@ -25,7 +25,9 @@ class ChunkLengthError : public LcfError {
 };
 
 // The text of the last failed whole-file operation; empty at start.
-extern std::string ErrorMessage;
+// One per thread, so that threads using the old operations do not see
+// each other's failures.
+extern thread_local std::string ErrorMessage;
 
 // Replaces ErrorMessage with the printf-style formatted text (any length).
 void SetErrorMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));

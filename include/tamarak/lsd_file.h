@@ -1,5 +1,7 @@
-// Whole save files: SaveNN.lsd in the game's binary form and SaveNN.xml as
-// an XML document.
+// Whole save files as the two programs used them before the file
+// operations of files.h: the code page from RPG_RT.ini in the current
+// directory, failures in ErrorMessage. Kept only until the programs use
+// files.h; new code uses files.h.
 #pragma once
 
 #include <memory>
@@ -33,14 +35,6 @@ class LsdFile {
   // Writes the save as an XML document, replacing the file only once
   // everything was written; false, with ErrorMessage set, on failure.
   static bool SaveDocument(const std::string& filename, const Save& save);
-
-  // The same conversions on streams the caller made (used by the file
-  // operations above, and by tests, fuzzing and benchmarks on memory).
-  // ReadBinary throws LcfError on damaged data; `name` is for messages.
-  static std::unique_ptr<Save> ReadBinary(LcfInputStream& stream, const std::string& name);
-  static void WriteBinary(const Save& save, LcfOutputStream& stream, bool trace);
-  static std::unique_ptr<Save> ReadDocument(XmlInput& input, bool* well_formed, bool* holds_save = nullptr);
-  static void WriteDocument(const Save& save, XmlOutput& out);
 
   // The current time as a day count since 1899-12-30.
   static double Timestamp();

@@ -16,9 +16,6 @@ namespace tamarak {
 #define TAMARAK_FLAG(NAME) bool NAME = false;
 #define TAMARAK_FLAG_SET_END(T) };
 #include "tamarak/tables/flags.def"
-#undef TAMARAK_FLAG_SET
-#undef TAMARAK_FLAG
-#undef TAMARAK_FLAG_SET_END
 
 #define TAMARAK_FLAG_SET(T) inline bool operator==(const T& a, const T& b) { return true
 #define TAMARAK_FLAG(NAME) && a.NAME == b.NAME
@@ -27,9 +24,6 @@ namespace tamarak {
   }                             \
   inline bool operator!=(const T& a, const T& b) { return !(a == b); }
 #include "tamarak/tables/flags.def"
-#undef TAMARAK_FLAG_SET
-#undef TAMARAK_FLAG
-#undef TAMARAK_FLAG_SET_END
 
 template <class S>
 struct FlagInfo {
@@ -145,11 +139,6 @@ using FlagsFieldsXmlHandler = MemberFieldsXmlHandler<S>;
   const FlagInfo<T> FlagsCodec<T>::flags[];        \
   template <>                                      \
   struct ValueCodec<T> : FlagsCodec<T> {};
-#define TAMARAK_FLAG(NAME)
-#define TAMARAK_FLAG_SET_END(T)
 #include "tamarak/tables/flags.def"
-#undef TAMARAK_FLAG_SET
-#undef TAMARAK_FLAG
-#undef TAMARAK_FLAG_SET_END
 
 }  // namespace tamarak

@@ -2,30 +2,24 @@
 // StructInfo of each of its record types. Included once per table file, in
 // the library source of its group, inside namespace tamarak, after the
 // header that declares its structs and xml_struct.h, with TAMARAK_TABLE
-// defined as the table file's path.
+// defined as the table file's path. A list element's row
+// (TAMARAK_RECORD_WITH_ID) expands as TAMARAK_RECORD by the table's default.
 
 // One descriptor per row.
 #define TAMARAK_RECORD(T) \
   namespace fields_##T {  \
   using Record = T;
-#define TAMARAK_RECORD_WITH_ID(T) TAMARAK_RECORD(T)
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) \
   constexpr TypedFieldInfo<Record, KIND> NAME(ID, #NAME, &Record::NAME);
 #define TAMARAK_SIZE(ID, NAME) \
   constexpr SizeFieldInfo<Record, decltype(Record::NAME)> size_##NAME(ID, &Record::NAME);
 #define TAMARAK_END(T) }
 #include TAMARAK_TABLE
-#undef TAMARAK_RECORD
-#undef TAMARAK_RECORD_WITH_ID
-#undef TAMARAK_FIELD
-#undef TAMARAK_SIZE
-#undef TAMARAK_END
 
 // The table of each record type, in row order, and its StructInfo.
 #define TAMARAK_RECORD(T) \
   namespace fields_##T {  \
   const FieldInfo<T>* const kTable[] = {
-#define TAMARAK_RECORD_WITH_ID(T) TAMARAK_RECORD(T)
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) &NAME,
 #define TAMARAK_SIZE(ID, NAME) &size_##NAME,
 #define TAMARAK_END(T)                                                         \
@@ -39,9 +33,4 @@
   const FieldInfo<T>* const* const StructInfo<T>::fields = fields_##T::kTable; \
   template struct StructInfo<T>;
 #include TAMARAK_TABLE
-#undef TAMARAK_RECORD
-#undef TAMARAK_RECORD_WITH_ID
-#undef TAMARAK_FIELD
-#undef TAMARAK_SIZE
-#undef TAMARAK_END
 #undef TAMARAK_TABLE

@@ -12,7 +12,7 @@
 //
 // Include this header inside namespace tamarak, after reader_struct.h and
 // the hand-written kinds, with TAMARAK_TABLE defined as the table file's
-// path. It declares, for every record type of the file: the struct (an `id`
+// path; the table undefines its row macros itself. It declares, for every record type of the file: the struct (an `id`
 // first for TAMARAK_RECORD_WITH_ID, then one member per field with its
 // default, and last the member `layout`), field-by-field equality, and the StructInfo specialisations that
 // record_descriptors.h defines in the library. The record types a table
@@ -23,14 +23,8 @@
 #define TAMARAK_RECORD(T) struct T {
 #define TAMARAK_RECORD_WITH_ID(T) struct T { int32 id = 0;
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) KIND NAME = DEFAULT;
-#define TAMARAK_SIZE(ID, NAME)
 #define TAMARAK_END(T) StoredLayout layout; };
 #include TAMARAK_TABLE
-#undef TAMARAK_RECORD
-#undef TAMARAK_RECORD_WITH_ID
-#undef TAMARAK_FIELD
-#undef TAMARAK_SIZE
-#undef TAMARAK_END
 
 // Equality, member by member, and the descriptor declarations. The layout
 // takes no part: two records are equal when they hold the same values,
@@ -38,7 +32,6 @@
 #define TAMARAK_RECORD(T) inline bool operator==(const T& a, const T& b) { return true
 #define TAMARAK_RECORD_WITH_ID(T) inline bool operator==(const T& a, const T& b) { return a.id == b.id
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) && a.NAME == b.NAME
-#define TAMARAK_SIZE(ID, NAME)
 #define TAMARAK_END(T)                                                  \
   ;                                                                     \
   }                                                                     \
@@ -49,9 +42,4 @@
   const FieldInfo<T>* const* const StructInfo<T>::fields;               \
   extern template struct StructInfo<T>;
 #include TAMARAK_TABLE
-#undef TAMARAK_RECORD
-#undef TAMARAK_RECORD_WITH_ID
-#undef TAMARAK_FIELD
-#undef TAMARAK_SIZE
-#undef TAMARAK_END
 #undef TAMARAK_TABLE

@@ -12,9 +12,11 @@ class ReplacementFile {
   // Creates an empty temporary file in the target's folder. Ok() is false,
   // and Error() says why, when the target may not be replaced (a directory,
   // a read-only or immutable file) or no file can be created beside it
-  // (missing or read-only folder, full disk). A target that is no regular
-  // file (a device such as /dev/null) is written directly. A link is
-  // followed, also when the file it names does not exist yet.
+  // (missing or read-only folder, full disk). The new file keeps the mode
+  // of the one it replaces. On POSIX systems a target that is no regular
+  // file (a device such as /dev/null) is written directly, and a link is
+  // followed, also when the file it names does not exist yet; on Windows a
+  // link is replaced like a file.
   explicit ReplacementFile(const std::string& target);
   // Removes the temporary file unless Commit() succeeded.
   ~ReplacementFile();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tamarak/xml_reader.h"
+#include "tamarak/xml_writer.h"
 
 namespace tamarak {
 
@@ -40,6 +41,53 @@ struct XmlTarget {
 template <class T>
 XmlTarget TargetOf(T& member) {
   return {&member, [](const std::string& text, void* m) { return XmlInput::Read(text, *static_cast<T*>(m)); }};
+}
+
+// One member of a hand-written record as its document sees it: the name
+// of its child element, how the element's text is read into it, how it is
+// written as that element, and (null: always) when it is written at all.
+// Each kind lists its members once, in a table that both reading and
+// writing go through, so its element names are stated once.
+template <class Record>
+struct XmlMember {
+  const char* name;
+  XmlTarget (*target)(Record& record);
+  void (*write)(const Record& record, const char* name, XmlOutput& out);
+  bool (*written)(const Record& record) = nullptr;
+};
+
+template <class Record, class T, T Record::*M>
+XmlTarget MemberTarget(Record& record) {
+  return TargetOf(record.*M);
+}
+
+template <class Record, class T, T Record::*M>
+void WriteMember(const Record& record, const char* name, XmlOutput& out) {
+  out.WriteElement(name, record.*M);
+}
+
+// The table entry of member NAME of RECORD; the element is named after it.
+#define TAMARAK_XML_MEMBER(RECORD, NAME)                                                     \
+  ::tamarak::XmlMember<RECORD> {                                                            \
+    #NAME, &::tamarak::MemberTarget<RECORD, decltype(RECORD::NAME), &RECORD::NAME>,       \
+        &::tamarak::WriteMember<RECORD, decltype(RECORD::NAME), &RECORD::NAME>            \
+  }
+
+// The target of the member whose element is `name`; empty for none.
+template <class Record, size_t N>
+XmlTarget FindXmlMember(const XmlMember<Record> (&table)[N], Record& record, const char* name) {
+  for (const XmlMember<Record>& member : table)
+    if (std::strcmp(member.name, name) == 0) return member.target(record);
+  return {};
+}
+
+// The record's element `element` holding one child element per member.
+template <class Record, size_t N>
+void WriteXmlMembers(const XmlMember<Record> (&table)[N], const Record& record, const char* element, XmlOutput& out) {
+  out.BeginElement(element);
+  for (const XmlMember<Record>& member : table)
+    if (!member.written || member.written(record)) member.write(record, member.name, out);
+  out.EndElement(element);
 }
 
 // Serves the children of a hand-written record's element: each child names

@@ -2,15 +2,18 @@
 
 #include <cstdlib>
 
+#include "tamarak/text_encoding.h"
+
 namespace {
 
 using tamarak::Result;
 using tamarak::Status;
 
-// The code page the library uses when RPG_RT.ini names none.
-constexpr int kDefaultCodePage = 1252;
+// The code page the library uses when RPG_RT.ini names none: 1252, or the
+// system's ANSI code page on Windows.
+int DefaultCodePage() { return tamarak::TextEncoding::DefaultCodePage(); }
 
-int CodePageNumber(const std::string& name) { return name.empty() ? kDefaultCodePage : std::atoi(name.c_str()); }
+int CodePageNumber(const std::string& name) { return name.empty() ? DefaultCodePage() : std::atoi(name.c_str()); }
 
 std::string Left(const Slot& slot) { return slot.output + " was left as it was.\n"; }
 
@@ -33,7 +36,7 @@ Result Refuse(const Slot& slot, const Result& loaded) {
 
 Result CheckCodePage(const Slot& slot, const std::string& recorded) {
   if (recorded.empty() || CodePageNumber(recorded) == CodePageNumber(slot.encoding)) return Result{};
-  std::string game = slot.encoding.empty() ? std::to_string(kDefaultCodePage) + " (RPG_RT.ini names none)"
+  std::string game = slot.encoding.empty() ? std::to_string(DefaultCodePage()) + " (RPG_RT.ini names none)"
                                            : slot.encoding + " (from RPG_RT.ini)";
   return Failed(Status::kUnsupportedCodePage,
                 slot.input + " was made with code page " + recorded + ", but the game's code page is " + game +

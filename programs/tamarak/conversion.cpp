@@ -10,6 +10,7 @@
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map_tree.h"
 #include "tamarak/rpg_save.h"
+#include "tamarak/text_encoding.h"
 
 namespace {
 
@@ -81,7 +82,10 @@ std::string Encoding(const Invocation& invocation, const Job& job, tamarak::Diag
   return tamarak::GameEncoding(FolderOf(job.is_document ? job.output : job.input), &sink);
 }
 
-int CodePageNumber(const std::string& name) { return name.empty() ? 1252 : std::atoi(name.c_str()); }
+// The empty name: 1252, or the system's ANSI code page on Windows.
+int CodePageNumber(const std::string& name) {
+  return name.empty() ? tamarak::TextEncoding::DefaultCodePage() : std::atoi(name.c_str());
+}
 
 template <class Root>
 Result Unpack(const Job& job, const tamarak::Options& options) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "arguments.h"
+#include "console.h"
 #include "console_window.h"
 #include "conversion.h"
 #include "job_runner.h"
@@ -55,6 +56,7 @@ int Convert(const Invocation& invocation) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(argc, argv);
   std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   if (arguments.empty()) return Usage("");
   Invocation invocation;

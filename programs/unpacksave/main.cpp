@@ -2,6 +2,7 @@
 #include "console.h"
 #include "slot_converter.h"
 #include "tamarak/files.h"
+#include "tamarak/text_encoding.h"
 
 namespace {
 
@@ -14,8 +15,10 @@ tamarak::Options WithCodePage(const Slot& slot) {
 // Without the key, text beyond ASCII may be in any code page; the document
 // would show it wrong without a word said.
 void HintAtTheAssumedCodePage(const Slot& slot) {
-  Warn(slot.input + " holds text beyond ASCII and RPG_RT.ini names no code page, so it was read as 1252 " +
-       "(Western European); if its text looks wrong in " + slot.output +
+  const int assumed = tamarak::TextEncoding::DefaultCodePage();
+  Warn(slot.input + " holds text beyond ASCII and RPG_RT.ini names no code page, so it was read as " +
+       std::to_string(assumed) + (assumed == 1252 ? " (Western European)" : " (the system's code page)") +
+       "; if its text looks wrong in " + slot.output +
        ", set Encoding in the [Tamarak] section of RPG_RT.ini (for example Encoding=932 for Japanese) and unpack "
        "it again.");
 }

@@ -1,5 +1,5 @@
 // Whole save files: the binary container (header, root record, timestamp,
-// trace) and the XML document, and what the four file operations report.
+// trace) and the XML document, through the file operations.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,44 +9,26 @@
 #include <map>
 #include <set>
 
-#include "tamarak/lsd_file.h"
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "test_support.h"
 
 namespace {
 
-using tamarak::ErrorMessage;
-using tamarak::LsdFile;
+using tamarak::Options;
+using tamarak::Result;
 using tamarak::Save;
 
 const char kHeader[] = "0B 4C 63 66 53 61 76 65 44 61 74 61";  // 11, "LcfSaveData"
 
-// Runs every test in a fresh current folder without RPG_RT.ini, so text
-// is in code page 1252.
-class LsdFileTest : public ::testing::Test {
+// Runs every test in a fresh current folder, in the default code page 1252.
+class SaveFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ErrorMessage.clear(); }
-
   std::set<std::string> Entries() const {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
       names.insert(entry.path().filename().string());
     return names;
-  }
-
-  // The save's binary bytes, as a file would hold them.
-  static std::string Bytes(const Save& save) {
-    tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, "");
-    LsdFile::WriteBinary(save, out, false);
-    return out.Bytes();
-  }
-
-  // SaveBinary with its trace kept off the test's output.
-  static bool SaveQuietly(const std::string& name, Save& save, std::string* trace = nullptr) {
-    testing::internal::CaptureStdout();
-    bool ok = LsdFile::SaveBinary(name, save);
-    std::string printed = testing::internal::GetCapturedStdout();
-    if (trace) *trace = printed;
-    return ok;
   }
 
   test::ScratchDir dir_;
@@ -60,16 +42,25 @@ std::string DoubleBytes(double value) {
 
 double DaysNow() { return static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0; }
 
-}  // namespace
-
-TEST_F(LsdFileTest, HeaderAloneLoadsAsDefaultSave) {
-  test::WriteFile("Save01.lsd", test::FromHex(kHeader));
-  auto save = LsdFile::LoadBinary("Save01.lsd");
-  ASSERT_TRUE(save) << ErrorMessage;
-  EXPECT_TRUE(*save == Save{});
+// The stamp and trace the programs ask for.
+Options Stamped() {
+  Options options;
+  options.stamp = true;
+  options.trace = true;
+  return options;
 }
 
-TEST_F(LsdFileTest, FilesWithoutTheHeaderAreRejected) {
+}  // namespace
+
+TEST_F(SaveFilesTest, HeaderAloneLoadsAsDefaultSave) {
+  test::WriteFile("Save01.lsd", test::FromHex(kHeader));
+  Save save = test::SampleSave();
+  Result result = tamarak::LoadBinary("Save01.lsd", save);
+  ASSERT_TRUE(result) << result.message;
+  EXPECT_TRUE(save == Save{});
+}
+
+TEST_F(SaveFilesTest, FilesWithoutTheHeaderAreRejected) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -84,29 +75,32 @@ TEST_F(LsdFileTest, FilesWithoutTheHeaderAreRejected) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ErrorMessage.clear();
     test::WriteFile("Save02.lsd", c.bytes);
-    EXPECT_FALSE(LsdFile::LoadBinary("Save02.lsd"));
-    EXPECT_EQ(ErrorMessage, "Save02.lsd is not a valid RPG2000 save.\n");
+    Save save;
+    Result result = tamarak::LoadBinary("Save02.lsd", save);
+    EXPECT_EQ(result.status, tamarak::Status::kWrongKind);
+    EXPECT_EQ(result.message, "Save02.lsd is not a valid RPG2000 save.\n");
   }
 }
 
-TEST_F(LsdFileTest, MissingFilesAreReported) {
-  EXPECT_FALSE(LsdFile::LoadBinary("Save09.lsd"));
-  EXPECT_EQ(ErrorMessage, "Couldn't find Save09.lsd save file.\n");
-  ErrorMessage.clear();
-  EXPECT_FALSE(LsdFile::LoadDocument("Save09.xml"));
-  EXPECT_EQ(ErrorMessage, "Couldn't find Save09.xml save file.\n");
+TEST_F(SaveFilesTest, MissingFilesAreReported) {
+  Save save;
+  EXPECT_EQ(tamarak::LoadBinary("Save09.lsd", save).message, "Couldn't find Save09.lsd save file.\n");
+  EXPECT_EQ(tamarak::LoadDocument("Save09.xml", save).message, "Couldn't find Save09.xml save file.\n");
 }
 
-TEST_F(LsdFileTest, DefaultSaveWritesItsNestedRecordsAndTracesTheRest) {
-  Save save;
-  std::string trace;
+TEST_F(SaveFilesTest, DefaultSaveWritesItsNestedRecordsAndTracesTheRest) {
+  const Save save;
   double before = DaysNow();
-  ASSERT_TRUE(SaveQuietly("Save01.lsd", save, &trace)) << ErrorMessage;
+  testing::internal::CaptureStdout();
+  Result result = tamarak::SaveBinary("Save01.lsd", save, Stamped());
+  std::string trace = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(result) << result.message;
   double after = DaysNow();
-  EXPECT_GE(save.title.timestamp, before);
-  EXPECT_LE(save.title.timestamp, after);
+  Save back;
+  ASSERT_TRUE(tamarak::LoadBinary("Save01.lsd", back));
+  EXPECT_GE(back.title.timestamp, before - 1.0 / 86400);
+  EXPECT_LE(back.title.timestamp, after);
 
   // The title holds the stamped timestamp; every other nested record is at
   // its defaults, SaveSystem with its 24 Music and Sound fields (id 01 00
@@ -114,7 +108,7 @@ TEST_F(LsdFileTest, DefaultSaveWritesItsNestedRecordsAndTracesTheRest) {
   std::string system;
   for (int id = 0x47; id <= 0x52; ++id) system += std::string{char(id), 0x01, 0x00};
   for (int id = 0x5B; id <= 0x66; ++id) system += std::string{char(id), 0x01, 0x00};
-  std::string expected = test::FromHex(kHeader) + test::FromHex("64 0B 01 08") + DoubleBytes(save.title.timestamp) +
+  std::string expected = test::FromHex(kHeader) + test::FromHex("64 0B 01 08") + DoubleBytes(back.title.timestamp) +
                          test::FromHex("00 65 49") + system +
                          test::FromHex(
                              "00 66 01 00 68 04 29 01 00 00 69 04 29 01 00 00 6A 04 29 01 00 00"
@@ -126,20 +120,24 @@ TEST_F(LsdFileTest, DefaultSaveWritesItsNestedRecordsAndTracesTheRest) {
             "\nairship_location\nactors -> default\ninventory\ntargets -> default\nmap_info\nunknown_70 -> default"
             "\nevents\ncommon_events -> default");
 
-  auto back = LsdFile::LoadBinary("Save01.lsd");
-  ASSERT_TRUE(back) << ErrorMessage;
-  EXPECT_TRUE(*back == save);
+  back.title.timestamp = save.title.timestamp;
+  EXPECT_TRUE(back == save) << "only the stamp differs";
 }
 
-TEST_F(LsdFileTest, SavingTwiceChangesOnlyTheTimestamp) {
-  Save save = test::SampleSave();
+TEST_F(SaveFilesTest, SavingTwiceChangesOnlyTheTimestamp) {
+  const Save save = test::SampleSave();
+  Options options;
+  options.stamp = true;
   double before = DaysNow();
-  ASSERT_TRUE(SaveQuietly("Save01.lsd", save));
-  double first_stamp = save.title.timestamp;
-  ASSERT_TRUE(SaveQuietly("Save02.lsd", save));
+  ASSERT_TRUE(tamarak::SaveBinary("Save01.lsd", save, options));
+  ASSERT_TRUE(tamarak::SaveBinary("Save02.lsd", save, options));
   double after = DaysNow();
-  double second_stamp = save.title.timestamp;
-  EXPECT_GE(first_stamp, before);
+  Save first_back, second_back;
+  ASSERT_TRUE(tamarak::LoadBinary("Save01.lsd", first_back));
+  ASSERT_TRUE(tamarak::LoadBinary("Save02.lsd", second_back));
+  double first_stamp = first_back.title.timestamp;
+  double second_stamp = second_back.title.timestamp;
+  EXPECT_GE(first_stamp, before - 1.0 / 86400);
   EXPECT_LE(first_stamp, second_stamp);
   EXPECT_LE(second_stamp, after);
 
@@ -157,19 +155,20 @@ TEST_F(LsdFileTest, SavingTwiceChangesOnlyTheTimestamp) {
   EXPECT_TRUE(first.compare(24, std::string::npos, second, 24, std::string::npos) == 0);
 }
 
-TEST_F(LsdFileTest, BinaryRoundTripKeepsEveryField) {
-  Save save = test::SampleSave();
-  ASSERT_TRUE(SaveQuietly("Save03.lsd", save)) << ErrorMessage;
-  auto back = LsdFile::LoadBinary("Save03.lsd");
-  ASSERT_TRUE(back) << ErrorMessage;
-  EXPECT_TRUE(*back == save);
-  EXPECT_EQ(back->actors.at(1).name,
+TEST_F(SaveFilesTest, BinaryRoundTripKeepsEveryField) {
+  const Save save = test::SampleSave();
+  ASSERT_TRUE(tamarak::SaveBinary("Save03.lsd", save));
+  Save back;
+  Result result = tamarak::LoadBinary("Save03.lsd", back);
+  ASSERT_TRUE(result) << result.message;
+  EXPECT_TRUE(back == save);
+  EXPECT_EQ(back.actors.at(1).name,
             "B\xE2\x82\xAC"
             "a");
   EXPECT_EQ(Entries(), (std::set<std::string>{"Save03.lsd"}));
 }
 
-TEST_F(LsdFileTest, RootRecordEndsAtEndOfFileOrAtChunkZero) {
+TEST_F(SaveFilesTest, RootRecordEndsAtEndOfFileOrAtChunkZero) {
   struct Case {
     const char* what;
     const char* chunks;
@@ -184,23 +183,28 @@ TEST_F(LsdFileTest, RootRecordEndsAtEndOfFileOrAtChunkZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::WriteFile("Save04.lsd", test::FromHex(kHeader) + test::FromHex(c.chunks));
-    auto save = LsdFile::LoadBinary("Save04.lsd");
-    ASSERT_TRUE(save) << ErrorMessage;
-    EXPECT_EQ(save->unknown_70, c.unknown_70);
-    EXPECT_EQ(save->map_info.chipset_id, c.chipset_id);
+    Save save;
+    Result result = tamarak::LoadBinary("Save04.lsd", save);
+    ASSERT_TRUE(result) << result.message;
+    EXPECT_EQ(save.unknown_70, c.unknown_70);
+    EXPECT_EQ(save.map_info.chipset_id, c.chipset_id);
   }
 }
 
 // A chunk id 0 with chunks behind it would silently drop them: such a file
 // is damaged, not a save that ends early.
-TEST_F(LsdFileTest, ChunkZeroWithDataBehindItIsDamage) {
+TEST_F(SaveFilesTest, ChunkZeroWithDataBehindItIsDamage) {
   test::WriteFile("Save04.lsd", test::FromHex(kHeader) + test::FromHex("6F 04 05 01 07 00 00 70 01 05"));
-  EXPECT_FALSE(LsdFile::LoadBinary("Save04.lsd"));
-  EXPECT_EQ(ErrorMessage, "Save04.lsd is damaged at byte 19 (chunk id 0 with data behind it).\n");
+  Save save;
+  Result result = tamarak::LoadBinary("Save04.lsd", save);
+  EXPECT_EQ(result.status, tamarak::Status::kDamaged);
+  EXPECT_EQ(result.offset, 19);
+  EXPECT_EQ(result.message, "Save04.lsd is damaged at byte 19 (chunk id 0 with data behind it).\n");
 }
 
-TEST_F(LsdFileTest, EveryPrefixOfASaveLoadsOrFailsWithItsName) {
-  const std::string bytes = Bytes(test::SampleSave());
+TEST_F(SaveFilesTest, EveryPrefixOfASaveLoadsOrFailsWithItsName) {
+  std::string bytes;
+  ASSERT_TRUE(tamarak::WriteBinary(test::SampleSave(), bytes));
   // Where the root record's chunks begin and end.
   struct Span {
     size_t start, body, end;
@@ -233,34 +237,35 @@ TEST_F(LsdFileTest, EveryPrefixOfASaveLoadsOrFailsWithItsName) {
     SCOPED_TRACE(size);
     const std::string prefix = bytes.substr(0, size);
     test::WriteFile("Cut.lsd", prefix);
-    ErrorMessage.clear();
-    auto save = LsdFile::LoadBinary("Cut.lsd");
+    Save save;
+    Result result = tamarak::LoadBinary("Cut.lsd", save);
     bool at_boundary = size == 12;
     bool inside_body = false;
     for (const Span& span : chunks) {
       if (size == span.end) at_boundary = true;
       if (size > span.body && size < span.end) inside_body = true;
     }
-    if (save) {
+    if (result) {
       ++loaded;
       EXPECT_FALSE(inside_body) << "a chunk cut short loaded";
       if (at_boundary) {
         // The chunks that were there come back as they were.
-        std::string again = Bytes(*save);
+        std::string again;
+        ASSERT_TRUE(tamarak::WriteBinary(save, again));
         EXPECT_EQ(test::Hex(again.substr(0, size)), test::Hex(prefix));
       }
     } else {
       ++failed;
-      EXPECT_FALSE(at_boundary) << ErrorMessage;
-      EXPECT_NE(ErrorMessage.find("Cut.lsd"), std::string::npos) << ErrorMessage;
+      EXPECT_FALSE(at_boundary) << result.message;
+      EXPECT_NE(result.message.find("Cut.lsd"), std::string::npos) << result.message;
     }
   }
   EXPECT_GT(loaded, chunks.size());
   EXPECT_GT(failed, bytes.size() / 2);
 }
 
-TEST_F(LsdFileTest, DocumentHasTheLsdAndSaveFrame) {
-  ASSERT_TRUE(LsdFile::SaveDocument("Save05.xml", test::SampleSave())) << ErrorMessage;
+TEST_F(SaveFilesTest, DocumentHasTheLsdAndSaveFrame) {
+  ASSERT_TRUE(tamarak::SaveDocument("Save05.xml", test::SampleSave()));
   std::string text = test::ReadFile("Save05.xml");
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
@@ -285,79 +290,74 @@ TEST_F(LsdFileTest, DocumentHasTheLsdAndSaveFrame) {
                                       "unknown_70", "events", "common_events"}));
 }
 
-TEST_F(LsdFileTest, DocumentRoundTripKeepsEveryField) {
+TEST_F(SaveFilesTest, DocumentRoundTripKeepsEveryField) {
   const Save save = test::SampleSave();
-  ASSERT_TRUE(LsdFile::SaveDocument("Save06.xml", save)) << ErrorMessage;
-  bool well_formed = false;
-  testing::internal::CaptureStderr();
-  auto back = LsdFile::LoadDocument("Save06.xml", &well_formed);
-  std::string diagnostics = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(back) << ErrorMessage;
-  EXPECT_TRUE(well_formed);
-  EXPECT_EQ(diagnostics, "");
-  EXPECT_TRUE(*back == save);
+  ASSERT_TRUE(tamarak::SaveDocument("Save06.xml", save));
+  test::RecordingSink sink;
+  Options options;
+  options.diagnostics = &sink;
+  Save back;
+  Result result = tamarak::LoadDocument("Save06.xml", back, options);
+  ASSERT_TRUE(result) << result.message;
+  EXPECT_EQ(sink.Lines(), std::vector<std::string>{});
+  EXPECT_TRUE(back == save);
   // The ones most likely to go wrong, named for the failure message.
-  EXPECT_EQ(back->actors.at(0).title, save.actors.at(0).title);
-  EXPECT_EQ(back->map_info.events.at(0).event_data.commands.at(0).commands.at(0).string,
+  EXPECT_EQ(back.actors.at(0).title, save.actors.at(0).title);
+  EXPECT_EQ(back.map_info.events.at(0).event_data.commands.at(0).commands.at(0).string,
             "Bonjour,\n\xC3\xA7"
             "a va ?");
-  EXPECT_EQ(back->screen.flash_current_level, 0.1);
-  EXPECT_EQ(back->system.variables, save.system.variables);
+  EXPECT_EQ(back.screen.flash_current_level, 0.1);
+  EXPECT_EQ(back.system.variables, save.system.variables);
   EXPECT_EQ(Entries(), (std::set<std::string>{"Save06.xml"}));
 }
 
-TEST_F(LsdFileTest, DocumentWithAnotherRootNameStillLoads) {
+// Another root is a problem, reported with its line; the save inside is
+// read all the same, and the caller decides what to do with it.
+TEST_F(SaveFilesTest, DocumentWithAnotherRootNameIsReadWithOneProblem) {
   const Save save = test::SampleSave();
-  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-  LsdFile::WriteDocument(save, out);
-  std::string text = out.Text();
+  std::string text;
+  ASSERT_TRUE(tamarak::WriteDocument(save, text));
   const std::string root = "<LSD encoding=\"1252\">";
   ASSERT_EQ(text.find(root), text.find('\n') + 1);
   text.replace(text.find(root), root.size(), "<Root>");
   text.replace(text.rfind("</LSD>"), 6, "</Root>");
   test::WriteFile("Save07.xml", text);
 
-  bool well_formed = false;
+  Save back;
   testing::internal::CaptureStderr();
-  auto back = LsdFile::LoadDocument("Save07.xml", &well_formed);
-  std::string diagnostics = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(back);
-  EXPECT_TRUE(well_formed);
-  EXPECT_TRUE(*back == save);
-  EXPECT_EQ(diagnostics, "line 2: Expecting LSD but got Root\n");
+  Result result = tamarak::LoadDocument("Save07.xml", back);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 2: Expecting LSD but got Root\n");
+  EXPECT_EQ(result.status, tamarak::Status::kProblems);
+  EXPECT_EQ(result.message, "Save07.xml has 1 problem.\n");
+  EXPECT_TRUE(back == save);
 }
 
-TEST_F(LsdFileTest, DocumentWithoutSomeFieldsKeepsTheirDefaults) {
+TEST_F(SaveFilesTest, DocumentWithoutSomeFieldsKeepsTheirDefaults) {
   test::WriteFile("Save08.xml",
                   "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<LSD>\n <Save>\n  <unknown_70>4</unknown_70>\n"
                   "  <inventory><SaveInventory><gold>12</gold></SaveInventory></inventory>\n </Save>\n</LSD>\n");
-  bool well_formed = false;
-  auto back = LsdFile::LoadDocument("Save08.xml", &well_formed);
-  ASSERT_TRUE(back);
-  EXPECT_TRUE(well_formed);
+  Save back;
+  ASSERT_TRUE(tamarak::LoadDocument("Save08.xml", back));
   Save expected;
   expected.unknown_70 = 4;
   expected.inventory.gold = 12;
-  EXPECT_TRUE(*back == expected);
+  EXPECT_TRUE(back == expected);
 }
 
-TEST_F(LsdFileTest, EmptyDocumentLoadsAsDefaultSaveButNotWellFormed) {
+TEST_F(SaveFilesTest, EmptyDocumentIsNotWellFormed) {
   test::WriteFile("Save09.xml", "");
-  bool well_formed = true;
+  Save back;
   testing::internal::CaptureStderr();
-  auto back = LsdFile::LoadDocument("Save09.xml", &well_formed);
-  std::string diagnostics = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(back);
-  EXPECT_TRUE(*back == Save{});
-  EXPECT_FALSE(well_formed);
-  EXPECT_FALSE(diagnostics.empty());
-  EXPECT_EQ(diagnostics.back(), '\n');
+  Result result = tamarak::LoadDocument("Save09.xml", back);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 1, column 1: no element found\n");
+  EXPECT_EQ(result.status, tamarak::Status::kNotWellFormed);
+  EXPECT_EQ(result.line, 1);
+  EXPECT_TRUE(back == Save{});
 }
 
 namespace {
-// Saving into `folder` fails: both saves report it with its cause, the
-// record keeps its timestamp, and whatever the folder held stays byte for
-// byte.
+// Saving into `folder` fails: both saves report it with its cause, and
+// whatever the folder held stays byte for byte.
 void ExpectSavesFailIn(const std::string& folder, const std::string& cause) {
   auto expected = [&](const std::string& name) {
     std::string path = folder + "/" + name;
@@ -372,23 +372,19 @@ void ExpectSavesFailIn(const std::string& folder, const std::string& cause) {
   };
   const auto before = listing();
 
-  Save save = test::SampleSave();
-  const double stamp = save.title.timestamp;
-  ErrorMessage.clear();
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(LsdFile::SaveBinary(folder + "/Save01.lsd", save));
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(ErrorMessage, expected("Save01.lsd"));
-  EXPECT_EQ(save.title.timestamp, stamp) << "stamped although nothing could be written";
-  ErrorMessage.clear();
-  EXPECT_FALSE(LsdFile::SaveDocument(folder + "/Save01.xml", save));
-  EXPECT_EQ(ErrorMessage, expected("Save01.xml"));
+  const Save save = test::SampleSave();
+  Result binary = tamarak::SaveBinary(folder + "/Save01.lsd", save);
+  EXPECT_EQ(binary.status, tamarak::Status::kCannotWrite);
+  EXPECT_EQ(binary.message, expected("Save01.lsd"));
+  Result document = tamarak::SaveDocument(folder + "/Save01.xml", save);
+  EXPECT_EQ(document.status, tamarak::Status::kCannotWrite);
+  EXPECT_EQ(document.message, expected("Save01.xml"));
 
   EXPECT_EQ(listing(), before);
 }
 }  // namespace
 
-TEST_F(LsdFileTest, SavingIntoAReadOnlyFolderFails) {
+TEST_F(SaveFilesTest, SavingIntoAReadOnlyFolderFails) {
 #ifdef _WIN32
   GTEST_SKIP() << "a Windows folder cannot be made read-only for its owner: the read-only attribute does not stop new files";
 #else
@@ -403,47 +399,43 @@ TEST_F(LsdFileTest, SavingIntoAReadOnlyFolderFails) {
 #endif
 }
 
-TEST_F(LsdFileTest, SavingIntoAMissingFolderFails) {
+TEST_F(SaveFilesTest, SavingIntoAMissingFolderFails) {
   ExpectSavesFailIn(dir_.File("missing"), "the folder " + dir_.File("missing") + " does not exist");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
 }
 
-TEST_F(LsdFileTest, FullDiskIsAFailedSave) {
+TEST_F(SaveFilesTest, FullDiskIsAFailedSave) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  Save save = test::SampleSave();
-  ErrorMessage.clear();
-  EXPECT_FALSE(SaveQuietly("/dev/full", save));
-  EXPECT_EQ(ErrorMessage, "Couldn't write /dev/full: the disk is full.\n");
-  ErrorMessage.clear();
-  EXPECT_FALSE(LsdFile::SaveDocument("/dev/full", save));
-  EXPECT_EQ(ErrorMessage, "Couldn't write /dev/full: the disk is full.\n");
+  const Save save = test::SampleSave();
+  EXPECT_EQ(tamarak::SaveBinary("/dev/full", save).message, "Couldn't write /dev/full: the disk is full.\n");
+  EXPECT_EQ(tamarak::SaveDocument("/dev/full", save).message, "Couldn't write /dev/full: the disk is full.\n");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
-TEST_F(LsdFileTest, EventCommandWithCodeZeroIsNotSaved) {
-  Save good = test::SampleSave();
-  ASSERT_TRUE(SaveQuietly("Save10.lsd", good));
+TEST_F(SaveFilesTest, EventCommandWithCodeZeroIsNotSaved) {
+  ASSERT_TRUE(tamarak::SaveBinary("Save10.lsd", test::SampleSave()));
   const std::string old_bytes = test::ReadFile("Save10.lsd");
 
   Save bad = test::SampleSave();
   tamarak::EventCommand zero;  // code 0 would read back as the end of the list
   bad.events.events.at(0).commands.push_back(zero);
-  ErrorMessage.clear();
-  EXPECT_FALSE(SaveQuietly("Save10.lsd", bad));
-  EXPECT_FALSE(ErrorMessage.empty());
-  EXPECT_NE(ErrorMessage.find("Save10.lsd"), std::string::npos) << ErrorMessage;
+  Result result = tamarak::SaveBinary("Save10.lsd", bad);
+  EXPECT_EQ(result.status, tamarak::Status::kCannotWrite);
+  EXPECT_EQ(result.message,
+            "Couldn't write Save10.lsd: event command 2 of 2 has code 0, which would end its list; give it a real "
+            "code or remove it.\n");
   EXPECT_EQ(test::Hex(test::ReadFile("Save10.lsd")), test::Hex(old_bytes));
   EXPECT_EQ(Entries(), (std::set<std::string>{"Save10.lsd"}));
 }
 
-TEST_F(LsdFileTest, ReplacingAFileKeepsItsModeAndItsLinks) {
+TEST_F(SaveFilesTest, ReplacingAFileKeepsItsModeAndItsLinks) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows files have no POSIX mode to keep, and symbolic links need a privilege that the tests do not have";
 #else
-  Save save = test::SampleSave();
+  const Save save = test::SampleSave();
   test::WriteFile("Save01.lsd", "old");
   ASSERT_EQ(chmod("Save01.lsd", 0640), 0);
-  ASSERT_TRUE(SaveQuietly("Save01.lsd", save)) << ErrorMessage;
+  ASSERT_TRUE(tamarak::SaveBinary("Save01.lsd", save));
   struct stat info;
   ASSERT_EQ(stat("Save01.lsd", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -453,11 +445,11 @@ TEST_F(LsdFileTest, ReplacingAFileKeepsItsModeAndItsLinks) {
   std::filesystem::create_directory("elsewhere");
   test::WriteFile("elsewhere/Save02.xml", "old");
   std::filesystem::create_symlink("elsewhere/Save02.xml", "Save02.xml");
-  ASSERT_TRUE(LsdFile::SaveDocument("Save02.xml", save)) << ErrorMessage;
+  ASSERT_TRUE(tamarak::SaveDocument("Save02.xml", save));
   EXPECT_TRUE(std::filesystem::is_symlink("Save02.xml"));
-  auto back = LsdFile::LoadDocument("elsewhere/Save02.xml");
-  ASSERT_TRUE(back);
-  EXPECT_TRUE(*back == save);
+  Save back;
+  ASSERT_TRUE(tamarak::LoadDocument("elsewhere/Save02.xml", back));
+  EXPECT_TRUE(back == save);
   EXPECT_EQ(Entries(), (std::set<std::string>{"Save01.lsd", "Save02.xml", "elsewhere"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("elsewhere"), std::filesystem::directory_iterator()), 1);
 #endif
