@@ -8,10 +8,6 @@
 
 namespace tamarak {
 
-// The current time as a save's timestamp: days since 1899-12-30, the
-// fraction being the time of day (UTC).
-double SaveTimestamp();
-
 template <>
 struct RootFormat<Save> {
   static constexpr FileKind kind = FileKind::kSave;

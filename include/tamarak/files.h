@@ -51,6 +51,12 @@ Result LoadDocument(const std::string& path, Root& out, const Options& options =
 template <class Root>
 Result SaveDocument(const std::string& path, const Root& root, const Options& options = {});
 
+// The current time as a save stores it (SaveTitle::timestamp): days since
+// 1899-12-30, the fraction being the time of day (UTC). A program that owns
+// its record stamps it with this instead of Options::stamp, which writes a
+// stamped copy.
+double SaveTimestamp();
+
 // The code page of the game in `folder`: the key "Encoding" in the section
 // "Tamarak" of its RPG_RT.ini, or "" (the default code page) when there is
 // none. Values that are no code page number are reported to `diagnostics`

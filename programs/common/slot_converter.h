@@ -31,8 +31,9 @@ struct SlotConverter {
   // Reads the input into `save`. A failure is reported as a failed load
   // and nothing is written.
   tamarak::Result (*load)(const Slot& slot, tamarak::Save& save);
-  // Writes `save` as the output; the old output stays on failure.
-  tamarak::Result (*save)(const Slot& slot, const tamarak::Save& save);
+  // Writes `save` as the output; the old output stays on failure. The save
+  // is the program's own, so the step may change it (packsave stamps it).
+  tamarak::Result (*save)(const Slot& slot, tamarak::Save& save);
 };
 
 // Runs one conversion and gives the program's exit status. No exception

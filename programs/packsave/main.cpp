@@ -25,14 +25,16 @@ Result LoadDocument(const Slot& slot, tamarak::Save& save) {
 
 // The old save is copied first and kept as the .bak file only once the
 // new one is in place, so a failed pack leaves both files as they were.
-Result SaveBinary(const Slot& slot, const tamarak::Save& save) {
+Result SaveBinary(const Slot& slot, tamarak::Save& save) {
   WarnWhenSaveIsNewer(slot);
   BackupCopy backup(slot.output);
   if (!backup.Ok()) return Failed(Status::kCannotWrite, backup.Reason() + slot.output + " was left as it was.\n");
   tamarak::Options options;
   options.encoding = slot.encoding;
   options.trace = true;
-  options.stamp = true;
+  // The record is ours: stamping it costs nothing, where Options::stamp
+  // would write a stamped copy of the whole save.
+  save.title.timestamp = tamarak::SaveTimestamp();
   Result written = tamarak::SaveBinary(slot.output, save, options);
   if (written && !backup.Keep())
     Warn(slot.output + " was written, but its old contents could not be kept as " + backup.Name() + ".");

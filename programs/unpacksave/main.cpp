@@ -30,7 +30,7 @@ tamarak::Result LoadBinary(const Slot& slot, tamarak::Save& save) {
   return loaded;
 }
 
-tamarak::Result SaveDocument(const Slot& slot, const tamarak::Save& save) {
+tamarak::Result SaveDocument(const Slot& slot, tamarak::Save& save) {
   return tamarak::SaveDocument(slot.output, save, WithCodePage(slot));
 }
 
