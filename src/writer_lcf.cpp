@@ -1,6 +1,5 @@
 #include "tamarak/writer_lcf.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -125,27 +124,25 @@ std::string LcfOutputStream::Encode(const std::string& text) const {
   return TextEncoding::Convert(text, "65001", encoding_);
 }
 
-// A character the code page lacks becomes '?'. The text is UTF-8 and every
-// code page here is ASCII-compatible with no '?' inside a multi-byte
-// character, so each '?' more than the text had is one replaced character.
-void LcfOutputStream::CountReplacements(const std::string& text, const std::string& bytes) {
-  auto marks = [](const std::string& s) { return std::count(s.begin(), s.end(), '?'); };
-  if (bytes.size() == text.size() && bytes == text) return;
-  auto replaced = static_cast<int>(marks(bytes) - marks(text));
-  if (replaced <= 0) return;
+// A character the code page lacks was written as '?'; the first one's
+// field is kept for the warning that names it.
+void LcfOutputStream::CountReplacements(size_t replaced) {
+  if (replaced == 0) return;
   if (replacements_ == 0 && record_ && field_) first_replacement_ = std::string(record_) + "." + field_;
-  replacements_ += replaced;
+  replacements_ += static_cast<int>(replaced);
 }
 
 void LcfOutputStream::WriteString(const std::string& text) {
-  std::string bytes = Encode(text);
-  CountReplacements(text, bytes);
+  size_t replaced = 0;
+  std::string bytes = TextEncoding::Convert(text, "65001", encoding_, &replaced);
+  CountReplacements(replaced);
   Put(bytes.data(), bytes.size());
 }
 
 void LcfOutputStream::WriteLengthAndString(const std::string& text) {
-  std::string bytes = Encode(text);
-  CountReplacements(text, bytes);
+  size_t replaced = 0;
+  std::string bytes = TextEncoding::Convert(text, "65001", encoding_, &replaced);
+  CountReplacements(replaced);
   WriteInt(static_cast<int32_t>(bytes.size()));
   Put(bytes.data(), bytes.size());
 }

@@ -137,7 +137,7 @@ class LcfOutputStream {
  private:
   void Put(const void* bytes, size_t count);
   void Flush();
-  void CountReplacements(const std::string& text, const std::string& bytes);
+  void CountReplacements(size_t replaced);
 
   std::string filename_;
   std::string encoding_;
