@@ -63,12 +63,12 @@ void StructInfo<S>::ReadChunk(S& record, LcfInputStream& stream, LayoutRecorder&
   const int16_t row16 = static_cast<int16_t>(row);
   const uint8_t flags = index.flags[static_cast<size_t>(row)];
   if (flags & TableIndex::kAlwaysWritten) recorder.SawAlwaysWritten();
-  // A field stored twice: its earlier chunk is kept as bytes, and the value
-  // is the later chunk's alone.
-  if (!ascending && recorder.KeepEarlier(row16)) info.ResetValue(record, Defaults());
   if (flags & TableIndex::kSize) {
     // Size chunks are computed when writing; one that disagrees with its
-    // field is checked with the record's other chunks.
+    // field is checked with the record's other chunks. One stored twice is
+    // not kept as bytes like other fields: read again, a kept chunk of this
+    // id would be a size chunk once more, and the regular form, which puts
+    // size chunks only before the chunks they count, would drop it then.
     if (length > 0) {
       try {
         info.ReadValue(record, stream, length);
@@ -79,6 +79,9 @@ void StructInfo<S>::ReadChunk(S& record, LcfInputStream& stream, LayoutRecorder&
     recorder.Field(id, row16, start, length, false, false);
     return;
   }
+  // A field stored twice: its earlier chunk is kept as bytes, and the value
+  // is the later chunk's alone.
+  if (!ascending && recorder.KeepEarlier(row16)) info.ResetValue(record, Defaults());
   if (length == 0) {
     // The value keeps its default; bytes are needed when the default's own
     // form is not empty.
