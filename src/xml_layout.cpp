@@ -60,12 +60,12 @@ bool HasRecordAdditions(const char** attributes) {
   return false;
 }
 
-void ReportBadAddition(XmlInput& reader, const char* where, const char* addition, const std::string& text, const char* why) {
+void ReportBadAddition(XmlInput& reader, const char* where, const char* addition, const std::string& text,
+                       const char* why) {
   // Long texts (a whole chunk) are shortened; the record names them.
   const size_t kShown = 40;
   std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
-  reader.Error("Unreadable %s '%s' in %s (%s); the record is written in the canonical form", addition,
-                  shown.c_str(), where, why);
+  reader.Error("Unreadable %s '%s' in %s: %s", addition, shown.c_str(), where, why);
 }
 
 }  // namespace xml_layout

@@ -45,7 +45,7 @@ constexpr const char* kChunk = "chunk";
 
 // "0x17".
 std::string ChunkIdText(int32_t id);
-// A chunk id written as 0x17 or 23: 1 to 2^31 - 1 (0 ends a record).
+// A chunk id written as 0x17 or 23: 1 to 2^32 - 1 (0 ends a record).
 bool ReadChunkId(const std::string& text, int32_t& id);
 // The words of a list attribute, split at white space.
 std::vector<std::string> Words(const char* text);
@@ -54,7 +54,8 @@ const char* FindAttribute(const char** attributes, const char* name);
 // Whether the attributes hold any record-level addition.
 bool HasRecordAdditions(const char** attributes);
 // Reports an addition that cannot be used as a problem of the document.
-void ReportBadAddition(XmlInput& reader, const char* where, const char* addition, const std::string& text, const char* why);
+void ReportBadAddition(XmlInput& reader, const char* where, const char* addition, const std::string& text,
+                       const char* why);
 }  // namespace xml_layout
 
 // The record-level attributes of a record with a layout.
@@ -174,7 +175,8 @@ class LayoutAdditions {
     const char* id_text = xml_layout::FindAttribute(attributes, "id");
     int32_t id = 0;
     chunk_ok_ = id_text && xml_layout::ReadChunkId(id_text, id);
-    if (!chunk_ok_) Bad(reader, StructInfo<S>::name, "chunk id", id_text ? id_text : "", "expected a chunk id such as 0x17");
+    if (!chunk_ok_)
+      Bad(reader, StructInfo<S>::name, "chunk id", id_text ? id_text : "", "expected a chunk id such as 0x17");
     chunk_id_ = id;
   }
   void ChunkBytes(XmlInput& reader, const std::string& text) {
@@ -208,7 +210,8 @@ class LayoutAdditions {
     AddAscending(*layout, stored);
     std::bitset<TableIndex::kMaxRows> sized;
     for (const StoredChunk& chunk : layout->chunks)
-      if (chunk.field >= 0 && index.size_of[static_cast<size_t>(chunk.field)] >= 0 && !without_size_[chunk.field])
+      if (chunk.field >= 0 && index.size_of[static_cast<size_t>(chunk.field)] >= 0 &&
+          !without_size_[static_cast<size_t>(chunk.field)])
         sized.set(static_cast<size_t>(chunk.field));
     layout->chunks = StructInfo<S>::PlaceSizeChunks(layout->chunks, sized);
     return layout;
