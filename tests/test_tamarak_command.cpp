@@ -156,14 +156,19 @@ TEST_F(TamarakCommand, FailuresSayWhatAndLeaveFilesAlone) {
   struct Case {
     const char* args;
     int status;
-    const char* says;  // in the one line on standard error
+    const char* says;  // in the one line on standard error, once
+  };
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
   };
   const std::vector<Case> cases = {
       {"missing.lmu", 1, "missing.lmu"},
-      {"text.lmu", 1, "text.lmu is neither a save, database, map or map tree"},
+      {"text.lmu", 1, "text.lmu is not a save, database, map or map tree"},
       {"cut.lmu", 1, "cut.lmu is damaged at byte"},
-      {"problem.lmu.xml", 1, "problem.lmu was left as it was"},
-      {"unreadable.lmu.xml", 1, "problem"},
+      {"problem.lmu.xml", 1, "problem.lmu.xml has 1 problem; problem.lmu was left as it was.\n"},
+      {"unreadable.lmu.xml", 1, "unreadable.lmu.xml has 1 problem; unreadable.lmu was left as it was.\n"},
       {"broken.lmu.xml", 1, "broken.lmu.xml is not well-formed XML"},
       {"empty.lmu.xml", 1, "holds no Map"},
       {"unpack Map0001.lmu.xml", 1, "Map0001.lmu.xml is already the document of a map"},
@@ -181,7 +186,7 @@ TEST_F(TamarakCommand, FailuresSayWhatAndLeaveFilesAlone) {
     auto before = Files();
     Outcome run = Run(c.args, "unread\n");
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(count(run.err, c.says), 1u) << run.err;
     EXPECT_EQ(run.rest, "unread\n") << "never waits outside a console window of its own";
     EXPECT_TRUE(Files() == before) << "nothing written or changed";
     if (c.status == 1) {
