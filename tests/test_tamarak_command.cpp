@@ -249,6 +249,23 @@ TEST_F(TamarakCommand, TheCodePageComesFromTheBinaryFilesFolderOrTheOption) {
   EXPECT_NE(Read("in1252.xml"), Read("game/RPG_RT.lmt.xml"));
 }
 
+// A game's code page that cannot be converted is refused as such, whatever
+// code page the document records.
+TEST_F(TamarakCommand, AGameCodePageThatCannotBeConvertedIsSaidFirst) {
+  PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=99\n");
+  Options in_932;
+  in_932.encoding = "932";
+  std::string document;
+  ASSERT_TRUE(WriteDocument(test::SampleSave(), document, in_932));
+  PutFile("Save01.xml", document);
+  const auto before = Files();
+  Outcome run = Run("Save01.xml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("The code page 99 cannot be converted"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("was made with code page"), std::string::npos) << run.err;
+  EXPECT_TRUE(Files() == before);
+}
+
 TEST_F(TamarakCommand, StampsSavesOnlyWhenAsked) {
   PutDocument("Save01.xml");
   ASSERT_EQ(Run("Save01.xml").status, 0);

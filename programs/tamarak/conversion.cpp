@@ -119,7 +119,9 @@ Result Pack(const Job& job, const tamarak::Options& options, bool encoding_given
   Root root;
   Result loaded = tamarak::LoadDocument(job.input, root, options);
   if (!loaded) return Refused(job, loaded);
-  if (!encoding_given && !loaded.encoding.empty() &&
+  // A game's code page that cannot be converted is what to fix first;
+  // the write refuses it as for a document that records none.
+  if (!encoding_given && !loaded.encoding.empty() && tamarak::TextEncoding::IsSupported(options.encoding) &&
       CodePageNumber(loaded.encoding) != CodePageNumber(options.encoding))
     return Failure(Status::kUnsupportedCodePage,
                    job.input + " was made with code page " + loaded.encoding + ", but the game's is " +
