@@ -29,6 +29,15 @@ bool StartsWithPositiveNumber(const std::string& value) {
   return i < value.size() && value[i] >= '1' && value[i] <= '9';
 }
 
+// Whether `value` is the number 0, which names no code page at all.
+bool IsZero(const std::string& value) {
+  size_t i = value.find_first_not_of(" \t");
+  if (i == std::string::npos) return false;
+  if (value[i] == '+') ++i;
+  size_t end = value.find_last_not_of(" \t") + 1;
+  return i < end && value.find_first_not_of('0', i) >= end;
+}
+
 // A result's message without its final full stop and line end.
 std::string Sentence(std::string message) {
   while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
@@ -66,8 +75,9 @@ std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics)
   std::string value = ini.Get("Tamarak", "Encoding", "");
   if (value.empty()) return "";
   if (StartsWithPositiveNumber(value)) return value;
+  const char* what = IsZero(value) ? " is not a code page; " : " is no code page number; ";
   Warn(diagnostics, path,
-       "The Encoding value \"" + value + "\" in " + kIniName + " is no code page number; " + DefaultNote() +
+       "The Encoding value \"" + value + "\" in " + kIniName + what + DefaultNote() +
            " Set it to the game's code page, for example Encoding=932 for a Japanese game.");
   return "";
 }

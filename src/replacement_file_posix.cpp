@@ -55,9 +55,9 @@ std::string ResolveTarget(const std::string& target) {
 
 // Why no file could be created in the folder.
 std::string FolderError(int error, const std::string& folder) {
-  if (error == EACCES) return "permission denied in the folder " + folder;
-  if (error == ENOENT || error == ENOTDIR) return "the folder " + folder + " does not exist";
-  if (error == EEXIST) return "no free name for a temporary file in the folder " + folder;
+  if (error == EACCES) return "permission denied in " + FolderPhrase(folder);
+  if (error == ENOENT || error == ENOTDIR) return FolderPhrase(folder) + " does not exist";
+  if (error == EEXIST) return "no free name for a temporary file in " + FolderPhrase(folder);
   return DescribeError(error);
 }
 

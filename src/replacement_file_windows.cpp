@@ -55,15 +55,15 @@ std::string CreateTemporary(const std::string& target, std::string& error) {
     DWORD code = GetLastError();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
       if (code == ERROR_ACCESS_DENIED)
-        error = "permission denied in the folder " + FolderOf(target);
+        error = "permission denied in " + FolderPhrase(FolderOf(target));
       else if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_DIRECTORY)
-        error = "the folder " + FolderOf(target) + " does not exist";
+        error = FolderPhrase(FolderOf(target)) + " does not exist";
       else
         error = DescribeWindowsError(code);
       return std::string();
     }
   }
-  error = "no free name for a temporary file in the folder " + FolderOf(target);
+  error = "no free name for a temporary file in " + FolderPhrase(FolderOf(target));
   return std::string();
 }
 

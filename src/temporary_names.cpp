@@ -49,6 +49,10 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FolderPhrase(const std::string& folder) {
+  return folder == "." ? "the current folder" : "the folder " + folder;
+}
+
 std::string SiblingPath(const std::string& path, const std::string& name) {
   size_t slash = LastSeparator(path);
   return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;

@@ -30,6 +30,9 @@ std::string RandomTemporaryLetters();
 // The parts of a path: the folder ("." for a bare name) and the last name.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
+// How a message names the folder FolderOf gave: "the current folder" for
+// ".", which a sentence could not end with, otherwise "the folder NAME".
+std::string FolderPhrase(const std::string& folder);
 // The path of the entry `name` in the folder that holds `path`: "a/x" for
 // "a/b", "/x" for "/b", "x" for a bare "b".
 std::string SiblingPath(const std::string& path, const std::string& name);

@@ -200,7 +200,7 @@ struct EncodingCase {
   const char* warning;  // a part of the one warning expected; null: none
 };
 
-const char kNoNumber[] = "is no code page number; the default code page 1252 is used instead.";
+const char kDefaultUsed[] = "; the default code page 1252 is used instead.";
 
 TEST(IniFileGameEncoding, ReadsTheKeyFromRpgRtIni) {
   static const std::string bom_file = std::string(kBom) + "[Tamarak]\nEncoding=932\n";
@@ -209,11 +209,13 @@ TEST(IniFileGameEncoding, ReadsTheKeyFromRpgRtIni) {
       {"empty file", "", "", nullptr},
       {"capital section, lower-case key, comment", "[TAMARAK]\nencoding = 932 ; Japanese\n", "932", nullptr},
       {"plain", "[Tamarak]\nEncoding=1251\n", "1251", nullptr},
-      {"zero", "[Tamarak]\nEncoding=0\n", "", "The Encoding value \"0\" in RPG_RT.ini"},
-      {"negative", "[Tamarak]\nEncoding=-5\n", "", "\"-5\""},
-      {"a name instead of a number", "[Tamarak]\nEncoding=UTF-8\n", "", "\"UTF-8\""},
-      {"letters", "[Tamarak]\nEncoding=abc\n", "", "\"abc\""},
-      {"an iconv name", "[Tamarak]\nEncoding=shift_jis\n", "", "\"shift_jis\""},
+      {"zero", "[Tamarak]\nEncoding=0\n", "", "The Encoding value \"0\" in RPG_RT.ini is not a code page;"},
+      {"zeros", "[Tamarak]\nEncoding=00\n", "", "\"00\" in RPG_RT.ini is not a code page;"},
+      {"negative", "[Tamarak]\nEncoding=-5\n", "", "\"-5\" in RPG_RT.ini is no code page number;"},
+      {"a name instead of a number", "[Tamarak]\nEncoding=UTF-8\n", "",
+       "\"UTF-8\" in RPG_RT.ini is no code page number;"},
+      {"letters", "[Tamarak]\nEncoding=abc\n", "", "\"abc\" in RPG_RT.ini is no code page number;"},
+      {"an iconv name", "[Tamarak]\nEncoding=shift_jis\n", "", "\"shift_jis\" in RPG_RT.ini is no code page number;"},
       {"empty value asks for the default", "[Tamarak]\nEncoding=\n", "", nullptr},
       {"digits followed by letters are returned whole", "[Tamarak]\nEncoding=932abc\n", "932abc", nullptr},
       {"a number no code page has is returned for the caller to refuse", "[Tamarak]\nEncoding=12345\n", "12345",
@@ -239,7 +241,7 @@ TEST(IniFileGameEncoding, ReadsTheKeyFromRpgRtIni) {
     EXPECT_EQ(warning.severity, tamarak::Diagnostic::Severity::kWarning);
     EXPECT_EQ(warning.file, dir.File("RPG_RT.ini"));
     EXPECT_NE(warning.text.find(c.warning), std::string::npos) << warning.text;
-    EXPECT_NE(warning.text.find(kNoNumber), std::string::npos) << warning.text;
+    EXPECT_NE(warning.text.find(kDefaultUsed), std::string::npos) << warning.text;
   }
 }
 

@@ -193,6 +193,29 @@ TEST_F(PacksaveSafetyTest, DocumentOfAnotherCodePageIsNotPacked) {
   }
 }
 
+// A code page that cannot be converted is the fault to fix first, whatever
+// the document records: the refusal is the same as for a document that
+// records none.
+TEST_F(PacksaveSafetyTest, AGameCodePageThatCannotBeConvertedIsSaidFirst) {
+  PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=99\n");
+  std::string document;
+  ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document));
+  std::vector<Outcome> runs;
+  for (const char* recorded : {"", " encoding=\"932\""}) {
+    SCOPED_TRACE(recorded);
+    PutBinary("Save05.lsd");
+    PutFile("Save05.xml", Replaced(document, "<LSD encoding=\"1252\">", std::string("<LSD") + recorded + ">"));
+    const auto before = Files();
+    runs.push_back(Pack("5", "k"));
+    EXPECT_EQ(runs.back().status, 1);
+    EXPECT_NE(runs.back().err.find("The code page 99 cannot be converted"), std::string::npos) << runs.back().err;
+    EXPECT_EQ(runs.back().err.find("was made with code page"), std::string::npos) << runs.back().err;
+    EXPECT_EQ(Files(), before);
+  }
+  EXPECT_EQ(runs[0].out, runs[1].out);
+  EXPECT_EQ(runs[0].err, runs[1].err);
+}
+
 TEST_F(PacksaveSafetyTest, DocumentOfTheGamesCodePageIsPacked) {
   struct Case {
     const char* what;
@@ -239,6 +262,22 @@ TEST_F(PacksaveSafetyTest, SaveNewerThanItsDocumentIsWarnedAbout) {
   EXPECT_EQ(older.err, "") << "a save older than its document is the normal case";
 }
 
+// A folder in the save's place is no save that a .bak could keep: the pack
+// fails, and says so without a warning that promises one.
+TEST_F(PacksaveSafetyTest, AFolderNewerThanTheDocumentIsNoSaveToKeep) {
+  PutDocument("Save08.xml");
+  std::filesystem::create_directory(game_.File("Save08.lsd"));
+  const auto document_time = std::filesystem::last_write_time(game_.File("Save08.xml"));
+  std::filesystem::last_write_time(game_.File("Save08.lsd"), document_time + std::chrono::hours(1));
+  const auto before = Files();
+  Outcome run = Pack("8", "k");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Saving Save Save08.lsd failed!"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find(".bak"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("is newer than"), std::string::npos) << run.err;
+  EXPECT_EQ(Files(), before);
+}
+
 // One generation: each successful pack keeps the save it replaced; a
 // failed one leaves both the save and the older .bak as they were.
 TEST_F(PacksaveSafetyTest, ReplacedSaveIsKeptAsBak) {
@@ -256,7 +295,6 @@ TEST_F(PacksaveSafetyTest, ReplacedSaveIsKeptAsBak) {
   ASSERT_EQ(Pack("9").status, 0);
   EXPECT_EQ(test::ReadFile(game_.File("Save09.lsd.bak")), second_bytes) << "the .bak is replaced each time";
 
-  const auto before_failure = Files();
   std::string document;
   ASSERT_TRUE(tamarak::WriteDocument(test::SampleSave(), document));
   PutFile("Save09.xml", WithElement(document, "gold", "<gld>1</gld>"));
@@ -271,7 +309,6 @@ TEST_F(PacksaveSafetyTest, ReplacedSaveIsKeptAsBak) {
   expected = Files();
   EXPECT_EQ(Pack("9", "k").status, 1);
   EXPECT_EQ(Files(), expected) << "a failed write touches neither the save nor its .bak";
-  (void)before_failure;
 }
 
 TEST_F(PacksaveSafetyTest, NoBakWithoutAnOldSave) {

@@ -279,14 +279,20 @@ TEST_F(ProgramsTest, ReadOnlyFolderFailsAndKeepsEveryFile) {
   if (test::PermissionsAreBypassed()) GTEST_SKIP() << "this user writes into read-only folders";
   PutDocument("Save02.xml");
   PutBinary("Save02.lsd", Save{});
+  PutBinary("Save03.lsd", Save{});
   const auto before = Files();
   std::filesystem::permissions(game_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   Outcome pack = Pack("2", "k");
   Outcome unpack = Unpack("2", "k");
+  Outcome fresh = Unpack("3", "k");
   std::filesystem::permissions(game_.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(pack.status, 1);
   EXPECT_NE(pack.out.find("Saving Save Save02.lsd failed!\n"), std::string::npos) << pack.out;
   EXPECT_EQ(unpack.status, 1);
   EXPECT_NE(unpack.out.find("Saving Save Save02.xml failed!\n"), std::string::npos) << unpack.out;
+  // A new file's name has no folder: it goes into the current one.
+  EXPECT_NE(fresh.err.find("Couldn't write Save03.xml: permission denied in the current folder.\n"),
+            std::string::npos)
+      << fresh.err;
   EXPECT_EQ(Files(), before) << "no .bak, no temporary file";
 }

@@ -324,6 +324,9 @@ TEST(ReplacementFile, TemporaryNamesAreRecognisedExactly) {
   EXPECT_EQ(tamarak::FolderOf("/Save01.lsd"), "/");
   EXPECT_EQ(tamarak::FolderOf("game/saves/Save01.lsd"), "game/saves");
   EXPECT_EQ(tamarak::NameOf("game/saves/Save01.lsd"), "Save01.lsd");
+  // A message about a bare name's folder does not end in ". ." .
+  EXPECT_EQ(tamarak::FolderPhrase("."), "the current folder");
+  EXPECT_EQ(tamarak::FolderPhrase("game/saves"), "the folder game/saves");
   // A temporary file's own path, also beside a file at the root, where
   // joining the folder and the name with a separator would double it.
   EXPECT_EQ(tamarak::SiblingPath("game/saves/Save01.lsd", "x"), "game/saves/x");

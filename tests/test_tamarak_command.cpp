@@ -156,14 +156,19 @@ TEST_F(TamarakCommand, FailuresSayWhatAndLeaveFilesAlone) {
   struct Case {
     const char* args;
     int status;
-    const char* says;  // in the one line on standard error
+    const char* says;  // in the one line on standard error, once
+  };
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
   };
   const std::vector<Case> cases = {
       {"missing.lmu", 1, "missing.lmu"},
-      {"text.lmu", 1, "text.lmu is neither a save, database, map or map tree"},
+      {"text.lmu", 1, "text.lmu is not a save, database, map or map tree"},
       {"cut.lmu", 1, "cut.lmu is damaged at byte"},
-      {"problem.lmu.xml", 1, "problem.lmu was left as it was"},
-      {"unreadable.lmu.xml", 1, "problem"},
+      {"problem.lmu.xml", 1, "problem.lmu.xml has 1 problem; problem.lmu was left as it was.\n"},
+      {"unreadable.lmu.xml", 1, "unreadable.lmu.xml has 1 problem; unreadable.lmu was left as it was.\n"},
       {"broken.lmu.xml", 1, "broken.lmu.xml is not well-formed XML"},
       {"empty.lmu.xml", 1, "holds no Map"},
       {"unpack Map0001.lmu.xml", 1, "Map0001.lmu.xml is already the document of a map"},
@@ -181,7 +186,7 @@ TEST_F(TamarakCommand, FailuresSayWhatAndLeaveFilesAlone) {
     auto before = Files();
     Outcome run = Run(c.args, "unread\n");
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(count(run.err, c.says), 1u) << run.err;
     EXPECT_EQ(run.rest, "unread\n") << "never waits outside a console window of its own";
     EXPECT_TRUE(Files() == before) << "nothing written or changed";
     if (c.status == 1) {
@@ -242,6 +247,23 @@ TEST_F(TamarakCommand, TheCodePageComesFromTheBinaryFilesFolderOrTheOption) {
   // The option wins over RPG_RT.ini.
   ASSERT_EQ(Run("--encoding 1252 -o in1252.xml game/RPG_RT.lmt").status, 0);
   EXPECT_NE(Read("in1252.xml"), Read("game/RPG_RT.lmt.xml"));
+}
+
+// A game's code page that cannot be converted is refused as such, whatever
+// code page the document records.
+TEST_F(TamarakCommand, AGameCodePageThatCannotBeConvertedIsSaidFirst) {
+  PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=99\n");
+  Options in_932;
+  in_932.encoding = "932";
+  std::string document;
+  ASSERT_TRUE(WriteDocument(test::SampleSave(), document, in_932));
+  PutFile("Save01.xml", document);
+  const auto before = Files();
+  Outcome run = Run("Save01.xml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("The code page 99 cannot be converted"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("was made with code page"), std::string::npos) << run.err;
+  EXPECT_TRUE(Files() == before);
 }
 
 TEST_F(TamarakCommand, StampsSavesOnlyWhenAsked) {

@@ -8,6 +8,9 @@
 void WarnWhenSaveIsNewer(const Slot& slot) {
   namespace fs = std::filesystem;
   std::error_code error;
+  // Only a regular file is a save that the .bak keeps; anything else in
+  // its place (a folder) makes the write fail, which says why.
+  if (!fs::is_regular_file(slot.output, error)) return;
   fs::file_time_type save_time = fs::last_write_time(slot.output, error);
   if (error) return;  // no save yet: nothing to lose
   fs::file_time_type document_time = fs::last_write_time(slot.input, error);

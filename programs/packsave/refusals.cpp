@@ -36,6 +36,10 @@ Result Refuse(const Slot& slot, const Result& loaded) {
 
 Result CheckCodePage(const Slot& slot, const std::string& recorded) {
   if (recorded.empty() || CodePageNumber(recorded) == CodePageNumber(slot.encoding)) return Result{};
+  // A game's code page that cannot be converted is refused when the save
+  // is written, as for a document that records none: "set Encoding=932"
+  // would not be the first thing to fix.
+  if (!slot.encoding.empty() && !tamarak::TextEncoding::IsSupported(slot.encoding)) return Result{};
   std::string game = slot.encoding.empty() ? std::to_string(DefaultCodePage()) + " (RPG_RT.ini names none)"
                                            : slot.encoding + " (from RPG_RT.ini)";
   return Failed(Status::kUnsupportedCodePage,

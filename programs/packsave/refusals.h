@@ -9,5 +9,6 @@ tamarak::Result Refuse(const Slot& slot, const tamarak::Result& loaded);
 
 // A failure when the document records a code page (`recorded`, "" for
 // none) other than the game's: its text would be written in a code page
-// the game does not read. Success otherwise.
+// the game does not read. Success otherwise, also when the game's code
+// page cannot be converted, which the write then refuses.
 tamarak::Result CheckCodePage(const Slot& slot, const std::string& recorded);

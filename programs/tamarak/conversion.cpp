@@ -55,7 +55,7 @@ Result Identify(const Invocation& invocation, Job& job) {
   if (!read) return read;
   if (!tamarak::DetectKind(head, job.kind, job.is_document))
     return Failure(Status::kWrongKind, job.input +
-                                           " is neither a save, database, map or map tree of the game engine "
+                                           " is not a save, database, map or map tree of the game engine, "
                                            "nor the document of one.\n");
   const char* kind = tamarak::FileKindName(job.kind);
   if (invocation.verb == Verb::kUnpack && job.is_document)
@@ -95,19 +95,20 @@ Result Unpack(const Job& job, const tamarak::Options& options) {
   return tamarak::SaveDocument(job.output, root, options);
 }
 
-// What the user must fix before the document is packed.
-std::string Refusal(const Job& job, const Result& loaded) {
-  switch (loaded.status) {
-    case Status::kProblems:
-      return job.input + " has " + std::to_string(loaded.problems) +
-             (loaded.problems == 1 ? " problem; " : " problems; ") + Left(job);
-    case Status::kNotWellFormed:
-      return job.input + " is not well-formed XML; " + Left(job);
-    case Status::kNoRecord:
-      return job.input + " holds no " + tamarak::FileKindName(job.kind) + "; " + Left(job);
-    default:
-      return "";
-  }
+// The documents that were read but must not be packed.
+bool IsRefusedDocument(Status status) {
+  return status == Status::kProblems || status == Status::kNotWellFormed || status == Status::kNoRecord;
+}
+
+// The library's one line about a refused document ("Map0001.lmu.xml has 1
+// problem.") becomes the line of what to fix, and says the binary file was
+// left as it was.
+Result Refused(const Job& job, Result loaded) {
+  if (!IsRefusedDocument(loaded.status)) return loaded;  // missing, unreadable: the message says it all
+  std::string& message = loaded.message;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
+  message += "; " + Left(job);
+  return loaded;
 }
 
 // A document with problems would be packed with defaults in place of what
@@ -117,11 +118,10 @@ template <class Root>
 Result Pack(const Job& job, const tamarak::Options& options, bool encoding_given) {
   Root root;
   Result loaded = tamarak::LoadDocument(job.input, root, options);
-  if (!loaded) {
-    loaded.message += Refusal(job, loaded);
-    return loaded;
-  }
-  if (!encoding_given && !loaded.encoding.empty() &&
+  if (!loaded) return Refused(job, loaded);
+  // A game's code page that cannot be converted is what to fix first;
+  // the write refuses it as for a document that records none.
+  if (!encoding_given && !loaded.encoding.empty() && tamarak::TextEncoding::IsSupported(options.encoding) &&
       CodePageNumber(loaded.encoding) != CodePageNumber(options.encoding))
     return Failure(Status::kUnsupportedCodePage,
                    job.input + " was made with code page " + loaded.encoding + ", but the game's is " +
