@@ -9,6 +9,14 @@
 
 namespace {
 
+// The example writes in text mode, as a consumer's program would: the C
+// library of Windows ends its lines with CR LF.
+#ifdef _WIN32
+const std::string kLineEnd = "\r\n";
+#else
+const std::string kLineEnd = "\n";
+#endif
+
 TEST(ConsumerExample, GivesThePartyOfTheSampleSaveItsGold) {
   test::ScratchDir dir(false);
   const std::string path = dir.File("Save01.lsd");
@@ -17,7 +25,7 @@ TEST(ConsumerExample, GivesThePartyOfTheSampleSaveItsGold) {
 
   test::ProgramRun run = test::RunProgram(TAMARAK_CONSUMER, {path, "1252"}, dir.path(), "");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, path + ": the party has 9999 gold\n");
+  EXPECT_EQ(run.out, path + ": the party has 9999 gold" + kLineEnd);
   EXPECT_EQ(run.err, "");
 
   tamarak::Save before, after;
@@ -33,7 +41,7 @@ TEST(ConsumerExample, SaysWhatFailed) {
   test::ProgramRun run = test::RunProgram(TAMARAK_CONSUMER, {dir.File("Save09.lsd"), "1252"}, dir.path(), "");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Couldn't find " + dir.File("Save09.lsd") + " save file.\n");
+  EXPECT_EQ(run.err, "Couldn't find " + dir.File("Save09.lsd") + " save file." + kLineEnd);
 }
 
 // The README's section "Using the library" shows the example's source as
