@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "format_text.h"
+
 namespace tamarak {
 
 thread_local std::string ErrorMessage;
@@ -10,19 +12,8 @@ thread_local std::string ErrorMessage;
 void SetErrorMessage(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  // Measure first so that texts of any length are kept whole.
-  int length = std::vsnprintf(nullptr, 0, format, args);
+  ErrorMessage = FormatText(format, args);
   va_end(args);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<size_t>(length) + 1);
-    std::vsnprintf(&text[0], text.size(), format, again);
-    text.resize(static_cast<size_t>(length));
-  }
-  va_end(again);
-  ErrorMessage = std::move(text);
 }
 
 }  // namespace tamarak

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "file_system.h"
+#include "format_text.h"
 #include "tamarak/replacement_file.h"
 #include "tamarak/text_encoding.h"
 
@@ -17,17 +18,8 @@ namespace file_operations {
 std::string Message(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text = FormatText(format, args);
   va_end(args);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<size_t>(length) + 1);
-    std::vsnprintf(&text[0], text.size(), format, again);
-    text.resize(static_cast<size_t>(length));
-  }
-  va_end(again);
   return text;
 }
 
