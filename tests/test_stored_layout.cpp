@@ -108,6 +108,38 @@ TEST(StoredLayout, StoredFormsComeBackUntilTheValueIsEdited) {
   }
 }
 
+// Size chunks are computed, so a record whose size chunks are misplaced or
+// stored twice is irregular: it is written in the regular form, which must
+// read back to a record that writes those same bytes again, also through
+// its document.
+TEST(StoredLayout, IrregularSizeChunksGiveARegularFormThatComesBack) {
+  struct Case {
+    const char* name;
+    std::string hex, regular_hex;
+  };
+  const std::vector<Case> cases = {
+      {"a size chunk stored twice, its array absent", "0A 01 00 0A 01 00 00", "00"},
+      {"a size chunk stored twice before its array", "0A 01 01 0A 01 01 0B 01 01 00", "0A 01 01 0B 01 01 00"},
+      {"a size chunk and its array both stored twice", "0A 01 01 0B 01 01 0A 01 01 0B 01 00 00",
+       "0B 01 01 0A 01 01 0B 01 00 00"},
+      {"a size chunk behind its array", "0B 01 01 0A 01 01 00", "0A 01 01 0B 01 01 00"},
+      {"a size chunk with a wrong count", "0A 01 02 0B 01 01 00", "0A 01 01 0B 01 01 00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KindsRecord record;
+    tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, FromHex(c.hex), "");
+    tamarak::StructInfo<KindsRecord>::ReadRecord(record, in);
+    EXPECT_TRUE(in.Irregular());
+    const std::string written = Hex(test::WriteRecordBytes(record));
+    EXPECT_EQ(written, Hex(FromHex(c.regular_hex)));
+    KindsRecord again = Read<KindsRecord>(written);
+    EXPECT_TRUE(again == record);
+    EXPECT_EQ(Hex(test::WriteRecordBytes(again)), written) << "written again";
+    EXPECT_EQ(ThroughTheDocument(again), written) << "through the document";
+  }
+}
+
 TEST(StoredLayout, RecordsStoredInTheCanonicalFormHaveNoLayout) {
   KindsRecord read = Read<KindsRecord>("01 01 05 05 02 61 62 0A 01 02 0B 02 01 00 00");
   EXPECT_FALSE(read.layout);
