@@ -268,7 +268,9 @@ TEST_F(PacksaveSafetyTest, AFolderNewerThanTheDocumentIsNoSaveToKeep) {
   PutDocument("Save08.xml");
   std::filesystem::create_directory(game_.File("Save08.lsd"));
   const auto document_time = std::filesystem::last_write_time(game_.File("Save08.xml"));
-  std::filesystem::last_write_time(game_.File("Save08.lsd"), document_time + std::chrono::hours(1));
+  std::error_code error;
+  std::filesystem::last_write_time(game_.File("Save08.lsd"), document_time + std::chrono::hours(1), error);
+  if (error) GTEST_SKIP() << "this system cannot set a folder's time: " << error.message();
   const auto before = Files();
   Outcome run = Pack("8", "k");
   EXPECT_EQ(run.status, 1);
