@@ -83,6 +83,19 @@ std::string CorpusFile(const std::string& path) {
 // BER length and that many bytes.
 size_t BodyStart(const std::string& bytes) { return 1 + static_cast<unsigned char>(bytes[0]); }
 
+// The body of a database or map written from its root record: a map's
+// record ends with a terminating 0, a database's runs to the end.
+template <class Root>
+std::string BodyBytes(const Root& root, const std::string& encoding) {
+  LcfOutputStream out(LcfOutputStream::ToMemory{}, encoding);
+  if (std::is_same_v<Root, tamarak::Map>) {
+    StructInfo<Root>::WriteRecord(root, out);
+  } else {
+    StructInfo<Root>::WriteFields(root, out, false);
+  }
+  return out.Bytes();
+}
+
 // The root record of a database or map, read after the header and written
 // again. A database runs to the end of the file, like a save; a map ends
 // with a terminating 0.
@@ -98,19 +111,12 @@ std::string RootBodyRoundTrip(const std::string& body, const std::string& encodi
   }
   EXPECT_EQ(in.Remaining(), 0u);
   irregular = in.Irregular();
-  LcfOutputStream out(LcfOutputStream::ToMemory{}, encoding);
-  if (terminated) {
-    StructInfo<Root>::WriteRecord(root, out);
-  } else {
-    StructInfo<Root>::WriteFields(root, out, false);
-  }
-  return out.Bytes();
+  return BodyBytes(root, encoding);
 }
 
 // The same, with a trip through the root record's document between.
 template <class Root>
 std::string ThroughTheDocument(const std::string& body, const std::string& encoding) {
-  constexpr bool terminated = std::is_same_v<Root, tamarak::Map>;
   LcfInputStream in(LcfInputStream::FromMemory{}, body, encoding);
   Root root;
   StructInfo<Root>::ReadRecord(root, in);
@@ -118,13 +124,7 @@ std::string ThroughTheDocument(const std::string& body, const std::string& encod
   testing::internal::CaptureStderr();
   EXPECT_TRUE(test::ReadRecordXml(test::RecordXml(root), back));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  LcfOutputStream out(LcfOutputStream::ToMemory{}, encoding);
-  if (terminated) {
-    StructInfo<Root>::WriteRecord(back, out);
-  } else {
-    StructInfo<Root>::WriteFields(back, out, false);
-  }
-  return out.Bytes();
+  return BodyBytes(back, encoding);
 }
 
 // Each real save in its game's code page, and in UTF-8, which most of
