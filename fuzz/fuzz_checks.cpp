@@ -1,10 +1,7 @@
 #include "fuzz_checks.h"
 
 #include "tamarak/files.h"
-#include "tamarak/rpg_database.h"
-#include "tamarak/rpg_map.h"
-#include "tamarak/rpg_map_tree.h"
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 
 namespace fuzz {
 

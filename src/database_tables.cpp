@@ -1,5 +1,5 @@
 // Field tables of the game database record types.
-#include "tamarak/rpg_database.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 
 namespace tamarak {

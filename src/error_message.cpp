@@ -1,4 +1,4 @@
-#include "tamarak/lcf_error.h"
+#include "tamarak/lsd_file.h"
 
 #include <cstdarg>
 #include <cstdio>

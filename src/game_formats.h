@@ -3,9 +3,7 @@
 #pragma once
 
 #include "root_format.h"
-#include "tamarak/rpg_database.h"
-#include "tamarak/rpg_map.h"
-#include "tamarak/rpg_map_tree.h"
+#include "tamarak/table_records.h"
 
 namespace tamarak {
 

@@ -1,4 +1,4 @@
-#include "tamarak/record_layout.h"
+#include "tamarak/layout_recorder.h"
 
 #include "tamarak/reader_lcf.h"
 

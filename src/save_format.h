@@ -3,7 +3,7 @@
 #pragma once
 
 #include "root_format.h"
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 
 namespace tamarak {

@@ -1,5 +1,5 @@
 // Field tables of the save record types.
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 
 namespace tamarak {

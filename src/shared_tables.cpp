@@ -1,5 +1,5 @@
 // Field tables of the shared embedded records.
-#include "tamarak/rpg_shared.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 
 namespace tamarak {

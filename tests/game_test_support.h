@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "tamarak/files.h"
-#include "tamarak/rpg_database.h"
-#include "tamarak/rpg_map_tree.h"
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 #include "test_support.h"
 
 namespace test {

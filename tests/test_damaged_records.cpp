@@ -2,7 +2,7 @@
 // rejected before anything is allocated for them, and reading stops.
 #include <functional>
 
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 // Event command lists: the packed binary form with its terminator, sizes,
 // code pages, damaged lists, and the XML form.
-#include "tamarak/rpg_shared.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 #include "test_support.h"
 

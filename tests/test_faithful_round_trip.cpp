@@ -6,9 +6,7 @@
 #include <regex>
 
 #include "tamarak/files.h"
-#include "tamarak/rpg_save.h"
-#include "tamarak/rpg_database.h"
-#include "tamarak/rpg_map.h"
+#include "tamarak/table_records.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <functional>
 
-#include "tamarak/rpg_shared.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 #include "test_support.h"
 

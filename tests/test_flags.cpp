@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "tamarak/rpg_database.h"
-#include "tamarak/rpg_map.h"
+#include "tamarak/table_records.h"
 #include "test_support.h"
 
 namespace {

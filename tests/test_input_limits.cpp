@@ -6,7 +6,7 @@
 
 #include "tamarak/input_limits.h"
 #include "tamarak/files.h"
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 #include "test_support.h"
 
 using tamarak::kMaxElementDepth;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tamarak/lcf_error.h"
+#include "tamarak/lsd_file.h"
 #include "tamarak/reader_lcf.h"
 #include "tamarak/writer_lcf.h"
 #include "test_support.h"

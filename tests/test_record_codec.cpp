@@ -3,7 +3,7 @@
 #include <climits>
 #include <functional>
 
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // The XML form of generic records: type elements, field elements, list
 // elements with ids, and how reading copes with edited documents.
 #include "tamarak/files.h"
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 #include "test_support.h"
 

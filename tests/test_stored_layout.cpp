@@ -1,7 +1,7 @@
 // Stored layouts: stored forms that are not the codec's own come back as
 // they were, through the binary form and the document; an edit gives the
 // codec's own form; the document's additions, and what a bad one does.
-#include "tamarak/rpg_database.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 #include "test_support.h"
 

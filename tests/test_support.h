@@ -255,7 +255,7 @@ void ExpectXmlReadsBack(const std::string& xml, const S& record) {
 // markup characters, lists with ids out of order, move routes and event
 // command lists, counts that disagree with their arrays, and doubles that
 // six digits do not hold. Every text is representable in code page 1252.
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 
 namespace test {
 

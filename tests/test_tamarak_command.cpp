@@ -5,7 +5,7 @@
 #include "game_test_support.h"
 #include "program_runner.h"
 #include "tamarak/files.h"
-#include "tamarak/rpg_map_tree.h"
+#include "tamarak/table_records.h"
 
 namespace {
 

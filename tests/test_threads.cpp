@@ -5,8 +5,7 @@
 #include <thread>
 
 #include "tamarak/files.h"
-#include "tamarak/rpg_map.h"
-#include "tamarak/rpg_save.h"
+#include "tamarak/table_records.h"
 #include "test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "tamarak/rpg_shared.h"
+#include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 #include "test_support.h"
 

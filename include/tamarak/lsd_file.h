@@ -1,7 +1,7 @@
-// Whole save files as the two programs used them before the file
-// operations of files.h: the code page from RPG_RT.ini in the current
-// directory, failures in ErrorMessage. Kept only until the programs use
-// files.h; new code uses files.h.
+// Whole save files through the library's first interface: the code page
+// from RPG_RT.ini in the current directory, failures in ErrorMessage. Kept
+// for callers written against it; new code uses files.h, whose operations
+// take the code page from the caller and return a Result.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,14 @@
 #include "tamarak/rpg_save.h"
 
 namespace tamarak {
+
+// The text of the last failed whole-file operation; empty at start.
+// One per thread, so that threads using the old operations do not see
+// each other's failures.
+extern thread_local std::string ErrorMessage;
+
+// Replaces ErrorMessage with the printf-style formatted text (any length).
+void SetErrorMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 class LsdFile {
  public:

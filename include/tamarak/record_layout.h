@@ -13,8 +13,6 @@
 
 namespace tamarak {
 
-class LcfInputStream;
-
 // One chunk of a stored record.
 struct StoredChunk {
   // The row `field` of a chunk that only its bytes stand for: a chunk id
@@ -71,84 +69,6 @@ class StoredLayout {
 
  private:
   std::unique_ptr<RecordLayout> layout_;
-};
-
-// Notes the chunks of one record while it is read, and gives it a layout at
-// the end only if the record deviates from the canonical form. Records
-// nest, so the notes of all records being read share one stack per thread;
-// each recorder owns the top of it from its construction to its end.
-class LayoutRecorder {
- public:
-  LayoutRecorder() : notes_(Notes()), begin_(notes_.size) {}
-  // Also on the way out of a failed read, so the next read starts clean.
-  ~LayoutRecorder() { notes_.size = begin_; }
-  LayoutRecorder(const LayoutRecorder&) = delete;
-  LayoutRecorder& operator=(const LayoutRecorder&) = delete;
-
-  // Whether `id` comes after every chunk id of the record so far; the
-  // first chunk that does not makes the record deviate.
-  bool Ascending(int32_t id) {
-    const uint32_t key = static_cast<uint32_t>(id);
-    if (notes_.size > begin_ && key <= last_id_) {
-      deviates_ = true;
-      return false;
-    }
-    last_id_ = key;
-    return true;
-  }
-  // A chunk kept as its bytes, at `start` in the stream.
-  void Keep(int32_t id, uint32_t start, uint32_t length) {
-    notes_.Push({id, StoredChunk::kKept, true, start, length});
-    deviates_ = true;
-  }
-  // A chunk of field `field` at `start`; `keep_bytes`: the value does not
-  // give its bytes back; `deviates`: the canonical form would not store the
-  // chunk this way (the value is the default, the bytes are kept).
-  void Field(int32_t id, int16_t field, uint32_t start, uint32_t length, bool keep_bytes, bool deviates) {
-    notes_.Push({id, field, keep_bytes, start, length});
-    deviates_ = deviates_ || deviates || keep_bytes;
-  }
-  // Turns the record's earlier chunk of `field`, if there is one, into a
-  // kept chunk; true when there was one.
-  bool KeepEarlier(int16_t field);
-
-  // The record's chunks so far, in file order (offsets are stream positions).
-  StoredChunk* begin() { return notes_.chunks.data() + begin_; }
-  StoredChunk* end() { return notes_.chunks.data() + notes_.size; }
-  // Replaces the record's chunks (after a reorder by the record's type).
-  void Replace(const std::vector<StoredChunk>& chunks);
-  void MarkDeviating() { deviates_ = true; }
-  bool Deviates() const { return deviates_; }
-  // Counts the chunks of fields that the canonical form always writes.
-  void SawAlwaysWritten() { ++always_written_; }
-  size_t AlwaysWrittenSeen() const { return always_written_; }
-
-  // The record's layout, its bytes taken from the stream; null when the
-  // record is stored exactly as the canonical form stores it.
-  std::unique_ptr<RecordLayout> Finish(const LcfInputStream& stream) {
-    return deviates_ ? MakeLayout(stream) : nullptr;
-  }
-
- private:
-  // The notes of the records being read on this thread, innermost last:
-  // the first `size` of `chunks`, which only grows.
-  struct NoteStack {
-    std::vector<StoredChunk> chunks;
-    size_t size = 0;
-    void Push(const StoredChunk& chunk) {
-      if (size == chunks.size()) Grow();
-      chunks[size++] = chunk;
-    }
-    void Grow();
-  };
-  static NoteStack& Notes();
-  std::unique_ptr<RecordLayout> MakeLayout(const LcfInputStream& stream) const;
-
-  NoteStack& notes_;
-  const size_t begin_;
-  uint32_t last_id_ = 0;
-  size_t always_written_ = 0;
-  bool deviates_ = false;
 };
 
 // The stored bytes as hex pairs ("01 0A FF"), and back; false for text

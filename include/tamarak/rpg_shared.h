@@ -2,11 +2,12 @@
 // records embed.
 #pragma once
 
-#include "tamarak/ldb_eventcommand.h"
-#include "tamarak/lmt_rect.h"
-#include "tamarak/reader_flags.h"
-#include "tamarak/reader_struct.h"
-#include "tamarak/rpg_movecommand.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tamarak/record_kinds.h"
+#include "tamarak/record_layout.h"
 
 namespace tamarak {
 #define TAMARAK_TABLE "tamarak/tables/shared.def"

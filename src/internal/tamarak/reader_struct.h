@@ -17,21 +17,12 @@
 #include <vector>
 
 #include "tamarak/reader_lcf.h"
-#include "tamarak/record_layout.h"
+#include "tamarak/layout_recorder.h"
 #include "tamarak/writer_lcf.h"
 #include "tamarak/xml_reader.h"
 #include "tamarak/xml_writer.h"
 
 namespace tamarak {
-
-// The names of the value kinds, as the record tables spell them.
-using int32 = int32_t;
-using int16 = int16_t;
-using uint8 = uint8_t;
-using uint32 = uint32_t;
-using string = std::string;
-template <class T>
-using vector = std::vector<T>;
 
 // One field of record type S: its chunk id, its XML element name, and the
 // codec of its value kind.

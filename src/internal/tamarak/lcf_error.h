@@ -1,4 +1,4 @@
-// Failures of the binary format and the library's last-failure text.
+// Failures of the binary format.
 #pragma once
 
 #include <stdexcept>
@@ -23,13 +23,5 @@ class ChunkLengthError : public LcfError {
  public:
   using LcfError::LcfError;
 };
-
-// The text of the last failed whole-file operation; empty at start.
-// One per thread, so that threads using the old operations do not see
-// each other's failures.
-extern thread_local std::string ErrorMessage;
-
-// Replaces ErrorMessage with the printf-style formatted text (any length).
-void SetErrorMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace tamarak

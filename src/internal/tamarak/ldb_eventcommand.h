@@ -1,20 +1,11 @@
-// Event commands: the game's scripts, packed one after another in a chunk
-// body and ended by four 0 bytes.
+// The codec of event command lists (record_kinds.h): the commands packed
+// one after another in a chunk body and ended by four 0 bytes.
 #pragma once
 
 #include "tamarak/reader_struct.h"
+#include "tamarak/record_kinds.h"
 
 namespace tamarak {
-
-struct EventCommand {
-  int32_t code = 0;
-  int32_t indent = 0;
-  std::string string;
-  std::vector<int32_t> parameters;
-};
-
-bool operator==(const EventCommand& a, const EventCommand& b);
-inline bool operator!=(const EventCommand& a, const EventCommand& b) { return !(a == b); }
 
 template <>
 struct ValueCodec<std::vector<EventCommand>> {

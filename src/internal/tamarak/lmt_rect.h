@@ -1,46 +1,12 @@
-// The fixed-layout records: Rect, Parameters and Equipment, each stored as
-// one chunk body of raw little-endian numbers.
+// The codecs of the fixed-layout records (record_kinds.h): Rect,
+// Parameters and Equipment, each stored as one chunk body of raw
+// little-endian numbers.
 #pragma once
 
 #include "tamarak/reader_struct.h"
+#include "tamarak/record_kinds.h"
 
 namespace tamarak {
-
-struct Rect {
-  int32_t l = 0;
-  int32_t t = 0;
-  int32_t r = 0;
-  int32_t b = 0;
-};
-
-struct Parameters {
-  std::vector<int16_t> maxhp;
-  std::vector<int16_t> maxsp;
-  std::vector<int16_t> attack;
-  std::vector<int16_t> defense;
-  std::vector<int16_t> spirit;
-  std::vector<int16_t> agility;
-
-  // n + 1 entries in each list: 1 everywhere but in maxsp, which gets 0.
-  void Setup(int32_t n);
-  // A Parameters after Setup(n), for member defaults.
-  static Parameters WithSetup(int32_t n);
-};
-
-struct Equipment {
-  int16_t weapon_id = 0;
-  int16_t shield_id = 0;
-  int16_t armor_id = 0;
-  int16_t helmet_id = 0;
-  int16_t accessory_id = 0;
-};
-
-bool operator==(const Rect& a, const Rect& b);
-bool operator==(const Parameters& a, const Parameters& b);
-bool operator==(const Equipment& a, const Equipment& b);
-inline bool operator!=(const Rect& a, const Rect& b) { return !(a == b); }
-inline bool operator!=(const Parameters& a, const Parameters& b) { return !(a == b); }
-inline bool operator!=(const Equipment& a, const Equipment& b) { return !(a == b); }
 
 // Their value codecs; none of the three is ever left out when writing.
 template <>

@@ -10,7 +10,7 @@
   namespace fields_##T {  \
   using Record = T;
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) \
-  constexpr TypedFieldInfo<Record, KIND> NAME(ID, #NAME, &Record::NAME);
+  constexpr TypedFieldInfo<Record, decltype(Record::NAME)> NAME(ID, #NAME, &Record::NAME);
 #define TAMARAK_SIZE(ID, NAME) \
   constexpr SizeFieldInfo<Record, decltype(Record::NAME)> size_##NAME(ID, &Record::NAME);
 #define TAMARAK_END(T) }

@@ -1,4 +1,5 @@
-// Flag sets: named booleans packed into the bits of one chunk body.
+// The codec of the flag sets (record_kinds.h): named booleans packed into
+// the bits of one chunk body.
 #pragma once
 
 #include <cstring>
@@ -6,24 +7,10 @@
 #include <string>
 
 #include "tamarak/reader_struct.h"
+#include "tamarak/record_kinds.h"
 #include "tamarak/single_element_handler.h"
 
 namespace tamarak {
-
-// Each flag set is stated once in tables/flags.def; its struct and its flag
-// table follow from that statement.
-#define TAMARAK_FLAG_SET(T) struct T {
-#define TAMARAK_FLAG(NAME) bool NAME = false;
-#define TAMARAK_FLAG_SET_END(T) };
-#include "tamarak/tables/flags.def"
-
-#define TAMARAK_FLAG_SET(T) inline bool operator==(const T& a, const T& b) { return true
-#define TAMARAK_FLAG(NAME) && a.NAME == b.NAME
-#define TAMARAK_FLAG_SET_END(T) \
-  ;                             \
-  }                             \
-  inline bool operator!=(const T& a, const T& b) { return !(a == b); }
-#include "tamarak/tables/flags.def"
 
 template <class S>
 struct FlagInfo {

@@ -1,21 +1,11 @@
-// Move commands: a command code with the parameters that code carries,
-// packed one after another in the body of a move route's chunk.
+// The codec of move command lists (record_kinds.h), packed one after
+// another in the body of a move route's chunk.
 #pragma once
 
 #include "tamarak/reader_struct.h"
+#include "tamarak/record_kinds.h"
 
 namespace tamarak {
-
-struct MoveCommand {
-  int32_t command_id = 0;
-  std::string parameter_string;
-  int32_t parameter_a = 0;
-  int32_t parameter_b = 0;
-  int32_t parameter_c = 0;
-};
-
-bool operator==(const MoveCommand& a, const MoveCommand& b);
-inline bool operator!=(const MoveCommand& a, const MoveCommand& b) { return !(a == b); }
 
 template <>
 struct ValueCodec<std::vector<MoveCommand>> {
