@@ -106,6 +106,13 @@ bool ParseArguments(const std::vector<std::string>& arguments, Invocation& invoc
   return CheckCombination(invocation, error);
 }
 
+// What the game engine uses when RPG_RT.ini names no code page.
+#ifdef _WIN32
+#define TAMARAK_FALLBACK_CODE_PAGE "the system's code page (932 on a Japanese system)"
+#else
+#define TAMARAK_FALLBACK_CODE_PAGE "1252 (Western European)"
+#endif
+
 const char* HelpText() {
   return "Usage: tamarak [unpack | pack] [options] FILE...\n"
          "\n"
@@ -126,7 +133,8 @@ const char* HelpText() {
          "  -d DIR          write the outputs into the folder DIR\n"
          "  --encoding N    the game's code page, e.g. 1252, 932, 950; otherwise the one\n"
          "                  RPG_RT.ini names in the folder of the binary file (the input's\n"
-         "                  when unpacking, the output's when packing), otherwise 1252\n"
+         "                  when unpacking, the output's when packing), otherwise\n"
+         "                  " TAMARAK_FALLBACK_CODE_PAGE "\n"
          "  -j N            convert N files at once (default: the number of cores)\n"
          "  --stamp         store the current time as the timestamp of packed saves\n"
          "                  (otherwise a save keeps the time its document holds)\n"
@@ -138,3 +146,5 @@ const char* HelpText() {
          "Exit status: 0 when every file was converted, 1 when any failed, 2 when the\n"
          "command line cannot be used.\n";
 }
+
+#undef TAMARAK_FALLBACK_CODE_PAGE
