@@ -1,4 +1,4 @@
-#include "tamarak/lsd_file.h"
+#include "tamarak/error_message.h"
 
 #include <cstdarg>
 #include <cstdio>

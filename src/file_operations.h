@@ -226,15 +226,4 @@ Result SaveDocument(const std::string& path, const Root& root, const Options& op
   });
 }
 
-// The eight operations of one kind, instantiated in the kind's source.
-#define TAMARAK_FILE_OPERATIONS(Root)                                                      \
-  template Result ReadBinary<Root>(const std::string&, Root&, const Options&);             \
-  template Result WriteBinary<Root>(const Root&, std::string&, const Options&);            \
-  template Result ReadDocument<Root>(const std::string&, Root&, const Options&);           \
-  template Result WriteDocument<Root>(const Root&, std::string&, const Options&);          \
-  template Result LoadBinary<Root>(const std::string&, Root&, const Options&);             \
-  template Result SaveBinary<Root>(const std::string&, const Root&, const Options&);       \
-  template Result LoadDocument<Root>(const std::string&, Root&, const Options&);           \
-  template Result SaveDocument<Root>(const std::string&, const Root&, const Options&);
-
 }  // namespace tamarak

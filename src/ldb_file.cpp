@@ -25,6 +25,6 @@ void RootFormat<Database>::BeginXml(Database& root, XmlInput& in, bool* found) {
   in.InstallHandler(new RecordXmlHandler<Database>(root, found));
 }
 
-TAMARAK_FILE_OPERATIONS(Database)
+TAMARAK_FILE_OPERATIONS(template, Database)
 
 }  // namespace tamarak

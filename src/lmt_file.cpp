@@ -145,6 +145,6 @@ void RootFormat<TreeMap>::BeginXml(TreeMap& root, XmlInput& in, bool* found) {
   in.InstallHandler(new TreeMapHandler(root, found));
 }
 
-TAMARAK_FILE_OPERATIONS(TreeMap)
+TAMARAK_FILE_OPERATIONS(template, TreeMap)
 
 }  // namespace tamarak

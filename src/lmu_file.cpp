@@ -24,6 +24,6 @@ void RootFormat<Map>::BeginXml(Map& root, XmlInput& in, bool* found) {
   in.InstallHandler(new RecordXmlHandler<Map>(root, found));
 }
 
-TAMARAK_FILE_OPERATIONS(Map)
+TAMARAK_FILE_OPERATIONS(template, Map)
 
 }  // namespace tamarak

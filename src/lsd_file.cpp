@@ -1,10 +1,11 @@
 // The save operations of old, over the file operations of files.h: the
 // code page from RPG_RT.ini in the current directory, failures in
-// ErrorMessage. Kept until nothing uses them.
+// ErrorMessage. Kept for callers written against them.
 #include "tamarak/lsd_file.h"
 
 #include "file_operations.h"
 #include "save_format.h"
+#include "tamarak/error_message.h"
 #include "tamarak/text_encoding.h"
 
 namespace tamarak {

@@ -1,5 +1,6 @@
 #include "tamarak/layout_recorder.h"
 
+#include "tamarak/hex_pairs.h"
 #include "tamarak/reader_lcf.h"
 
 namespace tamarak {

@@ -16,6 +16,6 @@ double SaveTimestamp() {
   return static_cast<double>(seconds) / 86400.0 + kUnixEpochDays;
 }
 
-TAMARAK_FILE_OPERATIONS(Save)
+TAMARAK_FILE_OPERATIONS(template, Save)
 
 }  // namespace tamarak

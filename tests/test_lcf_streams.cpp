@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "tamarak/error_message.h"
 #include "tamarak/lcf_error.h"
 #include "tamarak/lsd_file.h"
 #include "tamarak/reader_lcf.h"

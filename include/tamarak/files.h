@@ -51,6 +51,27 @@ Result LoadDocument(const std::string& path, Root& out, const Options& options =
 template <class Root>
 Result SaveDocument(const std::string& path, const Root& root, const Options& options = {});
 
+// The eight operations of one kind: declared here for the four kinds
+// (`extern template`), instantiated in the library (`template`).
+#define TAMARAK_FILE_OPERATIONS(instantiation, Root)                                             \
+  instantiation Result ReadBinary<Root>(const std::string&, Root&, const Options&);              \
+  instantiation Result WriteBinary<Root>(const Root&, std::string&, const Options&);             \
+  instantiation Result ReadDocument<Root>(const std::string&, Root&, const Options&);            \
+  instantiation Result WriteDocument<Root>(const Root&, std::string&, const Options&);           \
+  instantiation Result LoadBinary<Root>(const std::string&, Root&, const Options&);              \
+  instantiation Result SaveBinary<Root>(const std::string&, const Root&, const Options&);        \
+  instantiation Result LoadDocument<Root>(const std::string&, Root&, const Options&);            \
+  instantiation Result SaveDocument<Root>(const std::string&, const Root&, const Options&);
+
+struct Save;
+struct Database;
+struct Map;
+struct TreeMap;
+TAMARAK_FILE_OPERATIONS(extern template, Save)
+TAMARAK_FILE_OPERATIONS(extern template, Database)
+TAMARAK_FILE_OPERATIONS(extern template, Map)
+TAMARAK_FILE_OPERATIONS(extern template, TreeMap)
+
 // The current time as a save stores it (SaveTitle::timestamp): days since
 // 1899-12-30, the fraction being the time of day (UTC). A program that owns
 // its record stamps it with this instead of Options::stamp, which writes a

@@ -16,9 +16,6 @@ namespace tamarak {
 // each other's failures.
 extern thread_local std::string ErrorMessage;
 
-// Replaces ErrorMessage with the printf-style formatted text (any length).
-void SetErrorMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 class LsdFile {
  public:
   // Reads a binary save; empty, with ErrorMessage set, when the file is

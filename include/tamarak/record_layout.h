@@ -15,8 +15,10 @@ namespace tamarak {
 
 // One chunk of a stored record.
 struct StoredChunk {
-  // The row `field` of a chunk that only its bytes stand for: a chunk id
-  // the table does not declare, or an earlier chunk of a field stored twice.
+  // `field` is the index of the field's row among the record's rows in its
+  // table (tables/*.def), counted from 0, or kKept for a chunk that only its
+  // bytes stand for: a chunk id the table does not declare, or an earlier
+  // chunk of a field stored twice.
   static constexpr int16_t kKept = -1;
 
   int32_t id = 0;
@@ -70,10 +72,5 @@ class StoredLayout {
  private:
   std::unique_ptr<RecordLayout> layout_;
 };
-
-// The stored bytes as hex pairs ("01 0A FF"), and back; false for text
-// that is no sequence of hex pairs (spaces between pairs are optional).
-std::string HexPairs(std::string_view bytes);
-bool ReadHexPairs(const std::string& text, std::string& bytes);
 
 }  // namespace tamarak

@@ -7,8 +7,8 @@
 // with one row per field, in ascending chunk id order:
 //   TAMARAK_FIELD(chunk id, field name, kind, default)
 //   TAMARAK_SIZE(chunk id, name of the field it counts)   (computed size)
-// The kind is a record type, a kind of record_kinds.h, or one of the kind
-// names below; the default is any C++ expression that initialises a member
+// The kind is plain `bool` or `double`, a record type, a kind of
+// record_kinds.h, or one of the kind names below; the default is any C++ expression that initialises a member
 // of the kind (wrap it in parentheses when it contains a comma).
 //
 // Include this header inside namespace tamarak, after record_kinds.h,
@@ -34,6 +34,10 @@
   using vector = std::vector<E>; \
                                  \
  public:
+#endif
+
+#ifndef TAMARAK_TABLE
+#error "define TAMARAK_TABLE as a table's path (see rpg_save.h); callers include the record headers"
 #endif
 
 // The struct: members with their defaults, then how the record was stored

@@ -10,8 +10,9 @@
 
 namespace tamarak {
 
-// Not a chunked record: the file stores its parts one after the other
-// (see lmt_file.cpp), so it has no table of its own.
+// Not a chunked record: the file stores the map entries, the tree order,
+// the active node and the start positions one after the other, so it has
+// no table of its own.
 struct TreeMap {
   std::vector<MapInfo> maps;
   // Map ids in the order of the tree.

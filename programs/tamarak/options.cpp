@@ -106,7 +106,8 @@ bool ParseArguments(const std::vector<std::string>& arguments, Invocation& invoc
   return CheckCombination(invocation, error);
 }
 
-// What the game engine uses when RPG_RT.ini names no code page.
+// The code page used where RPG_RT.ini names none (the platform's choice in
+// TextEncoding::DefaultCodePage).
 #ifdef _WIN32
 #define TAMARAK_FALLBACK_CODE_PAGE "the system's code page (932 on a Japanese system)"
 #else

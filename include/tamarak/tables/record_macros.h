@@ -3,7 +3,7 @@
 // nothing, and TAMARAK_RECORD_WITH_ID to TAMARAK_RECORD, so a consumer
 // defines only the macros it needs. Each table undefines all of them at its
 // end; a consumer that includes several tables in a row defines them again
-// before each one (tests/fixtures/all_tables.def does that for the tests).
+// before each one.
 #ifndef TAMARAK_RECORD
 #define TAMARAK_RECORD(T)
 #endif

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "tamarak/hex_pairs.h"
 #include "tamarak/reader_struct.h"
 
 namespace tamarak {
