@@ -1,6 +1,5 @@
 // Replacing a file on POSIX systems: a new file beside the target, fsync,
 // then rename, which replaces the target in one step.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +8,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "file_system.h"
+#include "stale_temporaries.h"
 #include "tamarak/replacement_file.h"
 #include "temporary_names.h"
 
@@ -106,19 +105,7 @@ void SyncFolder(const std::string& folder) {
 // files older than ten minutes. A younger one may belong to a write that
 // is still going on.
 void RemoveStaleTemporaries(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const std::string name = NameOf(target);
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  const time_t now = std::time(nullptr);
-  while (const dirent* entry = readdir(dir)) {
-    if (!IsTemporaryOf(entry->d_name, name)) continue;
-    std::string path = SiblingPath(target, entry->d_name);
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (now - info.st_mtime > kStaleTemporarySeconds) unlink(path.c_str());
-  }
-  closedir(dir);
+  for (const std::string& path : StaleTemporariesOf(target)) unlink(path.c_str());
 }
 
 }  // namespace

@@ -314,6 +314,36 @@ TEST(ReplacementFile, StaleTemporariesOfTheTargetAreRemovedByTheNextWrite) {
   EXPECT_EQ(test::ReadFile(dir.File("Save01.lsd.tmp-Zz9Yy8")), "a write going on now");
 }
 
+// Many files written into one folder (a whole game converted at once):
+// each write removes its own target's leftovers and no other's.
+TEST(ReplacementFile, EachTargetsStaleTemporariesGoWithItsOwnWrite) {
+  test::ScratchDir dir(false);
+  for (const char* name : {"Map0001.lmu.tmp-Old111", "Map0002.lmu.tmp-Old222", "Map0002.lmu.tmp-Old333"}) {
+    test::WriteFile(dir.File(name), "killed");
+    SetAge(dir.File(name), 11 * 60);
+  }
+  EXPECT_EQ(Replace(dir.File("Map0001.lmu"), "first"), "");
+  EXPECT_EQ(Entries(dir.path()),
+            (std::set<std::string>{"Map0001.lmu", "Map0002.lmu.tmp-Old222", "Map0002.lmu.tmp-Old333"}));
+  EXPECT_EQ(Replace(dir.File("Map0001.lmu"), "again"), "");
+  EXPECT_EQ(Replace(dir.File("Map0002.lmu"), "second"), "");
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Map0001.lmu", "Map0002.lmu"}));
+}
+
+// A bare name is in the current folder of the moment: after a change of
+// directory, the same name's leftovers are those of the new folder.
+TEST(ReplacementFile, ABareNamesLeftoversAreThoseOfTheCurrentFolder) {
+  {
+    test::ScratchDir first;
+    EXPECT_EQ(Replace("Save01.lsd", "first"), "");
+  }
+  test::ScratchDir second;
+  test::WriteFile("Save01.lsd.tmp-Old111", "killed");
+  SetAge("Save01.lsd.tmp-Old111", 11 * 60);
+  EXPECT_EQ(Replace("Save01.lsd", "second"), "");
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"Save01.lsd"}));
+}
+
 TEST(ReplacementFile, TemporaryNamesAreRecognisedExactly) {
   EXPECT_TRUE(tamarak::IsTemporaryOf("Save01.lsd.tmp-aZ09xY", "Save01.lsd"));
   EXPECT_FALSE(tamarak::IsTemporaryOf("Save01.lsd.tmp-aZ09x", "Save01.lsd"));
