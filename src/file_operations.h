@@ -205,7 +205,12 @@ Result LoadDocument(const std::string& path, Root& out, const Options& options) 
 template <class Root>
 Result WriteDocument(const Root& root, std::string& text, const Options& options) {
   XmlOutput out(XmlOutput::ToMemory{});
-  file_operations::WriteDocumentTo(root, out, options);
+  try {
+    file_operations::WriteDocumentTo(root, out, options);
+  } catch (const LcfError& error) {
+    return file_operations::Failure(Status::kCannotWrite,
+                                    file_operations::Message("Couldn't write (memory): %s.\n", error.what()));
+  }
   text = out.Text();
   return Result();
 }
@@ -217,7 +222,12 @@ Result SaveDocument(const std::string& path, const Root& root, const Options& op
     XmlOutput out(temp);
     if (!out.IsOk())
       return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
-    file_operations::WriteDocumentTo(root, out, options);
+    try {
+      file_operations::WriteDocumentTo(root, out, options);
+    } catch (const LcfError& error) {
+      return file_operations::Failure(Status::kCannotWrite,
+                                      file_operations::Message("Couldn't write %s: %s.\n", path.c_str(), error.what()));
+    }
     if (!out.Close())
       return file_operations::Failure(
           Status::kCannotWrite,

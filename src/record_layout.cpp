@@ -20,6 +20,12 @@ const StoredChunk* RecordLayout::FindField(int field) const {
   return nullptr;
 }
 
+std::string_view RecordLayout::BytesOf(const StoredChunk& chunk) const {
+  if (chunk.offset > bytes.size() || chunk.length > bytes.size() - chunk.offset)
+    throw LcfError("the layout of a record names stored bytes it does not hold");
+  return std::string_view(bytes).substr(chunk.offset, chunk.length);
+}
+
 void RecordLayout::AddField(int32_t id, int16_t field) {
   StoredChunk chunk;
   chunk.id = id;

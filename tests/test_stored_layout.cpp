@@ -1,6 +1,11 @@
 // Stored layouts: stored forms that are not the codec's own come back as
 // they were, through the binary form and the document; an edit gives the
 // codec's own form; the document's additions, and what a bad one does.
+#include <iterator>
+#include <memory>
+
+#include "tamarak/files.h"
+#include "tamarak/rpg_save.h"
 #include "tamarak/table_records.h"
 #include "tamarak/xml_struct.h"
 #include "test_support.h"
@@ -270,3 +275,38 @@ TEST(StoredLayout, BadAdditionsAreProblemsAndLeaveTheRecordCanonical) {
 }
 
 }  // namespace
+
+// A caller that changes a layout's chunks by hand may leave one naming
+// bytes the layout does not hold: every write of the record fails, and the
+// file it would have replaced stays as it was.
+TEST(StoredLayout, ALayoutNamingBytesItDoesNotHoldFailsEveryWrite) {
+  tamarak::Save save = test::SampleSave();
+  auto layout = std::make_unique<tamarak::RecordLayout>();
+  layout->AddBytes(0xC8, tamarak::StoredChunk::kKept, "\x01\x02");
+  layout->chunks.back().length = 3;
+  save.layout.reset(std::move(layout));
+  test::ScratchDir dir(false);
+  const std::string old_bytes = "the old file";
+  struct Case {
+    const char* name;
+    std::function<tamarak::Result()> write;
+    std::string path;  // the file that must stay as it was, if any
+  };
+  const std::vector<Case> cases = {
+      {"binary to memory", [&] { std::string bytes; return tamarak::WriteBinary(save, bytes); }, ""},
+      {"document to memory", [&] { std::string text; return tamarak::WriteDocument(save, text); }, ""},
+      {"binary file", [&] { return tamarak::SaveBinary(dir.File("Save01.lsd"), save); }, dir.File("Save01.lsd")},
+      {"document file", [&] { return tamarak::SaveDocument(dir.File("Save01.xml"), save); }, dir.File("Save01.xml")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.path.empty()) test::WriteFile(c.path, old_bytes);
+    tamarak::Result result = c.write();
+    EXPECT_EQ(result.status, tamarak::Status::kCannotWrite);
+    EXPECT_NE(result.message.find("names stored bytes it does not hold"), std::string::npos) << result.message;
+    if (!c.path.empty()) {
+      EXPECT_EQ(test::ReadFile(c.path), old_bytes);
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}

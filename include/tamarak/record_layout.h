@@ -37,9 +37,10 @@ struct RecordLayout {
   std::vector<StoredChunk> chunks;
   std::string bytes;
 
-  std::string_view BytesOf(const StoredChunk& chunk) const {
-    return std::string_view(bytes).substr(chunk.offset, chunk.length);
-  }
+  // The stored bytes of `chunk`. Throws (std::runtime_error) when they are
+  // not all within `bytes`, as in a layout whose chunks were changed by
+  // hand: writing such a record fails instead of writing a damaged file.
+  std::string_view BytesOf(const StoredChunk& chunk) const;
   // The chunk of field `field`, or null when the layout has none.
   const StoredChunk* FindField(int field) const;
   void AddField(int32_t id, int16_t field);
