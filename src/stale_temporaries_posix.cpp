@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -14,14 +15,21 @@ namespace tamarak {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kRelistAfter(kStaleTemporarySeconds);
+
 // What one listing of a folder found.
 struct Listing {
   // The folder itself, so that a folder removed and made again at the same
   // path is listed anew.
   dev_t device = 0;
   ino_t inode = 0;
-  time_t listed = 0;
-  // Stale temporaries by the name of their target.
+  // A clock that is never set back, so that a change of the system's time
+  // does not keep a listing for ever.
+  Clock::time_point listed;
+  // The names of the stale temporaries, by the name of their target. Names,
+  // not paths: a path spelled relative to the current folder of the first
+  // write would name another file after a change of directory.
   std::map<std::string, std::vector<std::string>> stale;
 };
 
@@ -33,24 +41,40 @@ std::string TargetOfTemporary(const std::string& entry) {
   return IsTemporaryOf(entry, target) ? target : std::string();
 }
 
+// A regular file (not a link or a folder) last written over ten minutes ago.
 bool IsStale(const std::string& path, time_t now) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > kStaleTemporarySeconds;
 }
 
-Listing List(const std::string& folder, const std::string& sibling, time_t now) {
+Listing List(const std::string& folder, time_t now) {
   Listing listing;
-  listing.listed = now;
+  listing.listed = Clock::now();
   DIR* dir = opendir(folder.c_str());
   if (!dir) return listing;
   while (const dirent* entry = readdir(dir)) {
     std::string target = TargetOfTemporary(entry->d_name);
     if (target.empty()) continue;
-    std::string path = SiblingPath(sibling, entry->d_name);
-    if (IsStale(path, now)) listing.stale[target].push_back(path);
+    if (IsStale(folder + "/" + entry->d_name, now)) listing.stale[target].push_back(entry->d_name);
   }
   closedir(dir);
   return listing;
+}
+
+bool IsCurrent(const Listing& listing, const struct stat& folder) {
+  return listing.device == folder.st_dev && listing.inode == folder.st_ino &&
+         Clock::now() - listing.listed <= kRelistAfter;
+}
+
+// Listings that would be made anew anyway take no memory.
+void ForgetOldListings(std::map<std::string, Listing>& listings) {
+  for (auto listing = listings.begin(); listing != listings.end();) {
+    if (Clock::now() - listing->second.listed > kRelistAfter) {
+      listing = listings.erase(listing);
+    } else {
+      ++listing;
+    }
+  }
 }
 
 }  // namespace
@@ -69,9 +93,9 @@ std::vector<std::string> StaleTemporariesOf(const std::string& target) {
   if (stat(folder.c_str(), &info) != 0) return {};
   std::lock_guard<std::mutex> lock(mutex);
   auto found = listings.find(folder);
-  if (found == listings.end() || found->second.device != info.st_dev || found->second.inode != info.st_ino ||
-      now - found->second.listed > kStaleTemporarySeconds) {
-    Listing listing = List(folder, target, now);
+  if (found == listings.end() || !IsCurrent(found->second, info)) {
+    ForgetOldListings(listings);
+    Listing listing = List(folder, now);
     listing.device = info.st_dev;
     listing.inode = info.st_ino;
     found = listings.insert_or_assign(folder, std::move(listing)).first;
@@ -80,8 +104,10 @@ std::vector<std::string> StaleTemporariesOf(const std::string& target) {
   auto stale = found->second.stale.find(NameOf(target));
   if (stale == found->second.stale.end()) return paths;
   // Still stale: not removed, nor replaced by a new write of the same name.
-  for (const std::string& path : stale->second)
+  for (const std::string& name : stale->second) {
+    std::string path = SiblingPath(target, name);
     if (IsStale(path, now)) paths.push_back(path);
+  }
   found->second.stale.erase(stale);
   return paths;
 }

@@ -344,6 +344,25 @@ TEST(ReplacementFile, ABareNamesLeftoversAreThoseOfTheCurrentFolder) {
   EXPECT_EQ(Entries("."), (std::set<std::string>{"Save01.lsd"}));
 }
 
+// What a write of a bare name found in its folder is that folder's, also
+// for a write by full path after a change of directory.
+TEST(ReplacementFile, LeftoversFoundThroughABareNameStayThoseOfTheirFolder) {
+  test::ScratchDir first(false);
+  test::ScratchDir second(false);
+  for (const test::ScratchDir* dir : {&first, &second}) {
+    test::WriteFile(dir->File("Old.lmu.tmp-abc123"), "killed");
+    SetAge(dir->File("Old.lmu.tmp-abc123"), 11 * 60);
+  }
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(first.path());
+  EXPECT_EQ(Replace("New.lmu", "new"), "");
+  std::filesystem::current_path(second.path());
+  EXPECT_EQ(Replace(first.File("Old.lmu"), "old"), "");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(Entries(first.path()), (std::set<std::string>{"New.lmu", "Old.lmu"}));
+  EXPECT_EQ(Entries(second.path()), (std::set<std::string>{"Old.lmu.tmp-abc123"}));
+}
+
 TEST(ReplacementFile, TemporaryNamesAreRecognisedExactly) {
   EXPECT_TRUE(tamarak::IsTemporaryOf("Save01.lsd.tmp-aZ09xY", "Save01.lsd"));
   EXPECT_FALSE(tamarak::IsTemporaryOf("Save01.lsd.tmp-aZ09x", "Save01.lsd"));
