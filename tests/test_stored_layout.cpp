@@ -276,36 +276,69 @@ TEST(StoredLayout, BadAdditionsAreProblemsAndLeaveTheRecordCanonical) {
 
 }  // namespace
 
-// A caller that changes a layout's chunks by hand may leave one naming
-// bytes the layout does not hold: every write of the record fails, and the
-// file it would have replaced stays as it was.
-TEST(StoredLayout, ALayoutNamingBytesItDoesNotHoldFailsEveryWrite) {
-  tamarak::Save save = test::SampleSave();
-  auto layout = std::make_unique<tamarak::RecordLayout>();
-  layout->AddBytes(0xC8, tamarak::StoredChunk::kKept, "\x01\x02");
-  layout->chunks.back().length = 3;
-  save.layout.reset(std::move(layout));
+// A caller that changes a layout by hand may make one that no file could
+// hold: every write of the record fails, and the file it would have
+// replaced stays as it was.
+TEST(StoredLayout, AHandMadeLayoutNoFileCouldHoldFailsEveryWrite) {
+  using tamarak::RecordLayout;
+  using tamarak::StoredChunk;
+  struct Layout {
+    const char* name;
+    std::function<void(tamarak::Save&, RecordLayout&)> make;  // into the layout the save is given
+  };
+  const std::vector<Layout> layouts = {
+      {"stored bytes beyond the layout's",
+       [](tamarak::Save&, RecordLayout& layout) {
+         layout.AddBytes(0xC8, StoredChunk::kKept, "\x01\x02");
+         layout.chunks.back().length = 3;
+       }},
+      {"a row the table does not have", [](tamarak::Save&, RecordLayout& layout) { layout.AddField(0x7000, 500); }},
+      {"a row with another row's chunk id",
+       [](tamarak::Save&, RecordLayout& layout) { layout.AddField(0x64, 1); }},
+      {"a row twice",
+       [](tamarak::Save&, RecordLayout& layout) {
+         layout.AddField(0x64, 0);
+         layout.AddField(0x64, 0);
+       }},
+      {"chunk id 0", [](tamarak::Save&, RecordLayout& layout) { layout.AddBytes(0, StoredChunk::kKept, ""); }},
+      {"in a record inside the root",
+       [](tamarak::Save& save, RecordLayout&) {
+         auto inner = std::make_unique<RecordLayout>();
+         inner->AddField(0x0B, 0);
+         save.system.layout.reset(std::move(inner));
+       }},
+  };
   test::ScratchDir dir(false);
   const std::string old_bytes = "the old file";
-  struct Case {
+  struct Write {
     const char* name;
-    std::function<tamarak::Result()> write;
+    std::function<tamarak::Result(const tamarak::Save&)> write;
     std::string path;  // the file that must stay as it was, if any
   };
-  const std::vector<Case> cases = {
-      {"binary to memory", [&] { std::string bytes; return tamarak::WriteBinary(save, bytes); }, ""},
-      {"document to memory", [&] { std::string text; return tamarak::WriteDocument(save, text); }, ""},
-      {"binary file", [&] { return tamarak::SaveBinary(dir.File("Save01.lsd"), save); }, dir.File("Save01.lsd")},
-      {"document file", [&] { return tamarak::SaveDocument(dir.File("Save01.xml"), save); }, dir.File("Save01.xml")},
+  const std::vector<Write> writes = {
+      {"binary to memory", [](const tamarak::Save& save) { std::string bytes; return tamarak::WriteBinary(save, bytes); },
+       ""},
+      {"document to memory",
+       [](const tamarak::Save& save) { std::string text; return tamarak::WriteDocument(save, text); }, ""},
+      {"binary file", [&](const tamarak::Save& save) { return tamarak::SaveBinary(dir.File("Save01.lsd"), save); },
+       dir.File("Save01.lsd")},
+      {"document file", [&](const tamarak::Save& save) { return tamarak::SaveDocument(dir.File("Save01.xml"), save); },
+       dir.File("Save01.xml")},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!c.path.empty()) test::WriteFile(c.path, old_bytes);
-    tamarak::Result result = c.write();
-    EXPECT_EQ(result.status, tamarak::Status::kCannotWrite);
-    EXPECT_NE(result.message.find("names stored bytes it does not hold"), std::string::npos) << result.message;
-    if (!c.path.empty()) {
-      EXPECT_EQ(test::ReadFile(c.path), old_bytes);
+  for (const Layout& layout : layouts) {
+    tamarak::Save save = test::SampleSave();
+    auto made = std::make_unique<RecordLayout>();
+    layout.make(save, *made);
+    save.layout.reset(std::move(made));
+    for (const Write& write : writes) {
+      SCOPED_TRACE(std::string(layout.name) + ", " + write.name);
+      if (!write.path.empty()) test::WriteFile(write.path, old_bytes);
+      tamarak::Result result = write.write(save);
+      EXPECT_EQ(result.status, tamarak::Status::kCannotWrite);
+      EXPECT_NE(result.message.find("the layout of a "), std::string::npos) << result.message;
+      if (!write.path.empty()) {
+        EXPECT_EQ(test::ReadFile(write.path), old_bytes);
+      }
     }
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);

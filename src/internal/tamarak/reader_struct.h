@@ -304,6 +304,10 @@ struct StructInfo {
     std::string_view stored;
     bool from_stored;
   };
+  // Throws LcfError for a layout no reading gives (one changed by hand):
+  // a chunk id 0, a row the table does not have or that holds another
+  // chunk id, a row twice, stored bytes outside the layout's.
+  static void CheckLayout(const RecordLayout& layout);
   template <class Visit, class Skip>
   static void ForEachStoredChunk(const S& record, LcfOutputStream& stream, Visit&& visit, Skip&& skip);
   static int32_t BodySize(const S& record, const Chunk& chunk, LcfOutputStream& stream);

@@ -165,9 +165,24 @@ std::vector<StoredChunk> StructInfo<S>::PlaceSizeChunks(const std::vector<Stored
 }
 
 template <class S>
+void StructInfo<S>::CheckLayout(const RecordLayout& layout) {
+  const size_t rows = Index().counted.size();
+  std::bitset<TableIndex::kMaxRows> seen;
+  for (const StoredChunk& chunk : layout.chunks) {
+    const bool is_row = chunk.field >= 0 && static_cast<size_t>(chunk.field) < rows;
+    const bool valid = chunk.id != 0 && (chunk.field == StoredChunk::kKept ||
+                                         (is_row && fields[chunk.field]->id == chunk.id && !seen[chunk.field]));
+    if (!valid) throw LcfError(std::string("the layout of a ") + name + " names a chunk no file could hold");
+    if (is_row) seen.set(static_cast<size_t>(chunk.field));
+    if (chunk.has_bytes) layout.BytesOf(chunk);
+  }
+}
+
+template <class S>
 template <class Visit, class Skip>
 void StructInfo<S>::ForEachStoredChunk(const S& record, LcfOutputStream& stream, Visit&& visit, Skip&& skip) {
   const RecordLayout& layout = *record.layout;
+  CheckLayout(layout);
   const S& defaults = Defaults();
   const int rows = static_cast<int>(Index().counted.size());
   std::bitset<TableIndex::kMaxRows> in_layout;
@@ -191,7 +206,6 @@ void StructInfo<S>::ForEachStoredChunk(const S& record, LcfOutputStream& stream,
   };
   for (const StoredChunk& chunk : layout.chunks) {
     fields_before(static_cast<uint32_t>(chunk.id));
-    if (chunk.field >= rows) continue;
     std::string_view stored = chunk.has_bytes ? layout.BytesOf(chunk) : std::string_view();
     bool from_stored = chunk.field < 0 || (chunk.has_bytes && fields[chunk.field]->StoredBytesHold(
                                                                    record, defaults, stored, stream.Encoding()));

@@ -123,6 +123,7 @@ class RecordListXmlHandler : public XmlHandler {
 template <class S>
 void StructInfo<S>::WriteRecordXml(const S& record, XmlOutput& out) {
   if (record.layout) {
+    CheckLayout(*record.layout);
     std::string attributes;
     if constexpr (has_id) attributes = XmlOutput::IdAttribute(record.id);
     attributes += LayoutAttributes(record);
