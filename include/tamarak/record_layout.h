@@ -33,6 +33,10 @@ struct StoredChunk {
   uint32_t length = 0;
 };
 
+// The readers make these; a caller may make or change one too, but a
+// record whose layout no file could hold (a chunk id 0, a row the table
+// does not have or that holds another chunk id, a row twice, bytes beyond
+// `bytes`) fails every write with Status::kCannotWrite.
 struct RecordLayout {
   std::vector<StoredChunk> chunks;
   std::string bytes;
