@@ -85,19 +85,22 @@ Result OpenDocument(const std::string& path, std::FILE*& stream, const char* mis
   return result ? result : OpenFailure(result, path, missing);
 }
 
+Result CannotWrite(const std::string& name, const std::string& why) {
+  return Failure(Status::kCannotWrite, Message("Couldn't write %s: %s.\n", name.c_str(), why.c_str()));
+}
+
 Result WriteReplacing(const std::string& path, const char* cannot_open,
                       const std::function<Result(const std::string& temp)>& write) {
   ReplacementFile file(path);
   // The replacement's own words name the cause (a missing or read-only
   // folder, a full disk) in place of the kind's general message.
   if (!file.Ok())
-    return Failure(Status::kCannotWrite, file.Error().empty()
-                                             ? Message(cannot_open, path.c_str())
-                                             : Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
+    return file.Error().empty() ? Failure(Status::kCannotWrite, Message(cannot_open, path.c_str()))
+                                : CannotWrite(path, file.Error());
   Result result = write(file.TempPath());
   if (!result) return result;
   if (!file.Commit())
-    return Failure(Status::kCannotWrite, Message("Couldn't write %s: %s.\n", path.c_str(), file.Error().c_str()));
+    return CannotWrite(path, file.Error());
   return result;
 }
 

@@ -21,6 +21,8 @@ namespace file_operations {
 // printf-style formatting of a message of any length.
 std::string Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 Result Failure(Status status, std::string message);
+// kCannotWrite: "Couldn't write NAME: WHY." ("(memory)" for a write to memory).
+Result CannotWrite(const std::string& name, const std::string& why);
 // The sink of the options, or `fallback` (standard error) when they name none.
 DiagnosticSink& SinkOf(const Options& options, DiagnosticSink& fallback);
 // kUnsupportedCodePage when the options' code page cannot be converted.
@@ -158,8 +160,7 @@ Result WriteBinary(const Root& root, std::string& bytes, const Options& options)
   try {
     file_operations::WriteBinaryTo(root, stream, options);
   } catch (const LcfError& error) {
-    return file_operations::Failure(Status::kCannotWrite,
-                                    file_operations::Message("Couldn't write (memory): %s.\n", error.what()));
+    return file_operations::CannotWrite("(memory)", error.what());
   }
   file_operations::ReportReplacements(stream, "(memory)", options);
   bytes = stream.Bytes();
@@ -179,8 +180,7 @@ Result SaveBinary(const std::string& path, const Root& root, const Options& opti
       file_operations::WriteBinaryTo(root, stream, options);
       stream.Close();
     } catch (const LcfError& error) {
-      return file_operations::Failure(Status::kCannotWrite,
-                                      file_operations::Message("Couldn't write %s: %s.\n", path.c_str(), error.what()));
+      return file_operations::CannotWrite(path, error.what());
     }
     file_operations::ReportReplacements(stream, path, options);
     return Result();
@@ -208,8 +208,7 @@ Result WriteDocument(const Root& root, std::string& text, const Options& options
   try {
     file_operations::WriteDocumentTo(root, out, options);
   } catch (const LcfError& error) {
-    return file_operations::Failure(Status::kCannotWrite,
-                                    file_operations::Message("Couldn't write (memory): %s.\n", error.what()));
+    return file_operations::CannotWrite("(memory)", error.what());
   }
   text = out.Text();
   return Result();
@@ -225,13 +224,10 @@ Result SaveDocument(const std::string& path, const Root& root, const Options& op
     try {
       file_operations::WriteDocumentTo(root, out, options);
     } catch (const LcfError& error) {
-      return file_operations::Failure(Status::kCannotWrite,
-                                      file_operations::Message("Couldn't write %s: %s.\n", path.c_str(), error.what()));
+      return file_operations::CannotWrite(path, error.what());
     }
     if (!out.Close())
-      return file_operations::Failure(
-          Status::kCannotWrite,
-          file_operations::Message("Couldn't write %s: %s.\n", path.c_str(), out.Error().c_str()));
+      return file_operations::CannotWrite(path, out.Error());
     return Result();
   });
 }
