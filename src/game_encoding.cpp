@@ -1,6 +1,8 @@
 // The game's code page, from the key "Encoding" of the section "Tamarak"
 // in the RPG_RT.ini of its folder.
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tamarak/files.h"
 #include "tamarak/ini_file.h"
@@ -11,13 +13,6 @@ namespace tamarak {
 namespace {
 
 const char kIniName[] = "RPG_RT.ini";
-
-std::string IniPath(const std::string& folder) {
-  if (folder.empty()) return kIniName;
-  char last = folder.back();
-  if (last == '/' || last == '\\') return folder + kIniName;
-  return folder + "/" + kIniName;
-}
 
 // The code page that a hand-written value starts with ("932x" is 932); 0
 // when it starts with none. Such a value is used with a warning rather
@@ -52,8 +47,21 @@ void Warn(DiagnosticSink* diagnostics, const std::string& path, const std::strin
 
 }  // namespace
 
+std::string GameSettingsPath(const std::string& folder) {
+  if (folder.empty()) return kIniName;
+  char last = folder.back();
+  if (last == '/' || last == '\\') return folder + kIniName;
+  return folder + "/" + kIniName;
+}
+
+bool HasGameSettings(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(GameSettingsPath(folder)), error);
+  return std::filesystem::exists(status);
+}
+
 std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics) {
-  std::string path = IniPath(folder);
+  std::string path = GameSettingsPath(folder);
   IniFile ini(path);
   if (ini.ErrorLine() == -1) {
     // No RPG_RT.ini is normal: the game uses the default code page.

@@ -9,6 +9,7 @@
 #include "console.h"
 #include "slot_choice.h"
 #include "tamarak/files.h"
+#include "tamarak/ini_file.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ Slot SlotOf(const SlotConverter& converter, int number) {
   CountingDiagnostics warnings;
   slot.encoding = tamarak::GameEncoding(".", &warnings);
   slot.encoding_warned = warnings.count() > 0;
+  slot.game_settings = tamarak::HasGameSettings(".");
   return slot;
 }
 

@@ -19,6 +19,9 @@ struct Slot {
   // Whether RPG_RT.ini has an Encoding key that could not be used; a
   // warning said so, and which code page is used instead.
   bool encoding_warned = false;
+  // Whether the folder has an RPG_RT.ini at all; without one, the code
+  // page a document records is taken as the game's.
+  bool game_settings = false;
 };
 
 // A failed result with its status and message (whole lines).
@@ -29,8 +32,9 @@ struct SlotConverter {
   const char* input_format;   // "Save%02d.lsd" or "Save%02d.xml"
   const char* output_format;
   // Reads the input into `save`. A failure is reported as a failed load
-  // and nothing is written.
-  tamarak::Result (*load)(const Slot& slot, tamarak::Save& save);
+  // and nothing is written. The input may settle the slot's code page
+  // (packsave's document, where RPG_RT.ini names none).
+  tamarak::Result (*load)(Slot& slot, tamarak::Save& save);
   // Writes `save` as the output; the old output stays on failure. The save
   // is the program's own, so the step may change it (packsave stamps it).
   tamarak::Result (*save)(const Slot& slot, tamarak::Save& save);

@@ -15,12 +15,12 @@ using tamarak::Status;
 // Anything the document could not say, or said in a way that cannot be
 // read, would be packed as a default value over the user's real one: a
 // document with problems is not packed, nor one made for another code page.
-Result LoadDocument(const Slot& slot, tamarak::Save& save) {
+Result LoadDocument(Slot& slot, tamarak::Save& save) {
   tamarak::Options options;
   options.encoding = slot.encoding;
   Result loaded = tamarak::LoadDocument(slot.input, save, options);
   if (!loaded) return Refuse(slot, loaded);
-  return CheckCodePage(slot, loaded.encoding);
+  return ChooseCodePage(slot, loaded.encoding);
 }
 
 // The old save is copied first and kept as the .bak file only once the

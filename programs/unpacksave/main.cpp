@@ -23,7 +23,7 @@ void HintAtTheAssumedCodePage(const Slot& slot) {
        "it again.");
 }
 
-tamarak::Result LoadBinary(const Slot& slot, tamarak::Save& save) {
+tamarak::Result LoadBinary(Slot& slot, tamarak::Save& save) {
   tamarak::Result loaded = tamarak::LoadBinary(slot.input, save, WithCodePage(slot));
   if (loaded && slot.encoding.empty() && !slot.encoding_warned && loaded.non_ascii_text)
     HintAtTheAssumedCodePage(slot);
