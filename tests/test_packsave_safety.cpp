@@ -49,7 +49,7 @@ class PacksaveSafetyTest : public ProgramsTest {
     const auto before = Files();
     Outcome run = Pack("5", "k");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save05.xml failed!\n");
+    EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save05.xml failed!\n" + test::kKeyPrompt);
     EXPECT_EQ(run.rest, "") << "waits for a key";
     EXPECT_EQ(Files(), before) << "the old save stays byte for byte, and no .bak is made";
     return run;

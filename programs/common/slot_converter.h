@@ -7,7 +7,8 @@
 #include "tamarak/result.h"
 #include "tamarak/rpg_save.h"
 
-// Exit statuses: the conversion was done, or it was not (any reason).
+// Exit statuses: the conversion was done (or the usage asked for was
+// shown), or it was not (any reason).
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 
@@ -29,6 +30,7 @@ tamarak::Result Failed(tamarak::Status status, const std::string& message);
 
 struct SlotConverter {
   const char* banner;         // the program's own banner line
+  const char* usage;          // the answer to --help
   const char* input_format;   // "Save%02d.lsd" or "Save%02d.xml"
   const char* output_format;
   // Reads the input into `save`. A failure is reported as a failed load

@@ -45,7 +45,11 @@ Result AnotherCodePage(const Slot& slot, const std::string& recorded, int number
 Result Refuse(const Slot& slot, const Result& loaded) {
   Result refused = loaded;
   std::string& message = refused.message;
-  if (!IsRefusedDocument(loaded.status)) return refused;  // missing, unreadable: the message says it all
+  if (loaded.status == Status::kMissing) {
+    message = "Couldn't find the document " + slot.input + "; unpacksave makes it from " + slot.output + ".\n";
+    return refused;
+  }
+  if (!IsRefusedDocument(loaded.status)) return refused;  // unreadable: the message says it all
   while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
   message += "; " + Left(slot);
   return refused;

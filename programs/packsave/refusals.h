@@ -4,7 +4,8 @@
 #include "slot_converter.h"
 
 // The result of a failed document load, its message ending with one line
-// that says what to fix and that the old save was left as it was.
+// that says what to fix and that the old save was left as it was; a
+// missing document is named as one, with the program that makes it.
 tamarak::Result Refuse(const Slot& slot, const tamarak::Result& loaded);
 
 // Settles the code page the save is written in, from the one the document
