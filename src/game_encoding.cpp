@@ -56,7 +56,8 @@ std::string GameSettingsPath(const std::string& folder) {
 
 bool HasGameSettings(const std::string& folder) {
   std::error_code error;
-  std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(GameSettingsPath(folder)), error);
+  std::filesystem::file_status status =
+      std::filesystem::status(std::filesystem::u8path(GameSettingsPath(folder)), error);
   return std::filesystem::exists(status);
 }
 

@@ -42,8 +42,7 @@ std::string ListOfRuns(const std::vector<int>& numbers) {
     i = last;
   }
   std::string list;
-  for (size_t i = 0; i < items.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  for (size_t i = 0; i < items.size(); ++i) list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
   return list;
 }
 

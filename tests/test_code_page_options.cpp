@@ -31,12 +31,12 @@ struct Operation {
 // Each operation that uses the code page, on a sample save; the files
 // are written into `dir`.
 std::vector<Operation> Operations(const test::ScratchDir& dir) {
-  static std::string binary;
-  tamarak::WriteBinary(test::SampleSave(), binary);
+  std::string binary;
+  EXPECT_TRUE(tamarak::WriteBinary(test::SampleSave(), binary));
   test::WriteFile(dir.File("Save01.lsd"), binary);
   return {
       {"ReadBinary",
-       [](const Options& o) {
+       [binary](const Options& o) {
          Save save;
          return tamarak::ReadBinary(binary, save, o);
        }},

@@ -153,8 +153,7 @@ TEST_F(CodePagePrograms, ADocumentRecordingZeroIsOfTheDefaultCodePage) {
   EXPECT_NE(refused.err.find("Save03.xml was made with code page " + number + ", but the game's code page is 932"),
             std::string::npos)
       << refused.err;
-  EXPECT_NE(refused.err.find("set Encoding=" + number + " in the [Tamarak] section"), std::string::npos)
-      << refused.err;
+  EXPECT_NE(refused.err.find("set Encoding=" + number + " in the [Tamarak] section"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("remove encoding=\"0\" from the LSD element"), std::string::npos) << refused.err;
   EXPECT_EQ(Files(), before);
 }
@@ -167,7 +166,8 @@ TEST_F(CodePagePrograms, ADocumentRecordingNoCodePageIsRefused) {
     PutFile("Save05.xml", DocumentRecording("shift_jis"));
     PutBinary("Save05.lsd");
     const auto before = Files();
-    const std::string said = "records encoding=\"shift_jis\", which is no code page number; Save05.lsd was left as it was.";
+    const std::string said =
+        "records encoding=\"shift_jis\", which is no code page number; Save05.lsd was left as it was.";
     Outcome pack = Pack("5", "k");
     EXPECT_EQ(pack.status, 1);
     EXPECT_NE(pack.err.find("Save05.xml " + said), std::string::npos) << pack.err;

@@ -51,8 +51,7 @@ std::string Refusal(const SlotText& read, const std::string& text) {
 }
 
 bool AsksForUsage(const char* argument) {
-  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
-         std::strcmp(argument, "/?") == 0;
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "/?") == 0;
 }
 
 // Only the first argument is the slot; a second one is more likely a slip
@@ -62,8 +61,8 @@ void WarnAboutExtraArguments(int argc, char** argv) {
   std::string named;
   for (int i = 2; i < argc; ++i) named += std::string(i > 2 ? " \"" : "\"") + argv[i] + "\"";
   bool one = argc == 3;
-  Warn(std::string(one ? "The argument " : "The arguments ") + named + " after the slot " +
-       (one ? "is" : "are") + " ignored: one slot is converted per run.");
+  Warn(std::string(one ? "The argument " : "The arguments ") + named + " after the slot " + (one ? "is" : "are") +
+       " ignored: one slot is converted per run.");
 }
 
 // The next entry at the prompt: a line that is not blank (blank lines are
