@@ -178,4 +178,24 @@ TEST_F(CodePagePrograms, ADocumentRecordingNoCodePageIsRefused) {
   }
 }
 
+// RPG_RT.ini is written by hand, so its value is read leniently, as it
+// always was, but no longer silently: "932x" is 932, with a warning.
+TEST_F(CodePagePrograms, AnRpgRtIniValueThatOnlyStartsWithANumberIsWarnedAbout) {
+  PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=932x\n");
+  std::string binary;
+  ASSERT_TRUE(tamarak::WriteBinary(JapaneseSave(), binary, InCodePage("932")));
+  PutFile("Save06.lsd", binary);
+  Outcome run = Unpack("6");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("The Encoding value \"932x\" in RPG_RT.ini is no code page number; the number it starts "
+                         "with, 932, is used."),
+            std::string::npos)
+      << run.err;
+  Save unpacked;
+  tamarak::Result loaded = tamarak::LoadDocument(game_.File("Save06.xml"), unpacked);
+  ASSERT_TRUE(loaded) << loaded.message;
+  EXPECT_EQ(loaded.encoding, "932");
+  EXPECT_EQ(unpacked.title.hero_name, kKana);
+}
+
 }  // namespace
