@@ -9,6 +9,7 @@ namespace {
 tamarak::Options WithCodePage(const Slot& slot) {
   tamarak::Options options;
   options.encoding = slot.encoding;
+  options.guard_writes = true;
   return options;
 }
 
