@@ -136,17 +136,47 @@ std::string CreateTemporary(const std::string& target, size_t max_name, struct s
   return std::string();
 }
 
+// The mode and owner of the file that the new one takes the place of (or
+// of the one it is to be like), or those it was created with.
+ReplacementFile::Kept ToKeep(const ReplacementRules& rules, const struct stat* existing, const struct stat& created) {
+  struct stat like;
+  const struct stat* model = &created;
+  if (!rules.like.empty() && stat(rules.like.c_str(), &like) == 0 && S_ISREG(like.st_mode))
+    model = &like;
+  else if (existing && S_ISREG(existing->st_mode))
+    model = existing;
+  ReplacementFile::Kept kept;
+  kept.mode = model->st_mode != 0;
+  kept.mode_bits = model->st_mode & 07777;
+  kept.owner = rules.guarded && model != &created;
+  kept.owner_id = model->st_uid;
+  kept.group_id = model->st_gid;
+  return kept;
+}
+
+// Creates the temporary file `temp` beside `target`, whose name the folder
+// must take; empty, or why not.
+std::string CreateBeside(const std::string& target, std::string& temp, struct stat& created) {
+  const size_t limit = NameLimit(FolderOf(target));
+  const size_t length = NameOf(target).size();
+  if (length > limit)
+    return "its name is " + std::to_string(length) + " bytes long, and the file system takes " +
+           std::to_string(limit) + " at most";
+  temp = CreateTemporary(target, limit < kMaxNameLength ? limit : kMaxNameLength, created);
+  return temp.empty() ? FolderError(errno, FolderOf(target)) : std::string();
+}
+
 // Gives the finished file the owner and mode it is to keep. Only the
 // super-user may give a file to another user; anyone else gets the file
 // as before, and still the old group where they belong to it. The mode
 // comes last: a change of owner clears the set-user-ID bits.
-void GiveOwnerAndMode(int fd, bool keep_owner, long long owner, long long group, bool keep_mode, unsigned mode) {
+void GiveOwnerAndMode(int fd, const ReplacementFile::Kept& kept) {
   struct stat now;
-  if (keep_owner && fstat(fd, &now) == 0 && (now.st_uid != owner || now.st_gid != group)) {
-    if (fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0)
-      (void)!fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group));
+  if (kept.owner && fstat(fd, &now) == 0 && (now.st_uid != kept.owner_id || now.st_gid != kept.group_id)) {
+    if (fchown(fd, static_cast<uid_t>(kept.owner_id), static_cast<gid_t>(kept.group_id)) != 0)
+      (void)!fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(kept.group_id));
   }
-  if (keep_mode) fchmod(fd, static_cast<mode_t>(mode));
+  if (kept.mode) fchmod(fd, static_cast<mode_t>(kept.mode_bits));
 }
 
 // A rename is on disk only once its folder is: without this, a crash soon
@@ -189,29 +219,9 @@ ReplacementFile::ReplacementFile(const std::string& target, const ReplacementRul
     direct_ = true;
     return;
   }
-  const size_t limit = NameLimit(FolderOf(target_));
-  if (NameOf(target_).size() > limit) {
-    error_ = "its name is " + std::to_string(NameOf(target_).size()) + " bytes long, and the file system takes " +
-             std::to_string(limit) + " at most";
-    return;
-  }
   struct stat created {};
-  temp_ = CreateTemporary(target_, limit < kMaxNameLength ? limit : kMaxNameLength, created);
-  if (temp_.empty()) {
-    error_ = FolderError(errno, FolderOf(target_));
-    return;
-  }
-  struct stat like;
-  const struct stat* model = &created;
-  if (!rules.like.empty() && stat(rules.like.c_str(), &like) == 0 && S_ISREG(like.st_mode))
-    model = &like;
-  else if (exists && S_ISREG(existing.st_mode))
-    model = &existing;
-  keep_mode_ = model->st_mode != 0;
-  mode_ = model->st_mode & 07777;
-  keep_owner_ = rules.guarded && model != &created;
-  owner_ = model->st_uid;
-  group_ = model->st_gid;
+  error_ = CreateBeside(target_, temp_, created);
+  if (error_.empty()) kept_ = ToKeep(rules, exists ? &existing : nullptr, created);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -226,7 +236,7 @@ bool ReplacementFile::Commit() {
     error_ = DescribeError(errno);
     return false;
   }
-  GiveOwnerAndMode(fd, keep_owner_, owner_, group_, keep_mode_, mode_);
+  GiveOwnerAndMode(fd, kept_);
   bool synced = fsync(fd) == 0;
   int error = errno;
   close(fd);

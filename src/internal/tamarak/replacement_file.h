@@ -52,19 +52,24 @@ class ReplacementFile {
   // directory", "the disk is full"); empty while nothing failed.
   const std::string& Error() const { return error_; }
 
+  // What the finished file gets at Commit() on POSIX systems: while it is
+  // written it stays readable and writable by this process, whatever the
+  // mode to be kept.
+  struct Kept {
+    bool mode = false;
+    unsigned mode_bits = 0;
+    bool owner = false;
+    long long owner_id = -1;
+    long long group_id = -1;
+  };
+
  private:
   std::string target_;
   std::string temp_;
   std::string error_;
   bool committed_ = false;
   bool direct_ = false;
-  // What the finished file gets at Commit(): while it is written it stays
-  // readable and writable by this process, whatever the mode to be kept.
-  bool keep_mode_ = false;
-  unsigned mode_ = 0;
-  bool keep_owner_ = false;
-  long long owner_ = -1;
-  long long group_ = -1;
+  Kept kept_;
 };
 
 }  // namespace tamarak
