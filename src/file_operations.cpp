@@ -86,9 +86,11 @@ Result CannotWrite(const std::string& name, const std::string& why) {
   return Failure(Status::kCannotWrite, Message("Couldn't write %s: %s.\n", name.c_str(), why.c_str()));
 }
 
-Result WriteReplacing(const std::string& path, const char* cannot_open,
+Result WriteReplacing(const std::string& path, const Options& options, const char* cannot_open,
                       const std::function<Result(const std::string& temp)>& write) {
-  ReplacementFile file(path);
+  ReplacementRules rules;
+  rules.guarded = options.guard_writes;
+  ReplacementFile file(path, rules);
   // The replacement's own words name the cause (a missing or read-only
   // folder, a full disk) in place of the kind's general message.
   if (!file.Ok())

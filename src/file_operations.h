@@ -40,8 +40,9 @@ Result ReadInput(const std::string& path, std::string& bytes, const char* missin
 Result OpenDocument(const std::string& path, std::FILE*& stream, const char* missing);
 // Writes a new file through `write` (given the temporary path) and puts it
 // in place of `path` only when that succeeded; `cannot_open` is the
-// kind's message for a file that cannot be created.
-Result WriteReplacing(const std::string& path, const char* cannot_open,
+// kind's message for a file that cannot be created. The options say
+// which rules the replacement follows (Options::guard_writes).
+Result WriteReplacing(const std::string& path, const Options& options, const char* cannot_open,
                       const std::function<Result(const std::string& temp)>& write);
 // One warning for the characters that the code page lacked.
 void ReportReplacements(const LcfOutputStream& stream, const std::string& name, const Options& options);
@@ -173,7 +174,7 @@ Result SaveBinary(const std::string& path, const Root& root, const Options& opti
   Result result = file_operations::CheckCodePage(options);
   if (!result) return result;
   const char* missing = RootFormat<Root>::missing;
-  return file_operations::WriteReplacing(path, missing, [&](const std::string& temp) {
+  return file_operations::WriteReplacing(path, options, missing, [&](const std::string& temp) {
     LcfOutputStream stream(temp, options.encoding);
     if (!stream.IsOk())
       return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
@@ -220,7 +221,7 @@ template <class Root>
 Result SaveDocument(const std::string& path, const Root& root, const Options& options) {
   if (Result checked = file_operations::CheckCodePage(options); !checked) return checked;
   const char* missing = RootFormat<Root>::missing;
-  return file_operations::WriteReplacing(path, missing, [&](const std::string& temp) {
+  return file_operations::WriteReplacing(path, options, missing, [&](const std::string& temp) {
     XmlOutput out(temp);
     if (!out.IsOk())
       return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));

@@ -199,6 +199,7 @@ Result ConvertFile(const Invocation& invocation, const std::string& input, tamar
   tamarak::Options options;
   options.diagnostics = &sink;
   options.stamp = invocation.stamp;
+  options.guard_writes = true;
   options.encoding = Encoding(invocation, job, sink);
   return NamingTheFile(RunForKind(job, options, invocation.encoding_given), input);
 }
