@@ -98,7 +98,7 @@ TEST_F(WriteRulesTest, UnpacksaveRefusesALinkOutOfTheFolder) {
 
     Outcome run = Unpack("1", "k");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, std::string(kUnpackBanner) + "Saving Save Save01.xml failed!\n");
+    EXPECT_EQ(run.out, std::string(kUnpackBanner) + "Saving Save Save01.xml failed!\n" + test::kKeyPrompt);
     EXPECT_TRUE(EndsWith(run.err, LinkRefusal("Save01.xml", outside)));
     EXPECT_EQ(Game(), game);
     EXPECT_EQ(Listing(elsewhere_.path()), beside);
@@ -153,7 +153,7 @@ TEST_F(WriteRulesTest, PacksaveNeverWritesOutOfTheFolder) {
   const auto game = Game();
   Outcome refused = Pack("1", "k");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.out, std::string(kPackBanner) + "Saving Save Save01.lsd failed!\n");
+  EXPECT_EQ(refused.out, std::string(kPackBanner) + "\nSaving Save Save01.lsd failed!\n" + test::kKeyPrompt);
   EXPECT_TRUE(EndsWith(refused.err, LinkRefusal("Save01.lsd", theirs)));
   EXPECT_EQ(Game(), game);
   EXPECT_EQ(test::ReadFile(theirs), "the user's own file");
