@@ -9,6 +9,8 @@
 
 #include "root_format.h"
 #include "tamarak/reader_lcf.h"
+#include "tamarak/reader_struct.h"
+#include "tamarak/rpg_map_tree.h"
 #include "tamarak/writer_lcf.h"
 #include "tamarak/xml_reader.h"
 #include "tamarak/xml_writer.h"
@@ -60,6 +62,18 @@ class DocumentRootXmlHandler : public XmlHandler {
   std::function<void(XmlInput&)> begin_;
 };
 
+// The first rule between fields (record_agreements.h) that the records of
+// a file break; empty when they keep them all.
+template <class Root>
+std::string RootDisagreement(const Root& root) {
+  if constexpr (std::is_same<Root, TreeMap>::value) {
+    std::string why = RecordsDisagreement(root.maps);
+    return why.empty() ? StructInfo<PartyVehicleLocations>::Disagreement(root.start) : why;
+  } else {
+    return StructInfo<Root>::Disagreement(root);
+  }
+}
+
 // The kind's own parts.
 
 template <class Root>
@@ -81,6 +95,11 @@ Result ReadBinaryNamed(std::string bytes, const std::string& name, Root& out, co
     result.offset = stream.Tell();
     return result;
   }
+  // Its document would be refused, so the file is, as damaged: the game
+  // engine keeps these counts equal to their lists.
+  const std::string disagreement = RootDisagreement(out);
+  if (!disagreement.empty())
+    return Failure(Status::kDamaged, file_operations::Message("%s is damaged (%s).\n", name.c_str(), disagreement.c_str()));
   result.non_ascii_text = stream.NonAsciiText();
   result.irregular = stream.Irregular();
   return result;
