@@ -49,17 +49,22 @@ void ReportReplacements(const LcfOutputStream& stream, const std::string& name, 
 
 // Serves the document element: checks its name, notes the code page it
 // records, and hands its content to `begin`, which installs the handler of
-// the root record.
+// the root record. The document of another kind is not read at all: its
+// kind goes to `other_kind` (with `other` set), for one message in place
+// of a problem for each of its elements.
 class DocumentRootXmlHandler : public XmlHandler {
  public:
-  DocumentRootXmlHandler(const char* expected, std::string& encoding, std::function<void(XmlInput&)> begin)
-      : expected_(expected), encoding_(encoding), begin_(std::move(begin)) {}
+  DocumentRootXmlHandler(const char* expected, std::string& encoding, std::function<void(XmlInput&)> begin,
+                         bool& other, FileKind& other_kind)
+      : expected_(expected), encoding_(encoding), begin_(std::move(begin)), other_(other), other_kind_(other_kind) {}
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override;
 
  private:
   const char* expected_;
   std::string& encoding_;
   std::function<void(XmlInput&)> begin_;
+  bool& other_;
+  FileKind& other_kind_;
 };
 
 // The first rule between fields (record_agreements.h) that the records of
@@ -119,12 +124,19 @@ Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const 
   in.LimitProblemsReported(options.max_problems_reported);
   Result result;
   bool found = false;
+  bool other = false;
+  FileKind other_kind = Kind::kind;
   auto begin = [&out, &found](XmlInput& reader) { Kind::BeginXml(out, reader, &found); };
-  in.InstallHandler(new DocumentRootXmlHandler(Kind::document_root, result.encoding, begin));
+  in.InstallHandler(new DocumentRootXmlHandler(Kind::document_root, result.encoding, begin, other, other_kind));
   bool well_formed = in.Parse();
   result.problems = in.Problems();
   const char* file = name.c_str();
-  if (in.Refused()) {
+  if (other && well_formed) {
+    result.status = Status::kWrongKind;
+    result.message = file_operations::Message(
+        "%s is the document of a %s, not of a %s; tamarak pack turns it into its %s file.\n", file,
+        FileKindName(other_kind), FileKindName(Kind::kind), FileKindName(other_kind));
+  } else if (in.Refused()) {
     // The problem reported says which bound; what was read is not used.
     result.status = Status::kTooLarge;
     result.line = in.ErrorLine();
