@@ -2,10 +2,12 @@
 // refused: counts that disagree with their lists, lists that go side by
 // side with other lengths, map layers of the wrong size, fields and records
 // given twice, a document of another kind.
+#include <cstring>
 #include <regex>
 
 #include "program_runner.h"
 #include "tamarak/files.h"
+#include "tamarak/rpg_map_tree.h"
 #include "tamarak/table_records.h"
 #include "test_support.h"
 
@@ -214,6 +216,27 @@ TEST(DocumentConsistency, FieldsAndRecordsGivenTwiceAreProblems) {
       {"a second root record", two_saves,
        {"line " + std::to_string(second_save_line) + ": A second Save element where one belongs (the first is on line " +
         At(two_saves, "<Save>") + "); keep one"}},
+  });
+}
+
+TEST(DocumentConsistency, TheMapTreesFieldsAndRecordGivenTwiceAreProblems) {
+  tamarak::TreeMap tree;
+  tree.tree_order = {0, 1};
+  const std::string good = DocumentOf(tree);
+  ASSERT_EQ(Problems<tamarak::TreeMap>(good), std::vector<std::string>{});
+  const std::string order = Edited(good, "<active_node>", "<tree_order>1</tree_order>\n<active_node>");
+  const std::string tree_start = good.substr(good.find("<TreeMap>"));
+  const std::string tree_element = tree_start.substr(0, tree_start.find("</TreeMap>") + std::strlen("</TreeMap>"));
+  const std::string two_trees = Edited(good, tree_element, tree_element + "\n" + tree_element);
+  const size_t second_tree = two_trees.find("<TreeMap>", two_trees.find("<TreeMap>") + 1);
+  ExpectCases<tamarak::TreeMap>({
+      {"a field twice", order,
+       {"line " + std::to_string(LineOf(order, "<tree_order>") + 1) +
+        ": Field 'tree_order' is given twice in TreeMap (first on line " + At(order, "<tree_order>") + "); keep one"}},
+      {"a second tree", two_trees,
+       {"line " + std::to_string(LineOf(two_trees.substr(0, second_tree) + "@", "@")) +
+        ": A second TreeMap element where one belongs (the first is on line " + At(two_trees, "<TreeMap>") +
+        "); keep one"}},
   });
 }
 
