@@ -116,6 +116,14 @@ void ReportReplacements(const LcfOutputStream& stream, const std::string& name, 
 }
 
 void DocumentRootXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
+  bool is_document = false;
+  if (std::strcmp(name, expected_) != 0 && DetectKind("<" + std::string(name) + ">", other_kind_, is_document) &&
+      is_document) {
+    // Its content is left unread: a handler for none of it.
+    other_ = true;
+    reader.InstallHandler(nullptr);
+    return;
+  }
   if (std::strcmp(name, expected_) != 0) reader.Error("Expecting %s but got %s", expected_, name);
   for (const char** attribute = attributes; attribute && attribute[0] && attribute[1]; attribute += 2)
     if (std::strcmp(attribute[0], "encoding") == 0) encoding_ = attribute[1];
