@@ -46,6 +46,26 @@ void LcfInputStream::Warn(const std::string& text) {
   (sink_ ? *sink_ : standard_error).Report(warning);
 }
 
+void LcfInputStream::MarkIrregular(int64_t offset, const std::string& found, const std::string& correction) {
+  irregular_ = true;
+  if (warned_irregular_) return;
+  warned_irregular_ = true;
+  Warn(found + " (byte " + std::to_string(offset) + "): a pack will " + correction +
+       ", so the packed file will not be this one byte for byte");
+}
+
+void LcfInputStream::CheckNestedEnd(int64_t start, uint32_t length, bool terminated, const char* what) {
+  const int64_t taken = static_cast<int64_t>(pos_) - start;
+  if (!terminated) {
+    MarkIrregular(start, std::string(what) + " runs to the end of the file without the 0 that ends it", "add the 0");
+  } else if (taken != length) {
+    MarkIrregular(start,
+                  std::string(what) + " takes " + std::to_string(taken) + " bytes where the length of its chunk says " +
+                      std::to_string(length),
+                  "correct the length");
+  }
+}
+
 void LcfInputStream::Need(size_t bytes, const char* invariant) {
   if (Remaining() < bytes) {
     // The position stays where the failing read began, so that a message
