@@ -214,6 +214,7 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   reader.handlers_.push_back(reader.handlers_.back());
   if (XmlHandler* handler = reader.handlers_.back()) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
+  reader.text_bound_from_ = 0;
 }
 
 void XmlInput::OnEnd(void* self, const char* name) {
@@ -221,6 +222,10 @@ void XmlInput::OnEnd(void* self, const char* name) {
   if (reader.refused_) return;
   XmlHandler* served = reader.handlers_.back();
   if (served) served->CharacterData(reader, reader.text_);
+  // What follows an element's end (the white space before the next tag) is
+  // not its text: it is bounded from here, so an element at the bound
+  // reads as writing leaves it.
+  reader.text_bound_from_ = reader.text_.size();
   reader.handlers_.pop_back();
   if (served && served != reader.handlers_.back()) delete served;
   if (XmlHandler* parent = reader.handlers_.back()) parent->EndElement(reader, name);
@@ -229,7 +234,7 @@ void XmlInput::OnEnd(void* self, const char* name) {
 void XmlInput::OnText(void* self, const char* text, int length) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
-  if (reader.text_.size() + static_cast<size_t>(length) > kMaxTextBytes) {
+  if (reader.text_.size() - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes) {
     return reader.Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
                          ", far longer than any real file has");
   }

@@ -122,6 +122,8 @@ class XmlInput {
   XML_Parser parser_ = nullptr;
   std::vector<XmlHandler*> handlers_;
   std::string text_;
+  // Where in text_ the text under the length bound begins.
+  size_t text_bound_from_ = 0;
   bool memory_ = false;
   std::string document_;
   size_t document_pos_ = 0;
