@@ -20,6 +20,14 @@ constexpr int kMaxBerBytes = 5;
 bool IsAscii(const char* text, size_t length) {
   return std::none_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
+// U+FFFE and U+FFFF may stand in no document, not even as references:
+// text that holds them (from UTF-8 bytes) shows U+FFFD instead, and so does
+// not give its bytes back, which the document then keeps beside it.
+void ReplaceNoncharacters(std::string& text) {
+  for (size_t at = text.find("\xEF\xBF"); at != std::string::npos; at = text.find("\xEF\xBF", at + 1)) {
+    if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) text[at + 2] = '\xBD';
+  }
+}
 }  // namespace
 
 LcfInputStream::LcfInputStream(const std::string& filename, const std::string& encoding)
@@ -200,6 +208,7 @@ void LcfInputStream::ReadString(uint32_t size, std::string& out) {
   if (!ascii) non_ascii_text_ = true;
   std::string stored(p, length);
   out = TextEncoding::Convert(stored, encoding_, "65001");
+  if (!ascii) ReplaceNoncharacters(out);
   // Every code page of the game agrees with ASCII, so only text beyond it
   // can fail to come back as it was stored.
   if (length < size || (!ascii && TextEncoding::Convert(out, "65001", encoding_) != stored)) noncanonical_ = true;

@@ -22,26 +22,30 @@ using tamarak::kMaxTextBytes;
 using tamarak::Save;
 using test::FromHex;
 
-std::string BinaryOf(const Save& save) {
+std::string BinaryOf(const Save& save, const std::string& encoding = "") {
+  tamarak::Options options;
+  options.encoding = encoding;
   std::string bytes;
-  EXPECT_TRUE(tamarak::WriteBinary(save, bytes));
+  EXPECT_TRUE(tamarak::WriteBinary(save, bytes, options));
   return bytes;
 }
 
 // Why unpacking `bytes` failed, or "" when its document was written, read
 // back without a problem and packed to the same bytes.
-std::string UnpackRefusal(const std::string& bytes) {
+std::string UnpackRefusal(const std::string& bytes, const std::string& encoding) {
+  tamarak::Options options;
+  options.encoding = encoding;
   Save save;
-  tamarak::Result read = tamarak::ReadBinary(bytes, save);
+  tamarak::Result read = tamarak::ReadBinary(bytes, save, options);
   if (!read) return read.message;
   std::string document;
-  tamarak::Result written = tamarak::WriteDocument(save, document);
+  tamarak::Result written = tamarak::WriteDocument(save, document, options);
   if (!written) return written.message;
   Save back;
-  tamarak::Result packed = tamarak::ReadDocument(document, back);
+  tamarak::Result packed = tamarak::ReadDocument(document, back, options);
   EXPECT_TRUE(packed) << packed.message;
   std::string again;
-  EXPECT_TRUE(tamarak::WriteBinary(back, again));
+  EXPECT_TRUE(tamarak::WriteBinary(back, again, options));
   EXPECT_TRUE(again == bytes) << "the document packs to other bytes";
   return "";
 }
@@ -72,6 +76,7 @@ struct Row {
   const char* name;
   std::function<std::string()> binary;
   const char* refusal;  // part of the message; null: it converts both ways
+  const char* encoding = "";
 };
 
 TEST(BothWays, WhatUnpackWritesPacksAndWhatItCannotIsRefused) {
@@ -89,13 +94,15 @@ TEST(BothWays, WhatUnpackWritesPacksAndWhatItCannotIsRefused) {
       {"switches up to the longest text", [] { return BinaryOf(WithSwitches(kMaxTextBytes / 2)); }, nullptr},
       {"switches beyond it", [] { return BinaryOf(WithSwitches(kMaxTextBytes / 2 + 1)); },
        "the text of <switches> would be longer than 16 MiB"},
+      {"a UTF-8 name with characters no document may hold",
+       [] { return BinaryOf(WithName("a\xEF\xBF\xBF b\xEF\xBF\xBE"), "65001"); }, nullptr, "65001"},
       {"a kept chunk up to the longest text", [] { return WithKeptChunk((kMaxTextBytes + 1) / 3); }, nullptr},
       {"a kept chunk beyond it", [] { return WithKeptChunk((kMaxTextBytes + 1) / 3 + 1); },
        "the text of <chunk> would be longer than 16 MiB"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string refusal = UnpackRefusal(row.binary());
+    const std::string refusal = UnpackRefusal(row.binary(), row.encoding);
     if (!row.refusal) {
       EXPECT_EQ(refusal, "");
     } else {
