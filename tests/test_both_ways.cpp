@@ -72,6 +72,25 @@ std::string WithKeptChunk(size_t bytes) {
   return file + header.Bytes() + std::string(bytes, '\xAB');
 }
 
+Save WithPictureIds(std::vector<int32_t> ids) {
+  Save save;
+  for (int32_t id : ids) {
+    tamarak::SavePicture picture;
+    picture.id = id;
+    save.pictures.push_back(picture);
+  }
+  return save;
+}
+
+// A chunk of id `id` that the tables do not declare, at the end of a save.
+std::string WithKeptChunkId(int32_t id) {
+  tamarak::LcfOutputStream chunk(tamarak::LcfOutputStream::ToMemory{}, "");
+  chunk.WriteInt(id);
+  chunk.WriteInt(1);
+  chunk.Write(uint8_t{7});
+  return BinaryOf(Save()) + chunk.Bytes();
+}
+
 struct Row {
   const char* name;
   std::function<std::string()> binary;
@@ -96,6 +115,11 @@ TEST(BothWays, WhatUnpackWritesPacksAndWhatItCannotIsRefused) {
        "the text of <switches> would be longer than 16 MiB"},
       {"a UTF-8 name with characters no document may hold",
        [] { return BinaryOf(WithName("a\xEF\xBF\xBF b\xEF\xBF\xBE"), "65001"); }, nullptr, "65001"},
+      {"list elements of the extreme ids", [] { return BinaryOf(WithPictureIds({INT32_MAX, INT32_MIN, -1, 0})); },
+       nullptr},
+      {"a kept chunk of the largest id", [] { return WithKeptChunkId(INT32_MAX); }, nullptr},
+      {"a kept chunk of a negative id", [] { return WithKeptChunkId(-2); }, nullptr},
+      {"a kept chunk of the id after the tables'", [] { return WithKeptChunkId(0x73); }, nullptr},
       {"a kept chunk up to the longest text", [] { return WithKeptChunk((kMaxTextBytes + 1) / 3); }, nullptr},
       {"a kept chunk beyond it", [] { return WithKeptChunk((kMaxTextBytes + 1) / 3 + 1); },
        "the text of <chunk> would be longer than 16 MiB"},
