@@ -32,7 +32,8 @@ void ReadTreeOrder(std::vector<int32_t>& order, LcfInputStream& stream) {
   const int32_t start = stream.Tell();
   for (int32_t& id : order) id = stream.ReadInt();
   // The ids are written in their shortest form.
-  if (stream.Noncanonical()) stream.MarkIrregular(start, "a map id of the tree order takes more bytes than needed", "shorten it");
+  if (stream.Noncanonical())
+    stream.MarkIrregular(start, "a map id of the tree order takes more bytes than needed", "shorten it");
 }
 
 }  // namespace
