@@ -3,6 +3,7 @@
 // 0, a chunk header in more bytes than needed. They read, the result says
 // they are irregular, and one warning names the first such place by its
 // byte, so that no one expects the packed file to be the same bytes.
+#include "program_runner.h"
 #include "tamarak/files.h"
 #include "tamarak/table_records.h"
 #include "test_support.h"
@@ -11,6 +12,7 @@ namespace {
 
 using test::FromHex;
 using test::Hex;
+using test::Outcome;
 
 // The save header: its length byte, then "LcfSaveData"; 12 bytes.
 const std::string kSaveHeader = "0B 4C 63 66 53 61 76 65 44 61 74 61";
@@ -119,6 +121,28 @@ TEST(IrregularFiles, AFileThatEndsAfterAWholeChunkReads) {
   ASSERT_TRUE(read) << read.message;
   EXPECT_FALSE(read.irregular);
   EXPECT_EQ(save.title.hero_level, 12);
+}
+
+class IrregularFilePrograms : public test::ProgramsTest {};
+
+// Both programs say it, and still convert; a file cut short in a chunk
+// header is not converted, and nothing is written for it.
+TEST_F(IrregularFilePrograms, SayWhatAPackWillCorrect) {
+  PutFile("Save01.lsd", FromHex(kSaveHeader + " 64 02 0C 01 0C 00"));
+  const char* warning = "a record takes 4 bytes where the length of its chunk says 2 (byte 14): a pack will correct";
+  Outcome unpacksave = Unpack("1");
+  EXPECT_EQ(unpacksave.status, 0);
+  EXPECT_NE(unpacksave.err.find(warning), std::string::npos) << unpacksave.err;
+  EXPECT_TRUE(std::filesystem::exists(game_.File("Save01.xml")));
+  Outcome tamarak = Execute(TAMARAK_TAMARAK, "unpack Save01.lsd", "");
+  EXPECT_EQ(tamarak.status, 0);
+  EXPECT_NE(tamarak.err.find(warning), std::string::npos) << tamarak.err;
+
+  PutFile("Save02.lsd", FromHex(kSaveHeader + " 64 01 00 66"));
+  Outcome cut = Unpack("2", "k");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("damaged at byte 16 (the file ends after a chunk id"), std::string::npos) << cut.err;
+  EXPECT_FALSE(std::filesystem::exists(game_.File("Save02.xml")));
 }
 
 }  // namespace
