@@ -5,6 +5,10 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "program_runner.h"
 #include "test_support.h"
 
@@ -134,7 +138,9 @@ TEST_F(ExpansionFolder, AListThatCannotBeUsedIsSaidByName) {
        "the list @list.txt is not whole UTF-16 text; save it as UTF-8"},
       {"@sub", "", "the list @sub is a folder, not a file with one path a line"},
   };
-  for (const BadListCase& c : cases) {
+  for (BadListCase c : cases) {
+    // The command prompt's own code page takes text that is not UTF-8.
+    if (kSystemLeavesWildcards && c.bytes.find('\xE9') != std::string::npos) continue;
     SCOPED_TRACE(c.error);
     test::WriteFile(folder_.File("list.txt"), c.bytes);
     EXPECT_EQ(Expand({"unpack", c.argument}), Paths{std::string("error: ") + c.error});
@@ -169,6 +175,13 @@ TEST_F(TamarakArguments, AResponseFileListsTheFilesToConvert) {
 }
 
 #ifdef _WIN32
+// What "dir /b > list.txt" writes at a prompt: the console's code page.
+TEST_F(ExpansionFolder, OnWindowsAListInTheConsoleCodePageIsRead) {
+  ASSERT_EQ(GetOEMCP(), 437u) << "the prompt's code page under the test's locale";
+  test::WriteFile(folder_.File("list.txt"), "Map\x81.lmu\r\nSave01.lsd\r\n");  // 0x81 is u with diaeresis
+  EXPECT_EQ(Expand({"@list.txt"}), (Paths{"Map\xC3\xBC.lmu", "Save01.lsd"}));
+}
+
 // The README's own example, as typed at a Windows prompt.
 TEST_F(TamarakArguments, WindowsExpandsWildcardsInFileArgumentsOnly) {
   PutBinary("Save01.lsd");

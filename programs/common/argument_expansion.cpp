@@ -197,6 +197,28 @@ bool Utf16ToUtf8(const std::string& bytes, bool little_endian, std::string& text
   return true;
 }
 
+// Text that is not UTF-8, in the code page in which the command prompt
+// writes what is redirected to a file (dir /b > list.txt), as UTF-8; false
+// where there is no such code page or the text is not in it.
+bool FromConsoleCodePage(std::string& text) {
+#ifdef _WIN32
+  const UINT code_page = GetOEMCP();
+  const int size = static_cast<int>(text.size());
+  int wide_size = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (wide_size <= 0) return false;
+  std::wstring wide(static_cast<size_t>(wide_size), L'\0');
+  MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), wide_size);
+  int utf8_size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(utf8_size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), utf8_size, nullptr, nullptr);
+  text = utf8;
+  return true;
+#else
+  (void)text;
+  return false;
+#endif
+}
+
 // The first line (from 1) that is not UTF-8; 0 when all are.
 size_t FirstLineNotUtf8(const std::string& text) {
   size_t line = 1;
@@ -311,7 +333,7 @@ bool ReadResponseFile(const std::string& path, std::vector<std::string>& paths, 
     }
   } else {
     text = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
-    if (size_t line = FirstLineNotUtf8(text)) {
+    if (size_t line = FirstLineNotUtf8(text); line != 0 && !FromConsoleCodePage(text)) {
       error = named + " is not UTF-8 text (line " + std::to_string(line) + "); save it as UTF-8";
       return false;
     }

@@ -23,8 +23,9 @@ struct CommandLineShape {
 };
 
 // Replaces, among the file arguments only (never an option's value):
-// - "@LIST" by the paths that the file LIST holds, one a line (UTF-8, or
-//   UTF-16 with its byte order mark; empty lines are skipped). The paths
+// - "@LIST" by the paths that the file LIST holds, one a line (UTF-8,
+//   UTF-16 with its byte order mark, or on Windows the console's OEM code
+//   page, in which dir /b > list.txt writes; empty lines are skipped). The paths
 //   are taken as written: no wildcard or list inside is expanded again.
 // - where `shape.expand_wildcards`, an argument with * or ? by the paths
 //   that match it, in name order; one that matches nothing stays as

@@ -14,6 +14,13 @@
 
 #include "console.h"
 
+// The C runtime's own expansion of wildcards in argv stays off: tamarak
+// expands them itself, only where an argument names files, and argv must
+// keep the count of the wide command line's arguments (see below).
+extern "C" {
+int _dowildcard = 0;
+}
+
 namespace {
 
 UINT previous_output_code_page = 0;
