@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "argument_expansion.h"
 #include "arguments.h"
 #include "console.h"
 #include "console_window.h"
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
   PrepareConsole(argc, argv);
   std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   if (arguments.empty()) return Usage("");
-  Invocation invocation;
   std::string error;
+  const CommandLineShape shape{{"unpack", "pack"}, {"-o", "-d", "-j", "--encoding"}};
+  if (!ExpandFileArguments(arguments, shape, error)) return Usage(error);
+  Invocation invocation;
   if (!ParseArguments(arguments, invocation, error)) return Usage(error);
   if (invocation.help) {
     std::fputs(HelpText(), stdout);
