@@ -19,7 +19,8 @@ const MemberInfo* ValueType::Member(const char* member_name) const {
   return nullptr;
 }
 
-const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> members) {
+const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> members,
+                                const RecordLayout* (*layout)(const void* record)) {
   // Types are made once each and never freed; a deque keeps their
   // addresses while more are added.
   static std::mutex guard;
@@ -29,6 +30,7 @@ const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> member
   auto& entry = made.back();
   entry.first.members = entry.second.data();
   entry.first.member_count = entry.second.size();
+  entry.first.layout = layout;
   return entry.first;
 }
 

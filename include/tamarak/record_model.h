@@ -25,6 +25,8 @@
 
 namespace tamarak {
 
+struct RecordLayout;
+
 enum class ValueKind { kInteger, kFlag, kReal, kText, kArray, kRecord, kList };
 
 struct ValueType;
@@ -71,6 +73,9 @@ struct ValueType {
   // kRecord: the members in table order.
   const MemberInfo* members = nullptr;
   size_t member_count = 0;
+  // kRecord of a table: how the record's file stored it (record_layout.h),
+  // null when in the canonical form.
+  const RecordLayout* (*layout)(const void* record) = nullptr;
 
   const MemberInfo* begin() const { return members; }
   const MemberInfo* end() const { return members + member_count; }

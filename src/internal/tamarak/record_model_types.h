@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tamarak/record_kinds.h"
+#include "tamarak/record_layout.h"
 #include "tamarak/record_model.h"
 
 namespace tamarak {
@@ -28,7 +29,8 @@ struct ModelType {
 
 // Builds a record type from its members; the members live as long as the
 // type (both are kept for the program's lifetime).
-const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> members);
+const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> members,
+                                const RecordLayout* (*layout)(const void* record) = nullptr);
 
 #define TAMARAK_MODEL_TYPE(T)    \
   template <>                    \
@@ -90,7 +92,10 @@ const ValueType& ModelType<T, U>::Get() {
                          },
                          *field});
     }
-    return MakeRecordType(StructInfo<T>::name, std::move(members));
+    return MakeRecordType(StructInfo<T>::name, std::move(members), [](const void* record) -> const RecordLayout* {
+      const auto& layout = static_cast<const T*>(record)->layout;
+      return layout ? &*layout : nullptr;
+    });
   }();
   return type;
 }
