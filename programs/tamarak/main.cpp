@@ -7,6 +7,7 @@
 #include "console.h"
 #include "console_window.h"
 #include "conversion.h"
+#include "field_commands.h"
 #include "job_runner.h"
 #include "options.h"
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   PrepareConsole(argc, argv);
   std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   if (arguments.empty()) return Usage("");
+  if (IsFieldCommand(arguments)) return RunFieldCommand(arguments);
   Invocation invocation;
   std::string error;
   if (!ParseArguments(arguments, invocation, error)) return Usage(error);
