@@ -241,6 +241,10 @@ TEST_F(FieldCommands, TroubleExitsWithTwo) {
       {"set Save01.lsd --stamp inventory.gold=1", "tamarak: unknown option --stamp for tamarak set (tamarak --help "
                                                   "lists them)\n"},
       {"get --database missing.ldb Save01.lsd inventory.gold", ""},
+      {"set --json Save01.lsd inventory.gold=1", "tamarak: unknown option --json for tamarak set (tamarak --help "
+                                                 "lists them)\n"},
+      {"get --layout Save01.lsd inventory.gold", "tamarak: unknown option --layout for tamarak get (tamarak --help "
+                                                 "lists them)\n"},
   };
   for (const Case& c : cases) {
     Outcome run = Run(c.args);

@@ -66,7 +66,7 @@ bool ParseCommand(const std::vector<std::string>& arguments, Command& command, s
       }
       (name == "--database" ? command.database : command.encoding) = value;
       command.encoding_given |= name == "--encoding";
-    } else if (name == "--json" && !inline_value) {
+    } else if (name == "--json" && !inline_value && command.verb != "set") {
       command.json = true;
     } else if (name == "--layout" && !inline_value && command.verb == "diff") {
       command.layout = true;
