@@ -142,6 +142,12 @@ std::string Suggestions(const ValueType& record, const std::string& prefix, cons
     bool long_enough = wanted.size() >= 3 && name.first.size() >= 3;
     if (long_enough && (name.first.find(wanted) != std::string::npos || wanted.find(name.first) != std::string::npos))
       distance = std::min(distance, size_t{1});
+    // A short word of the name ("hp" for "current_hp").
+    const std::string& full = name.first;
+    if (full.size() > wanted.size() && ((full.compare(0, wanted.size() + 1, wanted + "_") == 0) ||
+                                        (full.compare(full.size() - wanted.size() - 1, std::string::npos,
+                                                      "_" + wanted) == 0)))
+      distance = std::min(distance, size_t{1});
     if (distance <= std::max<size_t>(2, wanted.size() / 3)) ranked.emplace_back(distance, name.second);
   }
   std::stable_sort(ranked.begin(), ranked.end(),
