@@ -312,6 +312,16 @@ TEST(FieldPaths, ComparingTwoSavesListsEachChangedValueByPath) {
             }));
 }
 
+TEST(FieldPaths, RecordsOfTwoTypesDifferAsAWhole) {
+  const tamarak::Save save;
+  const tamarak::Map map;
+  std::vector<Difference> differences = tamarak::Compare(ModelOf(save), ModelOf(map));
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_EQ(differences[0].path, "");
+  EXPECT_EQ(differences[0].before, "Save");
+  EXPECT_EQ(differences[0].after, "Map");
+}
+
 TEST(FieldPaths, AMapLayerChangeIsCountedWithThePositionsXAndY) {
   tamarak::Map before;
   before.width = 4;
