@@ -92,7 +92,8 @@ class StderrDiagnostics : public DiagnosticSink {
 // caller: nothing printed but diagnostics, nothing stamped.
 struct Options {
   // The game's code page for the text of a binary file ("932", "65001");
-  // empty for the default code page. See GameEncoding() in files.h.
+  // empty or "0" for the default code page; anything that is no code page
+  // number fails the operation. See GameEncoding() in files.h.
   std::string encoding;
   // Where diagnostics go; null sends them to a StderrDiagnostics.
   DiagnosticSink* diagnostics = nullptr;
@@ -105,6 +106,13 @@ struct Options {
   // Saving a binary save: store the current time as its timestamp (the
   // caller's record is not changed).
   bool stamp = false;
+  // Writing a file: the programs' rules for a folder that may hold anything
+  // an archive brought. A link is followed only where the file it names is
+  // in the output's own folder (a link that leads elsewhere is refused,
+  // naming both); an output that is no regular file (a FIFO, a device) is
+  // refused without being opened; the file replaced keeps its owner. Off,
+  // a link is followed wherever it leads and a device is written to.
+  bool guard_writes = false;
 };
 
 }  // namespace tamarak
