@@ -432,8 +432,14 @@ bool SetKeyed(const Resolved& at, void* record, int64_t number, std::string& err
   return true;
 }
 
+// The stored count of an array (its NAME_size member), or null.
+const MemberInfo* CountOf(const Resolved& at) {
+  const MemberInfo* size = at.record_type->Member((std::string(at.member->name) + "_size").c_str());
+  return size && size->type->kind == ValueKind::kInteger ? size : nullptr;
+}
+
 // Makes room for element `index` of an array, and keeps the record's stored
-// NAME_size up with it.
+// NAME_size equal to its length, as the game does.
 bool Extend(const Resolved& at, void* record, void* array, std::string& error) {
   const ValueType& array_type = *at.place.array;
   if (at.place.index >= static_cast<size_t>(kLongestArray)) {
@@ -441,13 +447,44 @@ bool Extend(const Resolved& at, void* record, void* array, std::string& error) {
     return false;
   }
   array_type.resize(array, at.place.index + 1);
-  const MemberInfo* size = at.record_type->Member((std::string(at.member->name) + "_size").c_str());
-  if (size && size->type->kind == ValueKind::kInteger) {
-    void* stored = size->In(record);
-    if (size->type->get(stored) < static_cast<int64_t>(at.place.index + 1))
-      size->type->set(stored, static_cast<int64_t>(at.place.index + 1));
-  }
+  if (const MemberInfo* size = CountOf(at)) size->type->set(size->In(record), static_cast<int64_t>(at.place.index + 1));
   return true;
+}
+
+// What a number's assignment changes, to be put back when the record would
+// break a rule between its fields: the value, or an array's length and
+// count.
+struct Undo {
+  int64_t value = 0;
+  size_t length = 0;
+  int64_t count = 0;
+};
+
+Undo Remember(const Resolved& at, const void* record) {
+  Undo undo;
+  const FieldPlace& place = at.place;
+  if (!place.element) {
+    undo.value = place.type->get(place.address);
+  } else if (!place.absent) {
+    undo.value = place.array->get_at(place.address, place.index);
+  } else {
+    undo.length = place.array->size(place.address);
+    if (const MemberInfo* size = CountOf(at)) undo.count = size->type->get(size->In(record));
+  }
+  return undo;
+}
+
+void PutBack(const Resolved& at, void* record, const Undo& undo) {
+  const FieldPlace& place = at.place;
+  void* address = const_cast<void*>(place.address);
+  if (!place.element) {
+    place.type->set(address, undo.value);
+  } else if (!place.absent) {
+    place.array->set_at(address, place.index, undo.value);
+  } else {
+    place.array->resize(address, undo.length);
+    if (const MemberInfo* size = CountOf(at)) size->type->set(size->In(record), undo.count);
+  }
 }
 
 }  // namespace
@@ -484,15 +521,25 @@ bool SetNumber(const Resolved& at, const std::string& text, std::string& error) 
   int64_t number = 0;
   if (!ParseNumber(*place.type, text, number, error)) return false;
   void* record = const_cast<void*>(at.record);
+  // The item lists keep their rules by themselves.
   if (at.keyed) return SetKeyed(at, record, number, error);
+  const ValueType* holder = at.record_type;
+  const bool agreed = !holder || !holder->disagreement || holder->disagreement(record).empty();
+  const Undo undo = Remember(at, record);
   void* address = const_cast<void*>(place.address);
   if (!place.element) {
     place.type->set(address, number);
-    return true;
+  } else {
+    if (place.absent && !Extend(at, record, address, error)) return false;
+    place.array->set_at(address, place.index, number);
   }
-  if (place.absent && !Extend(at, record, address, error)) return false;
-  place.array->set_at(address, place.index, number);
-  return true;
+  // A count that no longer matches its list, or a layer of another size
+  // than the map's, would give a file the game misreads.
+  const std::string broken = agreed && holder && holder->disagreement ? holder->disagreement(record) : "";
+  if (broken.empty()) return true;
+  PutBack(at, record, undo);
+  error = "the file would no longer hold together: " + broken;
+  return false;
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ const MemberInfo* ValueType::Member(const char* member_name) const {
 }
 
 const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> members,
-                                const RecordLayout* (*layout)(const void* record)) {
+                                const RecordLayout* (*layout)(const void* record),
+                                std::string (*disagreement)(const void* record)) {
   // Types are made once each and never freed; a deque keeps their
   // addresses while more are added.
   static std::mutex guard;
@@ -31,6 +32,7 @@ const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> member
   entry.first.members = entry.second.data();
   entry.first.member_count = entry.second.size();
   entry.first.layout = layout;
+  entry.first.disagreement = disagreement;
   return entry.first;
 }
 

@@ -27,10 +27,35 @@ class Filler {
       members.insert(std::string(type.name) + "." + member.name);
       Value(*member.type, member.In(record), path + "." + member.name);
     }
+    KeepRules(type, record, path);
   }
 
  private:
   int64_t next_ = 0;
+
+  void SetInteger(const ValueType& record_type, void* record, const std::string& path, const char* name,
+                  int64_t number) {
+    const tamarak::MemberInfo* member = record_type.Member(name);
+    member->type->set(member->In(record), number);
+    set[path + "." + name] = std::to_string(number);
+  }
+
+  // A file holds its records together: each NAME_size counts its list (the
+  // inventory's items_size its item ids, which like every array here hold
+  // two), and a map's layers are width x height tiles.
+  void KeepRules(const ValueType& type, void* record, const std::string& path) {
+    for (const tamarak::MemberInfo& member : type) {
+      std::string name = member.name;
+      if (name.size() < 6 || name.compare(name.size() - 5, 5, "_size") != 0) continue;
+      const tamarak::MemberInfo* list = type.Member(name.substr(0, name.size() - 5).c_str());
+      SetInteger(type, record, path, member.name,
+                 list ? static_cast<int64_t>(list->type->size(list->In(record))) : 2);
+    }
+    if (type.disagreement && !type.disagreement(record).empty() && type.Member("width") && type.Member("height")) {
+      SetInteger(type, record, path, "width", 2);
+      SetInteger(type, record, path, "height", 1);
+    }
+  }
 
   int64_t Number(const ValueType& type) {
     ++next_;

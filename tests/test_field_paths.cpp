@@ -182,10 +182,36 @@ TEST(FieldPaths, ASwitchPastTheEndExtendsTheArrayAndItsSize) {
   ASSERT_TRUE(tamarak::SetField(save, "system.variables[4]", "-17"));
   EXPECT_EQ(save.system.variables, (std::vector<int32_t>{5, -17, 0, -17}));
   EXPECT_EQ(save.system.variables_size, 4);
-  // A stored size larger than the array stays as it was.
-  save.system.switches_size = 50;
-  ASSERT_TRUE(tamarak::SetField(save, "system.switches[7]", "T"));
-  EXPECT_EQ(save.system.switches_size, 50);
+}
+
+TEST(FieldPaths, AValueThatWouldBreakARuleBetweenFieldsIsRefused) {
+  struct Case {
+    const char* path;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"system.switches_size", "7"},   // the count of 3 switches
+      {"inventory.party_size", "1"},   // the count of a party of 2
+      {"inventory.item_counts[3]", "1"},  // beside two item ids
+  };
+  for (const Case& c : cases) {
+    tamarak::Save save = SmallSave();
+    tamarak::Result set = tamarak::SetField(save, c.path, c.text);
+    EXPECT_EQ(set.status, tamarak::Status::kProblems) << c.path;
+    EXPECT_NE(set.message.find("the file would no longer hold together: "), std::string::npos) << set.message;
+    EXPECT_TRUE(save == SmallSave()) << c.path;
+  }
+  // A map's layer keeps the map's size, and the map its layers'.
+  tamarak::Map map;
+  map.width = 2;
+  map.height = 2;
+  map.lower_layer.assign(4, 1);
+  map.upper_layer.assign(4, 1);
+  const tamarak::Map before = map;
+  EXPECT_FALSE(tamarak::SetField(map, "lower_layer[5]", "3"));
+  EXPECT_FALSE(tamarak::SetField(map, "width", "3"));
+  EXPECT_TRUE(map == before);
+  EXPECT_TRUE(tamarak::SetField(map, "lower_layer[4]", "3"));
 }
 
 TEST(FieldPaths, AnItemIsSetByItsIdInTheParallelLists) {

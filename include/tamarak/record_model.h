@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tamarak {
 
@@ -76,6 +77,10 @@ struct ValueType {
   // kRecord of a table: how the record's file stored it (record_layout.h),
   // null when in the canonical form.
   const RecordLayout* (*layout)(const void* record) = nullptr;
+  // kRecord of a table: the first rule between its fields (a count and
+  // its list, lists side by side, a layer of width x height tiles) that the
+  // record, or one it holds, breaks; "" when it keeps them all.
+  std::string (*disagreement)(const void* record) = nullptr;
 
   const MemberInfo* begin() const { return members; }
   const MemberInfo* end() const { return members + member_count; }

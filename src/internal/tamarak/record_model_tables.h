@@ -38,10 +38,13 @@ const ValueType& ModelType<T, U>::Get() {
                          },
                          *field});
     }
-    return MakeRecordType(StructInfo<T>::name, std::move(members), [](const void* record) -> const RecordLayout* {
-      const auto& layout = static_cast<const T*>(record)->layout;
-      return layout ? &*layout : nullptr;
-    });
+    return MakeRecordType(
+        StructInfo<T>::name, std::move(members),
+        [](const void* record) -> const RecordLayout* {
+          const auto& layout = static_cast<const T*>(record)->layout;
+          return layout ? &*layout : nullptr;
+        },
+        [](const void* record) { return StructInfo<T>::Disagreement(*static_cast<const T*>(record)); });
   }();
   return type;
 }

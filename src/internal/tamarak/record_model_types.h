@@ -32,7 +32,8 @@ struct ModelType {
 // Builds a record type from its members; the members live as long as the
 // type (both are kept for the program's lifetime).
 const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> members,
-                                const RecordLayout* (*layout)(const void* record) = nullptr);
+                                const RecordLayout* (*layout)(const void* record) = nullptr,
+                                std::string (*disagreement)(const void* record) = nullptr);
 
 #define TAMARAK_MODEL_TYPE(T)    \
   template <>                    \
