@@ -8,6 +8,7 @@
 #include "console.h"
 #include "console_window.h"
 #include "conversion.h"
+#include "field_commands.h"
 #include "job_runner.h"
 #include "options.h"
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   PrepareConsole(argc, argv);
   std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   if (arguments.empty()) return Usage("");
+  // Field paths and values are no file names: they are never expanded.
+  if (IsFieldCommand(arguments)) return RunFieldCommand(arguments);
   std::string error;
   const CommandLineShape shape{{"unpack", "pack"}, {"-o", "-d", "-j", "--encoding"}};
   if (!ExpandFileArguments(arguments, shape, error)) return Usage(error);
