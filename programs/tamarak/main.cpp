@@ -9,6 +9,7 @@
 #include "conversion.h"
 #include "job_runner.h"
 #include "options.h"
+#include "translate_command.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   PrepareConsole(argc, argv);
   std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   if (arguments.empty()) return Usage("");
+  if (arguments[0] == "translate") return RunTranslate(arguments);
   Invocation invocation;
   std::string error;
   if (!ParseArguments(arguments, invocation, error)) return Usage(error);
