@@ -18,6 +18,7 @@
 
 #include "tamarak/reader_lcf.h"
 #include "tamarak/layout_recorder.h"
+#include "tamarak/record_model_types.h"
 #include "tamarak/writer_lcf.h"
 #include "tamarak/xml_reader.h"
 #include "tamarak/xml_writer.h"
@@ -64,6 +65,9 @@ class FieldInfo {
   // Nested records and record lists remember their own layouts; the chunk
   // that holds them never keeps bytes of its own.
   virtual bool HoldsRecords() const = 0;
+  // The type of the value, for walkers of the record model
+  // (record_model.h); a size field gives its int32 count's.
+  virtual const ValueType& Type() const = 0;
 
   const int32_t id;
   const char* const name;
@@ -144,6 +148,7 @@ class TypedFieldInfo final : public FieldInfo<S> {
     return SameValue(record.*member, defaults.*member);
   }
   bool HoldsRecords() const override { return HoldsRecordsCodec<ValueCodec<T>>::value; }
+  const ValueType& Type() const override { return ModelType<T>::Get(); }
 
   T S::*const member;
 };
@@ -205,6 +210,7 @@ class SizeFieldInfo final : public FieldInfo<S> {
     return SameValue(record.*member, defaults.*member);
   }
   bool HoldsRecords() const override { return false; }
+  const ValueType& Type() const override { return ModelType<int32_t>::Get(); }
 
   T S::*const member;
 };
