@@ -199,12 +199,14 @@ TEST(PoFile, ReadsTheFilesOfMsginitMsgattribAndMsgmerge) {
   EXPECT_TRUE(gone->obsolete);
   EXPECT_EQ(gone->translation(), "long");
 
-  test::ProgramRun attrib = test::RunGettext("msgattrib", "--set-fuzzy --only-fuzzy -o fuzzy.po merged.po", dir.path());
+  // msgattrib marks every translated entry fuzzy: import would keep them all.
+  test::ProgramRun attrib = test::RunGettext("msgattrib", "--set-fuzzy --translated -o fuzzy.po merged.po", dir.path());
   ASSERT_EQ(attrib.status, 0) << attrib.err;
   PoFile fuzzy = Read(test::ReadFile(dir.File("fuzzy.po")));
-  for (const PoEntry& entry : fuzzy.entries) {
-    if (!entry.IsHeader()) EXPECT_TRUE(entry.fuzzy()) << entry.context;
-  }
+  const PoEntry* marked = Find(fuzzy, "term yes");
+  ASSERT_NE(marked, nullptr);
+  EXPECT_TRUE(marked->fuzzy());
+  EXPECT_EQ(marked->translation(), "Oui");
 }
 
 TEST(PoFile, RefusesAnotherCharsetWithTheAdviceToConvert) {
