@@ -187,9 +187,9 @@ TEST(TranslationExport, ListsWhatThePlayerSeesWithContextsReferencesAndComments)
   }
   const TranslatableText& message = texts[4];
   EXPECT_EQ(message.comments, (std::vector<std::string>{"face: Faces #2", "message box: 2 lines (a box shows 4)"}));
-  EXPECT_EQ(message.reference, "RPG_RT.ldb common event 1 \"Intro\" command 2");
+  EXPECT_EQ(message.reference, "RPG_RT.ldb commonevents[1] \"Intro\" command 2");
   EXPECT_EQ(texts[5].comments, std::vector<std::string>{"choice 1 of 2: \"Yes/No\""});
-  EXPECT_EQ(texts[7].reference, "Map0001.lmu \"Town\" event 1 \"Guard\" page 1 command 1");
+  EXPECT_EQ(texts[7].reference, "Map0001.lmu \"Town\" events[1] \"Guard\" pages[1] command 1");
   EXPECT_EQ(texts[7].comments, std::vector<std::string>{"message box: 1 line (a box shows 4)"});
 }
 

@@ -9,6 +9,7 @@
 #include "tamarak/files.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map.h"
+#include "tamarak/record_model.h"
 #include "tamarak/rpg_map_tree.h"
 
 namespace tamarak {
@@ -16,53 +17,49 @@ namespace translation {
 
 namespace {
 
-// The chunk id of every field, by record and field name: Item_chunk::name.
-#define TAMARAK_RECORD(T) namespace T##_chunk {
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) [[maybe_unused]] constexpr int32_t NAME = ID;
-#define TAMARAK_SIZE(ID, NAME) [[maybe_unused]] constexpr int32_t size_##NAME = ID;
-#define TAMARAK_END(T) }
-#include "tamarak/tables/database.def"
-#define TAMARAK_RECORD(T) namespace T##_chunk {
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) [[maybe_unused]] constexpr int32_t NAME = ID;
-#define TAMARAK_SIZE(ID, NAME) [[maybe_unused]] constexpr int32_t size_##NAME = ID;
-#define TAMARAK_END(T) }
-#include "tamarak/tables/map.def"
-
-// Calls f(field name, chunk id, value) for each string field of a record.
-template <class F>
-void VisitString(const char* name, int32_t id, std::string& value, F& f) {
-  f(name, id, value);
-}
-template <class T, class F>
-void VisitString(const char*, int32_t, T&, F&) {}
-
-#define TAMARAK_RECORD(T)                        \
-  template <class F>                             \
-  [[maybe_unused]] void ForEachStringField(T& record, F&& f) {
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) VisitString(#NAME, ID, record.NAME, f);
-#define TAMARAK_END(T) \
-  (void)record;        \
-  (void)f;             \
-  }
-#include "tamarak/tables/database.def"
-
-// Every field of the tables with its kind, a record's row before its fields.
+// Every field of the tables with its kind and chunk id, a record's row
+// before its fields; a size field is named "size_" and the field it counts.
+// The record model names the fields; their chunks, which the import goes
+// into, are the tables' alone.
 struct FieldRow {
   const char* record;
   const char* field;
   const char* kind;
+  int32_t id;
 };
 const FieldRow kFieldRows[] = {
-#define TAMARAK_RECORD(T) {#T, nullptr, nullptr},
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) {nullptr, #NAME, #KIND},
+#define TAMARAK_RECORD(T) {#T, nullptr, nullptr, 0},
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) {nullptr, #NAME, #KIND, ID},
+#define TAMARAK_SIZE(ID, NAME) {nullptr, "size_" #NAME, "size", ID},
 #include "tamarak/tables/shared.def"
-#define TAMARAK_RECORD(T) {#T, nullptr, nullptr},
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) {nullptr, #NAME, #KIND},
+#define TAMARAK_RECORD(T) {#T, nullptr, nullptr, 0},
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) {nullptr, #NAME, #KIND, ID},
+#define TAMARAK_SIZE(ID, NAME) {nullptr, "size_" #NAME, "size", ID},
 #include "tamarak/tables/database.def"
-#define TAMARAK_RECORD(T) {#T, nullptr, nullptr},
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) {nullptr, #NAME, #KIND},
+#define TAMARAK_RECORD(T) {#T, nullptr, nullptr, 0},
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) {nullptr, #NAME, #KIND, ID},
+#define TAMARAK_SIZE(ID, NAME) {nullptr, "size_" #NAME, "size", ID},
 #include "tamarak/tables/map.def"
 };
+
+// The chunk id of `field` of `record`, 0 for a member that is no table
+// field (the members of the hand-written kinds).
+int32_t ChunkId(const std::string& record, const std::string& field) {
+  static const std::map<std::string, int32_t> ids = [] {
+    std::map<std::string, int32_t> built;
+    const char* owner = "";
+    for (const FieldRow& row : kFieldRows) {
+      if (!row.field) {
+        owner = row.record;
+      } else {
+        built[std::string(owner) + "." + row.field] = row.id;
+      }
+    }
+    return built;
+  }();
+  auto found = ids.find(record + "." + field);
+  return found == ids.end() ? 0 : found->second;
+}
 
 struct FieldRule {
   const char* record;
@@ -102,47 +99,6 @@ const char kMapTree[] = "RPG_RT.lmt";
 
 std::string Quoted(const std::string& name) { return name.empty() ? "" : " \"" + name + "\""; }
 
-// The database texts of one list: the exported string fields of each
-// element, with the element's name in the reference.
-template <class R>
-void AddFields(const char* record, const char* list, std::vector<ChunkStep> steps, R& element, FileTexts& out,
-               const std::string& path) {
-  const std::string owner = element.name;
-  ForEachStringField(element, [&](const char* name, int32_t id, std::string& value) {
-    if (value.empty() || !Exported(record, name)) return;
-    TextSite site;
-    site.text.file = kDatabase;
-    site.text.context = std::string(kDatabase) + ":" + path + "." + name;
-    site.text.text = value;
-    site.text.kind = list;
-    site.text.reference = std::string(kDatabase) + " " + path + Quoted(owner);
-    site.steps = steps;
-    site.steps.push_back({id, -1});
-    out.sites.push_back(std::move(site));
-  });
-}
-
-template <class R>
-void AddList(const char* record, const char* list, int32_t chunk, std::vector<R>& elements, FileTexts& out) {
-  for (R& element : elements)
-    AddFields(record, list, {{chunk, element.id}}, element, out,
-              std::string(list) + "[" + std::to_string(element.id) + "]");
-}
-
-void AddTerms(Terms& terms, FileTexts& out) {
-  ForEachStringField(terms, [&](const char* name, int32_t id, std::string& value) {
-    if (value.empty() || !Exported("Terms", name)) return;
-    TextSite site;
-    site.text.file = kDatabase;
-    site.text.context = std::string(kDatabase) + ":terms." + name;
-    site.text.text = value;
-    site.text.kind = "terms";
-    site.text.reference = std::string(kDatabase) + " terms " + name;
-    site.steps = {{Database_chunk::terms, -1}, {id, -1}};
-    out.sites.push_back(std::move(site));
-  });
-}
-
 // Where a command list is: its file, its field path and how a person
 // finds it.
 struct CommandsPlace {
@@ -158,7 +114,7 @@ std::string Position(size_t index) { return std::to_string(index + 1); }
 TextSite CommandSite(const CommandsPlace& place, size_t index, const char* kind) {
   TextSite site;
   site.text.file = place.file;
-  site.text.context = place.file + ":" + place.path + ".event_commands[" + Position(index) + "]";
+  site.text.context = place.file + ":" + place.path + "[" + Position(index) + "]";
   site.text.kind = kind;
   site.text.reference = place.reference + " command " + Position(index);
   site.steps = place.steps;
@@ -226,61 +182,83 @@ void AddCommands(const std::vector<EventCommand>& commands, const CommandsPlace&
       case CommandText::kNone:
         if (!command.string.empty() && !CommandLeftOut(command.code))
           out.unknown_commands.push_back("code " + std::to_string(command.code) + " at " + place.file + ":" +
-                                         place.path + ".event_commands[" + Position(i) + "]");
+                                         place.path + "[" + Position(i) + "]");
     }
   }
 }
 
-void AddDatabase(Database& db, FileTexts& out) {
-  AddList("Actor", "actors", Database_chunk::actors, db.actors, out);
-  AddList("Class", "classes", Database_chunk::classes, db.classes, out);
-  AddList("Skill", "skills", Database_chunk::skills, db.skills, out);
-  AddList("Item", "items", Database_chunk::items, db.items, out);
-  AddList("Enemy", "enemies", Database_chunk::enemies, db.enemies, out);
-  AddList("State", "states", Database_chunk::states, db.states, out);
-  AddList("Attribute", "attributes", Database_chunk::attributes, db.attributes, out);
-  AddList("Terrain", "terrains", Database_chunk::terrains, db.terrains, out);
-  for (BattleCommand& command : db.battlecommands.commands)
-    AddFields("BattleCommand", "battlecommands",
-              {{Database_chunk::battlecommands, -1}, {BattleCommands_chunk::commands, command.id}}, command, out,
-              "battlecommands.commands[" + std::to_string(command.id) + "]");
-  AddTerms(db.terms, out);
-  for (const CommonEvent& event : db.commonevents) {
-    CommandsPlace place;
-    place.file = kDatabase;
-    place.path = "commonevents[" + std::to_string(event.id) + "]";
-    place.reference = std::string(kDatabase) + " common event " + std::to_string(event.id) + Quoted(event.name);
-    place.steps = {{Database_chunk::commonevents, event.id}, {CommonEvent_chunk::event_commands, -1}};
-    place.size_chunk = CommonEvent_chunk::size_event_commands;
-    AddCommands(event.event_commands, place, out);
-  }
-  for (const Troop& troop : db.troops)
-    for (const TroopPage& page : troop.pages) {
-      CommandsPlace place;
-      place.file = kDatabase;
-      place.path = "troops[" + std::to_string(troop.id) + "].pages[" + std::to_string(page.id) + "]";
-      place.reference = std::string(kDatabase) + " troop " + std::to_string(troop.id) + Quoted(troop.name) +
-                        " page " + std::to_string(page.id);
-      place.steps = {{Database_chunk::troops, troop.id},
-                     {Troop_chunk::pages, page.id},
-                     {TroopPage_chunk::event_commands, -1}};
-      place.size_chunk = TroopPage_chunk::size_event_commands;
-      AddCommands(page.event_commands, place, out);
-    }
-}
+// The walk over a file's root record through the record model: every
+// text member the table exports, and every command list, with the field
+// path, the reference and the chunks that lead to it.
+class TextWalk {
+ public:
+  TextWalk(const std::string& file, FileTexts& out) : file_(file), out_(out) {}
 
-void AddMap(const Map& map, const std::string& file, const std::string& map_name, FileTexts& out) {
-  for (const Event& event : map.events)
-    for (const EventPage& page : event.pages) {
-      CommandsPlace place;
-      place.file = file;
-      place.path = "events[" + std::to_string(event.id) + "].pages[" + std::to_string(page.id) + "]";
-      place.reference = file + Quoted(map_name) + " event " + std::to_string(event.id) + Quoted(event.name) +
-                        " page " + std::to_string(page.id);
-      place.steps = {{Map_chunk::events, event.id}, {Event_chunk::pages, page.id}, {EventPage_chunk::event_commands, -1}};
-      place.size_chunk = EventPage_chunk::size_event_commands;
-      AddCommands(page.event_commands, place, out);
+  void Record(const ValueType& type, const void* record, const CommandsPlace& at, const std::string& kind) {
+    for (const MemberInfo& member : type) {
+      const ValueType& member_type = *member.type;
+      const int32_t chunk = ChunkId(type.name, member.name);
+      if (chunk == 0) continue;
+      CommandsPlace inner = at;
+      inner.path += (at.path.empty() ? "" : ".") + std::string(member.name);
+      inner.steps.push_back({chunk, -1});
+      const std::string& part = kind.empty() ? std::string(member.name) : kind;
+      if (member_type.kind == ValueKind::kText) {
+        Text(type.name, member.name, *static_cast<const std::string*>(member.In(record)), inner, at.reference, part);
+      } else if (std::strcmp(member_type.name, "vector<EventCommand>") == 0) {
+        inner.size_chunk = ChunkId(type.name, "size_" + std::string(member.name));
+        AddCommands(*static_cast<const std::vector<EventCommand>*>(member.In(record)), inner, out_);
+      } else if (member_type.kind == ValueKind::kRecord) {
+        inner.reference += " " + std::string(member.name);
+        Record(member_type, member.In(record), inner, part);
+      } else if (member_type.kind == ValueKind::kList && member_type.has_ids &&
+                 member_type.element->kind == ValueKind::kRecord) {
+        List(member_type, member.In(record), inner, part);
+      }
     }
+  }
+
+ private:
+  void List(const ValueType& type, const void* list, const CommandsPlace& at, const std::string& kind) {
+    const ValueType& element_type = *type.element;
+    const MemberInfo* name = element_type.Member("name");
+    for (size_t i = 0; i < type.size(list); ++i) {
+      const void* element = type.at(list, i);
+      const int32_t id = type.id(element);
+      CommandsPlace inner = at;
+      inner.path += "[" + std::to_string(id) + "]";
+      inner.steps.back().element = id;
+      const std::string last = inner.path.substr(inner.path.find_last_of('.') + 1);
+      inner.reference += " " + last;
+      if (name && name->type->kind == ValueKind::kText)
+        inner.reference += Quoted(*static_cast<const std::string*>(name->In(element)));
+      Record(element_type, element, inner, kind);
+    }
+  }
+
+  void Text(const char* record, const char* field, const std::string& value, const CommandsPlace& at,
+            const std::string& reference, const std::string& kind) {
+    if (value.empty() || !Exported(record, field)) return;
+    TextSite site;
+    site.text.file = file_;
+    site.text.context = file_ + ":" + at.path;
+    site.text.text = value;
+    site.text.kind = kind;
+    site.text.reference = reference;
+    site.steps = at.steps;
+    out_.sites.push_back(std::move(site));
+  }
+
+  std::string file_;
+  FileTexts& out_;
+};
+
+template <class Root>
+void AddFile(const Root& root, const std::string& file, const std::string& map_name, FileTexts& out) {
+  CommandsPlace start;
+  start.file = file;
+  start.reference = file + Quoted(map_name);
+  TextWalk(file, out).Record(RootType<Root>(), &root, start, "");
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -363,12 +341,12 @@ Result CollectTexts(const std::string& folder, const std::string& encoding, Diag
       Database db;
       Result read = LoadBinary(InFolder(folder, file), db, options);
       if (!read) return read;
-      AddDatabase(db, texts);
+      AddFile(db, file, "", texts);
     } else {
       Map map;
       Result read = LoadBinary(InFolder(folder, file), map, options);
       if (!read) return read;
-      AddMap(map, file, map_names[MapNumber(file)], texts);
+      AddFile(map, file, map_names[MapNumber(file)], texts);
     }
     out.push_back(std::move(texts));
   }
