@@ -263,6 +263,7 @@ struct ImportCase {
 
 const char kMessage[] = "RPG_RT.ldb:commonevents[1].event_commands[2]";
 const char kChoice[] = "RPG_RT.ldb:commonevents[1].event_commands[5]";
+const char kMapMessage[] = "Map0001.lmu:events[1].pages[1].event_commands[1]";
 
 TEST(TranslationImport, AppliesTranslationsAsEachRuleSays) {
   const ImportCase cases[] = {
@@ -309,6 +310,15 @@ TEST(TranslationImport, AppliesTranslationsAsEachRuleSays) {
          EXPECT_EQ(db.commonevents[0].event_commands.size(), 7u);
          EXPECT_EQ(db.commonevents[0].event_commands[2].code, 10140);
        }},
+      {"a map's message",
+       {{kMapMessage, "Stehen bleiben!"}},
+       {},
+       1,
+       "",
+       [](const std::vector<TranslatableText>& out, const tamarak::Database&) {
+         EXPECT_EQ(Find(out, kMapMessage)->text, "Stehen bleiben!");
+         EXPECT_EQ(Find(out, "RPG_RT.ldb:items[1].name")->text, "Potion");
+       }},
       {"fuzzy keeps the original",
        {{"RPG_RT.ldb:items[1].name", "Trank"}},
        {"RPG_RT.ldb:items[1].name"},
@@ -347,8 +357,23 @@ TEST(TranslationImport, AppliesTranslationsAsEachRuleSays) {
     } else {
       EXPECT_TRUE(imported.diagnostics.empty()) << testing::PrintToString(imported.diagnostics);
     }
-    // Untouched files are copies, byte for byte.
-    EXPECT_EQ(test::ReadFile(dir.File("out/Map0001.lmu")), test::ReadFile(game + "/Map0001.lmu"));
+    // Untouched files are copies, byte for byte; changed ones are in the
+    // regular form, their size chunks counting what they count.
+    for (const char* file : {"RPG_RT.ldb", "Map0001.lmu"}) {
+      const std::string bytes = test::ReadFile(dir.File("out/") + file);
+      if (!imported.summary.changed[file]) {
+        EXPECT_EQ(bytes, test::ReadFile(game + "/" + file)) << file;
+      }
+      test::RecordingSink quiet;
+      tamarak::Map map;
+      tamarak::Database db;
+      const tamarak::Result read = std::string(file) == "Map0001.lmu"
+                                       ? tamarak::ReadBinary(bytes, map, InCodePage("1252", &quiet))
+                                       : tamarak::ReadBinary(bytes, db, InCodePage("1252", &quiet));
+      EXPECT_TRUE(read.ok()) << file;
+      EXPECT_FALSE(read.irregular) << file;
+    }
+    EXPECT_EQ(imported.summary.changed["Map0001.lmu"], c.translated.count(kMapMessage) == 1);
     if (c.check) c.check(Texts(dir.File("out")), Load<tamarak::Database>(dir.File("out/RPG_RT.ldb"), "1252"));
   }
 }
@@ -592,11 +617,22 @@ TEST_P(CorpusTranslation, AFewTranslationsChangeOnlyTheirTexts) {
   for (const char* text : {"Premiere ligne", "<string>Repeter</string>", "Repeter/", "Lunettes", "Protegent du vent",
                            "Rencontre"})
     EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
-  // Files without a translation are copies.
-  for (const std::string& name_of_file : test::CorpusFiles(GetParam()))
+  // Files without a translation are copies; the others are regular, their
+  // size chunks and lengths counting what they hold.
+  for (const std::string& name_of_file : test::CorpusFiles(GetParam())) {
     if (!imported.summary.changed[name_of_file]) {
       EXPECT_EQ(test::ReadFile(dir_.File("out/") + name_of_file), test::ReadFile(Game() + "/" + name_of_file));
+      continue;
     }
+    const std::string bytes = test::ReadFile(dir_.File("out/") + name_of_file);
+    test::RecordingSink quiet;
+    tamarak::Map map;
+    tamarak::Database db;
+    const tamarak::Result read = name_of_file == "RPG_RT.ldb"
+                                     ? tamarak::ReadBinary(bytes, db, InCodePage(code_page, &quiet))
+                                     : tamarak::ReadBinary(bytes, map, InCodePage(code_page, &quiet));
+    EXPECT_TRUE(read.ok() && !read.irregular) << name_of_file;
+  }
 
   // Exported again, the translated game lists the translations as its texts.
   const std::vector<TranslatableText> again = Texts(dir_.File("out"));

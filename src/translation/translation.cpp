@@ -290,8 +290,8 @@ Result ApplyChanges(const std::string& file, const std::string& original, const 
 }
 
 // RPG_RT.ini with the key Encoding of the section Tamarak set to the
-// output's code page, the rest as it was; "" for a game without one when
-// the code page stays.
+// output's code page (added, with the section where missing), the rest as
+// it was; unchanged unless `change`.
 std::string TranslatedIni(const std::string& original, const std::string& code_page, bool change) {
   if (!change) return original;
   const std::string eol = original.find("\r\n") != std::string::npos || original.empty() ? "\r\n" : "\n";
@@ -475,7 +475,9 @@ Result ImportTranslations(const std::string& folder, const std::string& po_path,
   std::string ini;
   Result ini_read = ReadWholeFile(InFolder(folder, ini_name), kMaxBinaryFileSize, ini);
   if (!ini_read && ini_read.status != Status::kMissing) return ini_read;
-  const bool set_code_page = !options.output_encoding.empty();
+  // A code page the caller named is recorded, so that the library and the
+  // programs read the output in it; otherwise the settings stay as they were.
+  const bool set_code_page = !options.output_encoding.empty() || !options.encoding.empty();
   if (ini_read || set_code_page) outputs.emplace_back(ini_name, TranslatedIni(ini, code_page, set_code_page));
 
   std::error_code error;
