@@ -80,7 +80,7 @@ class Comparer {
         break;
       default:
         if (!SameScalar(type, a, b))
-          Add(Difference::Change::kValue, path, ValueText(ValueRef{&type, a}), ValueText(ValueRef{&type, b}));
+          Add(Difference::Change::kValue, path, ValueText(ValueRef{&type, a}), ValueText(ValueRef{&type, b}), &type);
     }
   }
 
@@ -97,9 +97,11 @@ class Comparer {
     return type.get(a) == type.get(b);
   }
 
-  void Add(Difference::Change change, const std::string& path, std::string before = "", std::string after = "") {
+  void Add(Difference::Change change, const std::string& path, std::string before = "", std::string after = "",
+           const ValueType* type = nullptr) {
     Difference difference;
     difference.change = change;
+    difference.type = type;
     difference.path = path;
     difference.before = std::move(before);
     difference.after = std::move(after);
@@ -132,7 +134,7 @@ class Comparer {
       int64_t y = i < size_b ? type.get_at(b, i) : 0;
       if (x != y)
         Add(Difference::Change::kValue, Indexed(path, static_cast<int64_t>(i + 1)), ElementText(*type.element, x),
-            ElementText(*type.element, y));
+            ElementText(*type.element, y), type.element);
     }
   }
 

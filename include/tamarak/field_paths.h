@@ -94,6 +94,8 @@ struct Difference {
   };
   Change change = Change::kValue;
   std::string path;
+  // kValue: the value's type (an array element's for an element).
+  const ValueType* type = nullptr;
   std::string before;  // as ValueText gives it; a layout's summary for kLayout
   std::string after;
   size_t changed = 0;

@@ -7,6 +7,7 @@
 #include "console.h"
 #include "console_window.h"
 #include "conversion.h"
+#include "field_commands.h"
 #include "job_runner.h"
 #include "options.h"
 #include "translate_command.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   if (arguments.empty()) return Usage("");
   if (arguments[0] == "translate") return RunTranslate(arguments);
+  if (IsFieldCommand(arguments)) return RunFieldCommand(arguments);
   Invocation invocation;
   std::string error;
   if (!ParseArguments(arguments, invocation, error)) return Usage(error);

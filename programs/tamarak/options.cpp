@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "field_commands.h"
+
 namespace {
 
 // A whole positive number, nothing else.
@@ -114,8 +116,10 @@ bool ParseArguments(const std::vector<std::string>& arguments, Invocation& invoc
 #define TAMARAK_FALLBACK_CODE_PAGE "1252 (Western European)"
 #endif
 
-const char* HelpText() {
+// The conversion's part of --help.
+static const char* ConversionHelp() {
   return "Usage: tamarak [unpack | pack] [options] FILE...\n"
+         "       tamarak diff | get | set ... (values by field path, below)\n"
          "\n"
          "Converts the files of a game made with the game engine to XML documents and back:\n"
          "saves (SaveNN.lsd), the database (RPG_RT.ldb), maps (MapNNNN.lmu) and the map\n"
@@ -148,6 +152,11 @@ const char* HelpText() {
          "a file is only replaced once its new contents were written in full.\n"
          "Exit status: 0 when every file was converted, 1 when any failed, 2 when the\n"
          "command line cannot be used.\n";
+}
+
+const char* HelpText() {
+  static const std::string text = std::string(ConversionHelp()) + "\n" + FieldCommandsHelp();
+  return text.c_str();
 }
 
 #undef TAMARAK_FALLBACK_CODE_PAGE
