@@ -403,96 +403,142 @@ bool Translation(const TextSite& site, const PoEntry* entry, ImportSummary& summ
   return true;
 }
 
+const char kIniName[] = "RPG_RT.ini";
+
+// One import, step by step: what each text becomes, the translated files in
+// memory, and then the files written.
+class ImportRun {
+ public:
+  ImportRun(const std::string& folder, const std::string& po_path, const ImportOptions& options)
+      : folder_(folder), po_path_(po_path), options_(options), sink_(options.diagnostics) {}
+
+  Result Run(const std::string& out_folder) {
+    const std::string game_code_page = GameCodePage(folder_, options_.encoding, sink_);
+    code_page_ = options_.output_encoding.empty() ? game_code_page : options_.output_encoding;
+    if (!TextEncoding::IsSupported(code_page_))
+      return Failure(Status::kUnsupportedCodePage, "Code page " + code_page_ + " cannot be converted here.\n");
+    Result result = ReadCatalogue(po_path_, catalogue_, summary_, sink_);
+    if (!result) return result;
+    result = Collect(folder_, game_code_page, sink_, files_);
+    if (!result) return result;
+    result = Plan();
+    if (!result) return result;
+    result = Build();
+    if (!result) return result;
+    return Write(out_folder);
+  }
+
+  const ImportSummary& summary() const { return summary_; }
+
+ private:
+  // Which texts change, and the problems that stop the import.
+  Result Plan() {
+    std::string lacking;
+    std::set<std::string> known;
+    for (const FileTexts& file : files_)
+      for (const TextSite& site : file.sites) {
+        known.insert(site.text.context);
+        auto found = catalogue_.by_context.find(site.text.context);
+        const PoEntry* entry = found == catalogue_.by_context.end() ? nullptr : found->second;
+        if (Translation(site, entry, summary_, sink_)) lacking += Accept(site, *entry);
+      }
+    for (const auto& context : catalogue_.by_context)
+      if (!known.count(context.first) && !context.second->translation().empty()) {
+        ++summary_.unknown;
+        Warn(sink_, std::filesystem::u8path(po_path_).filename().u8string(),
+             "line " + std::to_string(context.second->line) + ": the game has no text " + context.first +
+                 "; not applied");
+      }
+    if (lacking.empty()) return Result();
+    return Failure(Status::kProblems, "Code page " + code_page_ + " lacks characters of these translations:\n" +
+                                          lacking + "Nothing was written.\n");
+  }
+
+  // Takes the translation of `site`; the line naming the characters the
+  // output code page lacks, "" when it has them all or '?' may stand in.
+  std::string Accept(const TextSite& site, const PoEntry& entry) {
+    const std::string& text = entry.translation();
+    CheckControlSequences(site, text, sink_);
+    if (site.role == TextSite::Role::kChoice && text.find('/') != std::string::npos &&
+        site.text.text.find('/') == std::string::npos)
+      Warn(sink_, site.text.file, site.text.context + ": the choice holds a '/', which also separates the choices");
+    changes_[site.text.file].push_back({&site, TextEncoding::Convert(text, "65001", code_page_)});
+    ++summary_.translated;
+    const std::string lacked = LackedCharacters(text, code_page_);
+    if (lacked.empty()) return "";
+    Report(sink_, options_.lossy ? Diagnostic::Severity::kWarning : Diagnostic::Severity::kProblem, site.text.file,
+           site.text.context + " (line " + std::to_string(entry.line) + "): code page " + code_page_ + " has no " +
+               lacked + (options_.lossy ? "; written as ?" : ""));
+    return options_.lossy ? "" : "  " + site.text.context + ": " + lacked + "\n";
+  }
+
+  // Every file is made in memory before the first is written.
+  Result Build() {
+    for (const std::string& file : translation::GameFiles(folder_)) {
+      std::string original;
+      Result result = ReadWholeFile(InFolder(folder_, file), kMaxBinaryFileSize, original);
+      if (!result) return result;
+      auto found = changes_.find(file);
+      summary_.changed[file] = found != changes_.end();
+      if (found == changes_.end()) {
+        outputs_.emplace_back(file, original);
+        continue;
+      }
+      std::string translated;
+      result = ApplyChanges(file, original, found->second, code_page_, translated, summary_.split);
+      if (!result) return result;
+      outputs_.emplace_back(file, translated);
+    }
+    return BuildIni();
+  }
+
+  Result BuildIni() {
+    std::string ini;
+    Result read = ReadWholeFile(InFolder(folder_, kIniName), kMaxBinaryFileSize, ini);
+    if (!read && read.status != Status::kMissing) return read;
+    // A code page the caller named is recorded, so that the library and
+    // the programs read the output in it; otherwise the settings stay.
+    const bool set_code_page = !options_.output_encoding.empty() || !options_.encoding.empty();
+    if (read || set_code_page) outputs_.emplace_back(kIniName, TranslatedIni(ini, code_page_, set_code_page));
+    return Result();
+  }
+
+  // Into the game's own folder, only the files that changed are written.
+  Result Write(const std::string& out_folder) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(out_folder), error);
+    if (error)
+      return Failure(Status::kCannotWrite, "Couldn't create the folder " + out_folder + ": " + error.message() + ".\n");
+    const bool in_place =
+        std::filesystem::equivalent(std::filesystem::u8path(folder_), std::filesystem::u8path(out_folder), error);
+    for (const auto& output : outputs_) {
+      if (in_place && !summary_.changed[output.first] && output.first != kIniName) continue;
+      Result result = WriteFile(InFolder(out_folder, output.first), output.second);
+      if (!result) return result;
+    }
+    return Result();
+  }
+
+  const std::string& folder_;
+  const std::string& po_path_;
+  const ImportOptions& options_;
+  DiagnosticSink* sink_;
+  std::string code_page_;
+  Catalogue catalogue_;
+  std::vector<FileTexts> files_;
+  std::map<std::string, std::vector<Change>> changes_;
+  std::vector<std::pair<std::string, std::string>> outputs_;
+  ImportSummary summary_;
+};
+
 }  // namespace
 
 Result ImportTranslations(const std::string& folder, const std::string& po_path, const std::string& out_folder,
-                          const ImportOptions& options, ImportSummary* summary_out) {
-  ImportSummary summary;
-  DiagnosticSink* sink = options.diagnostics;
-  const std::string game_code_page = GameCodePage(folder, options.encoding, sink);
-  const std::string code_page = options.output_encoding.empty() ? game_code_page : options.output_encoding;
-  if (!TextEncoding::IsSupported(code_page))
-    return Failure(Status::kUnsupportedCodePage, "Code page " + code_page + " cannot be converted here.\n");
-  Catalogue catalogue;
-  Result result = ReadCatalogue(po_path, catalogue, summary, sink);
-  if (!result) return result;
-  std::vector<FileTexts> files;
-  result = Collect(folder, game_code_page, sink, files);
-  if (!result) return result;
-
-  std::set<std::string> known;
-  std::map<std::string, std::vector<Change>> changes;
-  std::string lacking;
-  for (const FileTexts& file : files)
-    for (const TextSite& site : file.sites) {
-      known.insert(site.text.context);
-      auto found = catalogue.by_context.find(site.text.context);
-      const PoEntry* entry = found == catalogue.by_context.end() ? nullptr : found->second;
-      if (!Translation(site, entry, summary, sink)) continue;
-      const std::string& text = entry->translation();
-      CheckControlSequences(site, text, sink);
-      if (site.role == TextSite::Role::kChoice && text.find('/') != std::string::npos &&
-          site.text.text.find('/') == std::string::npos)
-        Warn(sink, site.text.file, site.text.context + ": the choice holds a '/', which also separates the choices");
-      const std::string lacked = LackedCharacters(text, code_page);
-      if (!lacked.empty()) {
-        Report(sink, options.lossy ? Diagnostic::Severity::kWarning : Diagnostic::Severity::kProblem, site.text.file,
-               site.text.context + " (line " + std::to_string(entry->line) + "): code page " + code_page +
-                   " has no " + lacked + (options.lossy ? "; written as ?" : ""));
-        if (!options.lossy) lacking += "  " + site.text.context + ": " + lacked + "\n";
-      }
-      changes[file.file].push_back({&site, TextEncoding::Convert(text, "65001", code_page)});
-      ++summary.translated;
-    }
-  for (const auto& context : catalogue.by_context)
-    if (!known.count(context.first) && !context.second->translation().empty()) {
-      ++summary.unknown;
-      Warn(sink, std::filesystem::u8path(po_path).filename().u8string(),
-           "line " + std::to_string(context.second->line) + ": the game has no text " + context.first + "; not applied");
-    }
-  if (!lacking.empty())
-    return Failure(Status::kProblems, "Code page " + code_page + " lacks characters of these translations:\n" +
-                                          lacking + "Nothing was written.\n");
-
-  // Every file is made in memory before the first is written.
-  std::vector<std::pair<std::string, std::string>> outputs;
-  for (const std::string& file : translation::GameFiles(folder)) {
-    std::string original;
-    result = ReadWholeFile(InFolder(folder, file), kMaxBinaryFileSize, original);
-    if (!result) return result;
-    auto found = changes.find(file);
-    summary.changed[file] = found != changes.end();
-    if (found == changes.end()) {
-      outputs.emplace_back(file, original);
-      continue;
-    }
-    std::string translated;
-    result = ApplyChanges(file, original, found->second, code_page, translated, summary.split);
-    if (!result) return result;
-    outputs.emplace_back(file, translated);
-  }
-  std::string ini_name = "RPG_RT.ini";
-  std::string ini;
-  Result ini_read = ReadWholeFile(InFolder(folder, ini_name), kMaxBinaryFileSize, ini);
-  if (!ini_read && ini_read.status != Status::kMissing) return ini_read;
-  // A code page the caller named is recorded, so that the library and the
-  // programs read the output in it; otherwise the settings stay as they were.
-  const bool set_code_page = !options.output_encoding.empty() || !options.encoding.empty();
-  if (ini_read || set_code_page) outputs.emplace_back(ini_name, TranslatedIni(ini, code_page, set_code_page));
-
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::u8path(out_folder), error);
-  if (error)
-    return Failure(Status::kCannotWrite, "Couldn't create the folder " + out_folder + ": " + error.message() + ".\n");
-  const bool in_place = std::filesystem::equivalent(std::filesystem::u8path(folder),
-                                                    std::filesystem::u8path(out_folder), error);
-  for (const auto& output : outputs) {
-    if (in_place && !summary.changed[output.first] && output.first != ini_name) continue;
-    result = WriteFile(InFolder(out_folder, output.first), output.second);
-    if (!result) return result;
-  }
-  if (summary_out) *summary_out = summary;
-  return Result();
+                          const ImportOptions& options, ImportSummary* summary) {
+  ImportRun run(folder, po_path, options);
+  Result result = run.Run(out_folder);
+  if (result && summary) *summary = run.summary();
+  return result;
 }
 
 }  // namespace tamarak
