@@ -418,6 +418,33 @@ TEST(TranslationImport, AnotherCodePageIsNamedInTheCopiedSettings) {
   EXPECT_EQ(Load<tamarak::Database>(dir.File("out/RPG_RT.ldb"), "1250").terms.yes, "Áno");
 }
 
+TEST(TranslationImport, TheCopiedSettingsNameTheOutputsCodePage) {
+  struct Case {
+    const char* before;  // null: the game has no RPG_RT.ini
+    const char* after;
+  } cases[] = {
+      {"[RPG_RT]\r\nGameTitle=Test\r\n", "[RPG_RT]\r\nGameTitle=Test\r\n\r\n[Tamarak]\r\nEncoding=1250\r\n"},
+      {"[Tamarak]\nFoo=1\n[Other]\nX=2\n", "[Tamarak]\nFoo=1\nEncoding=1250\n[Other]\nX=2\n"},
+      {"[tamarak]\r\n Encoding = 1252\r\n", "[tamarak]\r\n Encoding =1250\r\n"},
+      {nullptr, "[Tamarak]\r\nEncoding=1250\r\n"},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir dir(false);
+    const std::string game = dir.File("game");
+    MakeGame(game);
+    std::filesystem::remove(game + "/RPG_RT.ini");
+    if (c.before) test::WriteFile(game + "/RPG_RT.ini", c.before);
+    tamarak::ImportOptions options;
+    options.encoding = "1252";
+    options.output_encoding = "1250";
+    test::RecordingSink sink;
+    options.diagnostics = &sink;
+    test::WriteFile(dir.File("empty.po"), Catalogue(Texts(game), {}));
+    ASSERT_TRUE(tamarak::ImportTranslations(game, dir.File("empty.po"), dir.File("out"), options));
+    EXPECT_EQ(test::ReadFile(dir.File("out/RPG_RT.ini")), c.after) << (c.before ? c.before : "(none)");
+  }
+}
+
 // The command: its refusals, and the two steps as a translator runs them.
 TEST(TranslateCommand, ExportsImportsAndRefusesToOverwriteTheGameUnasked) {
   test::ScratchDir dir(false);

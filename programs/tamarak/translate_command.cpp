@@ -38,6 +38,7 @@ const char kHelp[] =
     "  --encoding N    import: the code page of the translated texts, e.g. 1252, 932;\n"
     "                  the game's own otherwise. Untranslated texts and file names keep\n"
     "                  their bytes; RPG_RT.ini in OUT_FOLDER names the new code page.\n"
+    "                  export: the game's code page, as --game-encoding\n"
     "  --game-encoding N  the game's code page, where its RPG_RT.ini names none\n"
     "  --lossy         import: write ? for characters the code page lacks, instead of\n"
     "                  writing nothing\n"
@@ -131,7 +132,8 @@ int Export(const TranslateInvocation& invocation) {
   }
   const std::string folder = invocation.operands[0];
   tamarak::TranslationOptions options;
-  options.encoding = invocation.game_encoding;
+  // Export writes no game file, so its --encoding can only mean the game's.
+  options.encoding = invocation.game_encoding.empty() ? invocation.encoding : invocation.game_encoding;
   tamarak::StderrDiagnostics diagnostics(true);
   options.diagnostics = &diagnostics;
   std::vector<tamarak::TranslatableText> texts;
