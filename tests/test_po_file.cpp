@@ -116,6 +116,7 @@ TEST(PoFile, ReadsTheFormsGettextWrites) {
                            "msgstr[0] \"un\"\n"
                            "msgstr[1] \"beaucoup\"\n"
                            "\n"
+                           "#~| msgid \"older\"\n"
                            "#~ msgctxt \"gone\"\n"
                            "#~ msgid \"old\"\n"
                            "#~ \" entry\"\n"
@@ -142,6 +143,7 @@ TEST(PoFile, ReadsTheFormsGettextWrites) {
   EXPECT_TRUE(gone->obsolete);
   EXPECT_EQ(gone->id, "old entry");
   EXPECT_EQ(gone->translation(), "vieille");
+  EXPECT_EQ(gone->previous_id, "older");
 
   // What the unit writes of it, gettext reads as the same catalogue.
   TAMARAK_REQUIRE_GETTEXT("msgcat");

@@ -408,8 +408,9 @@ void WriteEntry(std::string& out, const PoEntry& entry) {
     out += "\n";
   }
   const std::string prefix = entry.obsolete ? "#~ " : "";
-  if (entry.has_previous_context) WriteString(out, prefix + "#| ", "msgctxt", entry.previous_context);
-  if (!entry.previous_id.empty()) WriteString(out, prefix + "#| ", "msgid", entry.previous_id);
+  const std::string previous = entry.obsolete ? "#~| " : "#| ";
+  if (entry.has_previous_context) WriteString(out, previous, "msgctxt", entry.previous_context);
+  if (!entry.previous_id.empty()) WriteString(out, previous, "msgid", entry.previous_id);
   if (entry.has_context) WriteString(out, prefix, "msgctxt", entry.context);
   WriteString(out, prefix, "msgid", entry.id);
   if (entry.has_plural) {
