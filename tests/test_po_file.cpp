@@ -240,6 +240,7 @@ TEST(PoFile, NamesTheLineOfWhatIsNoPoSyntax) {
       {"msgid \"a\"\nmsgstr[0] \"\"\n", 2, "without msgid_plural"},
       {"msgid \"a\"\n\n\"b\"\nmsgstr \"\"\n", 3, "continues nothing"},
       {"msgid \"a\"\n", 1, "no msgstr"},
+      {"msgid \"a\"\nmsgstr \"b\"\nmsgstr \"c\"\n", 3, "a second msgstr"},
   };
   for (const Case& c : cases) {
     PoFile file;

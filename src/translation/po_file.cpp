@@ -193,6 +193,10 @@ class PoParser {
                              : "msgstr[N] in an entry without msgid_plural");
       return false;
     }
+    if (!indexed && !entry_.strings.empty()) {
+      Fail("a second msgstr for the same msgid");
+      return false;
+    }
     if (indexed && word != "msgstr[" + std::to_string(entry_.strings.size()) + "]") {
       Fail("\"" + std::string(word) + "\" is out of order; expected msgstr[" + std::to_string(entry_.strings.size()) +
            "]");
