@@ -477,9 +477,12 @@ TEST(TranslateCommand, ExportsImportsAndRefusesToOverwriteTheGameUnasked) {
   EXPECT_EQ(Load<tamarak::Database>(dir.File("out/RPG_RT.ldb"), "1252").items[0].name, "Trank");
   EXPECT_EQ(Load<tamarak::Database>(dir.File("game/RPG_RT.ldb"), "1252").items[0].name, "Potion");
 
+  const std::string original = test::ReadFile(dir.File("game/RPG_RT.ldb"));
   run = test::RunProgram(tamarak, test::ShellWords("translate import game de.po --in-place"), dir.path(), "");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Load<tamarak::Database>(dir.File("game/RPG_RT.ldb"), "1252").items[0].name, "Trank");
+  EXPECT_EQ(test::ReadFile(dir.File("game/RPG_RT.ldb.bak")), original);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("game/Map0001.lmu.bak")));
 }
 
 // --- The corpus games ---

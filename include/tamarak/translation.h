@@ -76,11 +76,12 @@ struct ImportSummary {
 // Puts the translations of the PO file at `po_path` into the game in
 // `folder` and writes the game's files (RPG_RT.ldb, RPG_RT.lmt, every
 // MapNNNN.lmu and RPG_RT.ini, with the output code page) into
-// `out_folder`, creating it. Each file is replaced safely. Nothing is
-// written when the PO file cannot be read, a game file does not load, or a
-// translation holds a character the output code page lacks (unless
-// `lossy`); warnings (stale entries, control sequences dropped or added)
-// go to the diagnostics sink.
+// `out_folder`, creating it. Each file is replaced safely; an import into
+// the game's own folder replaces only the files that change, each kept
+// first as FILE.bak. Nothing is written when the PO file cannot be read, a
+// game file does not load, or a translation holds a character the output
+// code page lacks (unless `lossy`); warnings (stale entries, control
+// sequences dropped or added) go to the diagnostics sink.
 Result ImportTranslations(const std::string& folder, const std::string& po_path, const std::string& out_folder,
                           const ImportOptions& options = {}, ImportSummary* summary = nullptr);
 

@@ -503,7 +503,8 @@ class ImportRun {
     return Result();
   }
 
-  // Into the game's own folder, only the files that changed are written.
+  // Into the game's own folder, only the files that changed are written,
+  // each after its old form was kept as FILE.bak.
   Result Write(const std::string& out_folder) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::u8path(out_folder), error);
@@ -512,8 +513,15 @@ class ImportRun {
     const bool in_place =
         std::filesystem::equivalent(std::filesystem::u8path(folder_), std::filesystem::u8path(out_folder), error);
     for (const auto& output : outputs_) {
+      const std::string path = InFolder(out_folder, output.first);
       if (in_place && !summary_.changed[output.first] && output.first != kIniName) continue;
-      Result result = WriteFile(InFolder(out_folder, output.first), output.second);
+      if (in_place) {
+        std::string old;
+        Result result = ReadWholeFile(path, kMaxBinaryFileSize, old);
+        if (result) result = WriteFile(path + ".bak", old);
+        if (!result && result.status != Status::kMissing) return result;
+      }
+      Result result = WriteFile(path, output.second);
       if (!result) return result;
     }
     return Result();
