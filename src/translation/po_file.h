@@ -1,6 +1,6 @@
 // PO files, the form translators' tools read and write: a small reader and
 // writer of our own, for UTF-8 files only. The reader takes every form that
-// gettext's tools write (strings continued over several lines, escapes,
+// the PO tools write (strings continued over several lines, escapes,
 // contexts, flags, previous strings, obsolete entries, plural forms); the
 // writer writes the forms those tools read back unchanged.
 #pragma once
@@ -65,7 +65,7 @@ struct PoFile {
 Result ReadPo(std::string_view text, PoFile& out, const std::string& name);
 
 // The file's text: entries separated by a blank line, strings with a line
-// break in them written one line per line, as gettext's tools write them.
+// break in them written one line per line, as the PO tools write them.
 std::string WritePo(const PoFile& file);
 
 // `text` as a quoted PO string with its escapes.
