@@ -2,9 +2,7 @@
 #include "tamarak/field_paths.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "field_values.h"
@@ -141,6 +139,12 @@ std::string Suggestions(const ValueType& record, const std::string& prefix, cons
     // likely meaning too ("item" for "item_ids").
     bool long_enough = wanted.size() >= 3 && name.first.size() >= 3;
     if (long_enough && (name.first.find(wanted) != std::string::npos || wanted.find(name.first) != std::string::npos))
+      distance = std::min(distance, size_t{1});
+    // A short word of the name ("hp" for "current_hp").
+    const std::string& full = name.first;
+    if (full.size() > wanted.size() && ((full.compare(0, wanted.size() + 1, wanted + "_") == 0) ||
+                                        (full.compare(full.size() - wanted.size() - 1, std::string::npos,
+                                                      "_" + wanted) == 0)))
       distance = std::min(distance, size_t{1});
     if (distance <= std::max<size_t>(2, wanted.size() / 3)) ranked.emplace_back(distance, name.second);
   }
@@ -389,7 +393,7 @@ void SetCount(const ValueType& record, void* address, const char* size_name, siz
   if (size && size->type->kind == ValueKind::kInteger) size->type->set(size->In(address), static_cast<int64_t>(count));
 }
 
-Result SetKeyed(const Resolved& at, void* record, int64_t number, std::string& error) {
+bool SetKeyed(const Resolved& at, void* record, int64_t number, std::string& error) {
   const ValueType& type = *at.record_type;
   const KeyedView& view = *at.keyed;
   const MemberInfo* keys = type.Member(view.keys);
@@ -397,7 +401,7 @@ Result SetKeyed(const Resolved& at, void* record, int64_t number, std::string& e
   const MemberInfo* others = type.Member(view.others);
   if (at.key < keys->type->element->min || at.key > keys->type->element->max) {
     error = "there is no id " + std::to_string(at.key);
-    return Refusal(error);
+    return false;
   }
   void* key_array = keys->In(record);
   size_t count = keys->type->size(key_array);
@@ -412,9 +416,9 @@ Result SetKeyed(const Resolved& at, void* record, int64_t number, std::string& e
     } else {
       values->type->set_at(values->In(record), position, number);
     }
-    return {};
+    return true;
   }
-  if (number == 0) return {};
+  if (number == 0) return true;
   // The parallel arrays are as long as the keys in the game's files; a
   // shorter one is filled first so the new entries line up.
   for (const MemberInfo* parallel : {values, others})
@@ -425,7 +429,7 @@ Result SetKeyed(const Resolved& at, void* record, int64_t number, std::string& e
   others->type->resize(others->In(record), count);
   AppendElement(*others->type, others->In(record), 0);
   SetCount(type, record, view.size, count + 1);
-  return {};
+  return true;
 }
 
 // Makes room for element `index` of an array, and keeps the record's stored
@@ -448,49 +452,70 @@ bool Extend(const Resolved& at, void* record, void* array, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+// A text, once the code page was found to hold it.
+bool SetText(const FieldPlace& place, const std::string& text, const std::string& code_page, std::string& error) {
+  size_t replaced = 0;
+  TextEncoding::Convert(text, "65001", code_page, &replaced);
+  if (replaced > 0) {
+    error = "the game's code page" + (code_page.empty() ? std::string() : " (" + code_page + ")") +
+            " cannot hold " + std::to_string(replaced) + " of its characters";
+    return false;
+  }
+  *static_cast<std::string*>(const_cast<void*>(place.address)) = text;
+  return true;
+}
+
+bool SetReal(const FieldPlace& place, const std::string& text, std::string& error) {
+  double real = 0;
+  if (!ParseReal(text, real)) {
+    error = "this field takes a number, as 1.5, not \"" + text + "\"";
+    return false;
+  }
+  *static_cast<double*>(const_cast<void*>(place.address)) = real;
+  return true;
+}
+
+// An integer or flag: a plain value, an array element (made room for
+// first) or an item's count.
+bool SetNumber(const Resolved& at, const std::string& text, std::string& error) {
+  const FieldPlace& place = at.place;
+  int64_t number = 0;
+  if (!ParseNumber(*place.type, text, number, error)) return false;
+  void* record = const_cast<void*>(at.record);
+  if (at.keyed) return SetKeyed(at, record, number, error);
+  void* address = const_cast<void*>(place.address);
+  if (!place.element) {
+    place.type->set(address, number);
+    return true;
+  }
+  if (place.absent && !Extend(at, record, address, error)) return false;
+  place.array->set_at(address, place.index, number);
+  return true;
+}
+
+}  // namespace
+
 Result SetField(const ValueType& root_type, void* root, const std::string& path, const std::string& text,
                 const std::string& code_page) {
   Resolved at;
   Result found = Resolve({&root_type, root}, path, at);
   if (!found) return found;
   const FieldPlace& place = at.place;
-  const ValueType& type = *place.type;
-  auto refuse = [&](const std::string& why) { return Refusal(place.path + "=" + text + ": " + why); };
-  if (!place.element && (type.kind == ValueKind::kRecord || type.kind == ValueKind::kList))
-    return refuse(place.path + " holds fields of its own; set one of them");
-  if (!place.element && type.kind == ValueKind::kArray)
-    return refuse(place.path + " is an array; set one element, as " + place.path + "[1]");
-  if (type.kind == ValueKind::kText) {
-    size_t replaced = 0;
-    std::string converted = TextEncoding::Convert(text, "65001", code_page.empty() ? "" : code_page, &replaced);
-    if (replaced > 0)
-      return refuse("the game's code page" + (code_page.empty() ? std::string() : " (" + code_page + ")") +
-                    " cannot hold " + std::to_string(replaced) + " of its characters");
-    *static_cast<std::string*>(const_cast<void*>(place.address)) = text;
-    return {};
-  }
-  if (type.kind == ValueKind::kReal) {
-    double real = 0;
-    if (!ParseReal(text, real)) return refuse("this field takes a number, as 1.5, not \"" + text + "\"");
-    *static_cast<double*>(const_cast<void*>(place.address)) = real;
-    return {};
-  }
-  int64_t number = 0;
+  const ValueKind kind = place.type->kind;
   std::string error;
-  if (!ParseNumber(type, text, number, error)) return refuse(error);
-  void* record = const_cast<void*>(at.record);
-  if (at.keyed) {
-    Result keyed = SetKeyed(at, record, number, error);
-    return keyed ? keyed : refuse(error);
-  }
-  void* address = const_cast<void*>(place.address);
-  if (!place.element) {
-    type.set(address, number);
-    return {};
-  }
-  if (place.absent && !Extend(at, record, address, error)) return refuse(error);
-  place.array->set_at(address, place.index, number);
-  return {};
+  if (!place.element && (kind == ValueKind::kRecord || kind == ValueKind::kList))
+    error = place.path + " holds fields of its own; set one of them";
+  else if (!place.element && kind == ValueKind::kArray)
+    error = place.path + " is an array; set one element, as " + place.path + "[1]";
+  else if (kind == ValueKind::kText)
+    SetText(place, text, code_page, error);
+  else if (kind == ValueKind::kReal)
+    SetReal(place, text, error);
+  else
+    SetNumber(at, text, error);
+  return error.empty() ? Result{} : Refusal(place.path + "=" + text + ": " + error);
 }
 
 }  // namespace tamarak

@@ -107,6 +107,49 @@ TEST_F(FieldCommands, SetDiffAndGetAgreeOnEveryCorpusSave) {
   }
 }
 
+// The names of ids come from the database beside the save, or the one
+// --database names, with the map names of the map tree beside that.
+TEST_F(FieldCommands, IdsAreShownWithTheirNamesFromTheDatabase) {
+  PutBinary("Save01.lsd");
+  tamarak::Database database;
+  auto named = [](auto& list, int32_t id, const char* name) {
+    list.emplace_back();
+    list.back().id = id;
+    list.back().name = name;
+  };
+  named(database.switches, 1, "Door open");
+  named(database.variables, 1, "Coins");
+  named(database.actors, 1, "Alex the Bold");
+  named(database.actors, 4, "Bea");
+  named(database.items, 2, "Potion");
+  named(database.skills, 2, "Heal");
+  tamarak::TreeMap tree;
+  named(tree.maps, 1, "Village");
+  std::filesystem::create_directory(game_.File("game"));
+  ASSERT_TRUE(tamarak::SaveBinary(game_.File("game/RPG_RT.ldb"), database));
+  ASSERT_TRUE(tamarak::SaveBinary(game_.File("game/RPG_RT.lmt"), tree));
+  const std::string paths = " system.switches[1] system.variables[1] inventory.party[2] inventory.item_ids[2] "
+                            "inventory.item[2] actors[1].skills[2] actors[4].level party_location.map_id "
+                            "inventory.gold";
+  Outcome bare = Run("get Save01.lsd" + paths);
+  EXPECT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(bare.out.find('"'), std::string::npos) << "no names without a database: " << bare.out;
+  Outcome get = Run("get --database game/RPG_RT.ldb Save01.lsd" + paths);
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out, "system.switches[1] \"Door open\": T\n"
+                     "system.variables[1] \"Coins\": 7\n"
+                     "inventory.party[2] \"Bea\": 4\n"
+                     "inventory.item_ids[2] \"Potion\": 2\n"
+                     "inventory.item[2] \"Potion\": 99\n"
+                     "actors[1].skills[2] \"Heal\": 2\n"
+                     "actors[4].level \"Bea\": -1\n"
+                     "party_location.map_id \"Village\": 1\n"
+                     "inventory.gold: 1000000\n");
+  // Beside the save, the database needs no option.
+  ASSERT_TRUE(tamarak::SaveBinary(game_.File("game/Save01.lsd"), test::SampleSave()));
+  EXPECT_EQ(Run("get game/Save01.lsd inventory.item[2]").out, "inventory.item[2] \"Potion\": 99\n");
+}
+
 TEST_F(FieldCommands, ARefusedAssignmentWritesNothingAndSaysWhich) {
   PutBinary("Save01.lsd");
   const std::string original = Read("Save01.lsd");
@@ -241,6 +284,10 @@ TEST_F(FieldCommands, TroubleExitsWithTwo) {
       {"set Save01.lsd --stamp inventory.gold=1", "tamarak: unknown option --stamp for tamarak set (tamarak --help "
                                                   "lists them)\n"},
       {"get --database missing.ldb Save01.lsd inventory.gold", ""},
+      {"set --json Save01.lsd inventory.gold=1", "tamarak: unknown option --json for tamarak set (tamarak --help "
+                                                 "lists them)\n"},
+      {"get --layout Save01.lsd inventory.gold", "tamarak: unknown option --layout for tamarak get (tamarak --help "
+                                                 "lists them)\n"},
   };
   for (const Case& c : cases) {
     Outcome run = Run(c.args);

@@ -92,6 +92,7 @@ TEST(FieldPaths, AWrongPathSaysWhyAndSuggestsTheNearestOnes) {
       {"gold", "no field gold; did you mean inventory.gold?\n"},
       {"inventory.glod", "no field inventory.glod; did you mean inventory.gold?\n"},
       {"inventroy.gold", "no field inventroy; did you mean inventory?\n"},
+      {"actors[1].hp", "no field actors[1].hp; did you mean actors[1].hp_mod, actors[1].current_hp or actors[1].exp?\n"},
       {"actors[2].current_hp", "no actors[2]: actors has no element with id 2 (its ids are 1 to 3)\n"},
       {"system.switches[0]", "no system.switches[0]: elements are counted from 1\n"},
       {"inventory.gold[1]", "no inventory.gold[1]: inventory.gold is a single value, not a list\n"},

@@ -66,7 +66,7 @@ bool ParseCommand(const std::vector<std::string>& arguments, Command& command, s
       }
       (name == "--database" ? command.database : command.encoding) = value;
       command.encoding_given |= name == "--encoding";
-    } else if (name == "--json" && !inline_value) {
+    } else if (name == "--json" && !inline_value && command.verb != "set") {
       command.json = true;
     } else if (name == "--layout" && !inline_value && command.verb == "diff") {
       command.layout = true;
@@ -376,6 +376,63 @@ int Get(const Command& command) {
 
 // --- set --------------------------------------------------------------------
 
+// Makes each assignment in memory, after checking it; false when any was
+// refused (each refusal has its line on the error output). `report` gets
+// a line per change.
+bool Assign(const Command& command, GameFile& file, const GameNames* names, const std::string& encoding,
+            std::string& report) {
+  bool all_made = true;
+  for (size_t i = 1; i < command.operands.size(); ++i) {
+    const std::string& assignment = command.operands[i];
+    size_t equals = assignment.find('=');
+    if (equals == std::string::npos) {
+      std::fprintf(stderr, "tamarak set: %s: give PATH=VALUE\n", assignment.c_str());
+      all_made = false;
+      continue;
+    }
+    const std::string path = assignment.substr(0, equals);
+    tamarak::FieldPlace place;
+    std::string before;
+    if (tamarak::FindField(file.Ref(), path, place)) before = tamarak::ValueText(place);
+    Result set = tamarak::SetField(*file.type, file.root, path, assignment.substr(equals + 1), encoding);
+    if (!set) {
+      PrintFailure(command, set);
+      all_made = false;
+      continue;
+    }
+    tamarak::FindField(file.Ref(), path, place);
+    std::string after = tamarak::ValueText(place);
+    std::string name = names ? names->NameOf(place.path, after) : "";
+    report += Named(place.path, name) + ": " + Shown(place.type, before) + kArrow + Shown(place.type, after) + "\n";
+  }
+  return all_made;
+}
+
+// Replaces the file with the record, keeping the old one as FILE.bak.
+bool WriteKeepingBackup(const Command& command, const GameFile& file, const std::string& encoding,
+                        tamarak::DiagnosticSink& sink, std::string& report) {
+  BackupCopy backup(file.path);
+  if (!backup.Ok()) {
+    std::fprintf(stderr, "tamarak set: %s%s was left as it was\n", backup.Reason().c_str(), file.path.c_str());
+    return false;
+  }
+  tamarak::Options options;
+  options.encoding = encoding;
+  options.diagnostics = &sink;
+  Result written = file.save_binary(file.path, file.root, options);
+  if (!written) {
+    PrintFailure(command, written);
+    return false;
+  }
+  report += "Wrote " + file.path +
+            (backup.Keep() ? "; the old file is kept as " : "; its old contents could not be kept as ") +
+            backup.Name() + ".\n";
+  if (file.irregular)
+    report += "Note: " + file.path + " had a structure the game reads but writing does not repeat, so more "
+              "bytes changed than the values set.\n";
+  return true;
+}
+
 int Set(const Command& command) {
   tamarak::StderrDiagnostics sink(true);
   GameFile file;
@@ -396,58 +453,13 @@ int Set(const Command& command) {
   bool have_names = false;
   if (!LoadNames(command, file, names, have_names, sink)) return kTrouble;
   const std::string encoding = Encoding(command, file.path, sink);
-
-  // Every assignment is checked (and made in memory) before anything is
-  // written; one refusal leaves the file as it was.
+  // One refusal leaves the file as it was.
   std::string report;
-  bool refused = false;
-  for (size_t i = 1; i < command.operands.size(); ++i) {
-    const std::string& assignment = command.operands[i];
-    size_t equals = assignment.find('=');
-    if (equals == std::string::npos) {
-      std::fprintf(stderr, "tamarak set: %s: give PATH=VALUE\n", assignment.c_str());
-      refused = true;
-      continue;
-    }
-    const std::string path = assignment.substr(0, equals);
-    const std::string text = assignment.substr(equals + 1);
-    tamarak::FieldPlace place;
-    std::string before;
-    if (tamarak::FindField(file.Ref(), path, place)) before = tamarak::ValueText(place);
-    Result set = tamarak::SetField(*file.type, file.root, path, text, encoding);
-    if (!set) {
-      PrintFailure(command, set);
-      refused = true;
-      continue;
-    }
-    tamarak::FindField(file.Ref(), path, place);
-    std::string after = tamarak::ValueText(place);
-    std::string name = have_names ? names.NameOf(place.path, after) : "";
-    report += Named(place.path, name) + ": " + Shown(place.type, before) + kArrow + Shown(place.type, after) + "\n";
-  }
-  if (refused) {
+  if (!Assign(command, file, have_names ? &names : nullptr, encoding, report)) {
     std::fprintf(stderr, "tamarak set: nothing was written; %s was left as it was\n", file.path.c_str());
     return kRefused;
   }
-  BackupCopy backup(file.path);
-  if (!backup.Ok()) {
-    std::fprintf(stderr, "tamarak set: %s%s was left as it was\n", backup.Reason().c_str(), file.path.c_str());
-    return kRefused;
-  }
-  tamarak::Options options;
-  options.encoding = encoding;
-  options.diagnostics = &sink;
-  Result written = file.save_binary(file.path, file.root, options);
-  if (!written) {
-    PrintFailure(command, written);
-    return kRefused;
-  }
-  std::string kept = backup.Keep() ? "; the old file is kept as " + backup.Name()
-                                   : "; its old contents could not be kept as " + backup.Name();
-  report += "Wrote " + file.path + kept + ".\n";
-  if (file.irregular)
-    report += "Note: " + file.path + " had a structure the game reads but writing does not repeat, so more "
-              "bytes changed than the values set.\n";
+  if (!WriteKeepingBackup(command, file, encoding, sink, report)) return kRefused;
   std::fwrite(report.data(), 1, report.size(), stdout);
   std::fflush(stdout);
   return kDone;

@@ -21,7 +21,9 @@ template <class S>
 class FieldInfo;
 
 // ModelType<T>::Get() is the type of a member of C++ type T. The primary
-// template serves the table records.
+// template serves the table records, and the partial one below lists of
+// them: both are defined in record_model_tables.h and instantiated with
+// each record type's descriptors, where its table is.
 template <class T, class = void>
 struct ModelType {
   static const ValueType& Get();
@@ -61,43 +63,7 @@ TAMARAK_MODEL_TYPE(Equipment)
 // A list of table records with ids.
 template <class R>
 struct ModelType<std::vector<R>, void> {
-  static const ValueType& Get() {
-    static const ValueType type = [] {
-      ValueType list{ValueKind::kList, StructInfo<R>::name};
-      list.element = &ModelType<R>::Get();
-      list.size = [](const void* at) { return static_cast<const std::vector<R>*>(at)->size(); };
-      list.resize = [](void* at, size_t count) { static_cast<std::vector<R>*>(at)->resize(count); };
-      list.at = [](const void* at, size_t index) -> const void* {
-        return &(*static_cast<const std::vector<R>*>(at))[index];
-      };
-      list.has_ids = true;
-      list.id = [](const void* element) { return static_cast<const R*>(element)->id; };
-      list.set_id = [](void* element, int32_t id) { static_cast<R*>(element)->id = id; };
-      return list;
-    }();
-    return type;
-  }
+  static const ValueType& Get();
 };
-
-template <class T, class U>
-const ValueType& ModelType<T, U>::Get() {
-  // Built once, on first use, even when several threads start at once.
-  static const ValueType& type = [] {
-    std::vector<MemberInfo> members;
-    for (auto field = StructInfo<T>::fields; *field; ++field) {
-      if ((*field)->IsSize()) continue;
-      members.push_back({(*field)->name, &(*field)->Type(),
-                         [](const void* record, const void* context) {
-                           return static_cast<const FieldInfo<T>*>(context)->Member(*static_cast<const T*>(record));
-                         },
-                         *field});
-    }
-    return MakeRecordType(StructInfo<T>::name, std::move(members), [](const void* record) -> const RecordLayout* {
-      const auto& layout = static_cast<const T*>(record)->layout;
-      return layout ? &*layout : nullptr;
-    });
-  }();
-  return type;
-}
 
 }  // namespace tamarak
