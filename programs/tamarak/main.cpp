@@ -11,6 +11,7 @@
 #include "field_commands.h"
 #include "job_runner.h"
 #include "options.h"
+#include "translate_command.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ int main(int argc, char** argv) {
   PrepareConsole(argc, argv);
   std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   if (arguments.empty()) return Usage("");
-  // Field paths and values are no file names: they are never expanded.
+  // Field paths, values and the translation's folders are no file patterns:
+  // they are never expanded.
+  if (arguments[0] == "translate") return RunTranslate(arguments);
   if (IsFieldCommand(arguments)) return RunFieldCommand(arguments);
   std::string error;
   const CommandLineShape shape{{"unpack", "pack"}, {"-o", "-d", "-j", "--encoding"}};

@@ -147,6 +147,8 @@ static const char* ConversionHelp() {
          "                           (Map0001.lmu.xml -> Map0001.lmu, Save03.xml -> Save03.lsd)\n"
          "  tamarak FILE...          converts each file the way its kind implies: a binary\n"
          "                           file to its document, a document to its binary file\n"
+         "  tamarak translate ...    a game's texts to a PO template and translations back\n"
+         "                           (tamarak translate --help)\n"
          "\n"
          "Options:\n"
          "  -o OUT          write the output to OUT (one input file only)\n"
