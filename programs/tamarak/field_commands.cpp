@@ -190,6 +190,15 @@ void PrintFailure(const Command& command, const Result& result) {
   std::fprintf(stderr, "tamarak %s: %s\n", command.verb.c_str(), message.c_str());
 }
 
+// Loads the file at `path` for a command; a failure is printed, and the
+// command ends with kTrouble.
+bool LoadOperand(const Command& command, const std::string& path, GameFile& file, tamarak::DiagnosticSink& sink) {
+  file.path = path;
+  Result loaded = Load(command, file, sink);
+  if (!loaded) PrintFailure(command, loaded);
+  return static_cast<bool>(loaded);
+}
+
 // Text values are quoted, with the characters that would break the line
 // escaped as in JSON; numbers and flags stand as they are.
 std::string Escaped(const std::string& text) {
@@ -290,15 +299,8 @@ std::string DifferenceJson(const tamarak::Difference& d, const GameNames* names)
 int Diff(const Command& command) {
   tamarak::StderrDiagnostics sink(true);
   GameFile a, b;
-  a.path = command.operands[0];
-  b.path = command.operands[1];
-  for (GameFile* file : {&a, &b}) {
-    Result loaded = Load(command, *file, sink);
-    if (!loaded) {
-      PrintFailure(command, loaded);
-      return kTrouble;
-    }
-  }
+  if (!LoadOperand(command, command.operands[0], a, sink) || !LoadOperand(command, command.operands[1], b, sink))
+    return kTrouble;
   if (a.kind != b.kind) {
     std::fprintf(stderr, "tamarak diff: %s is a %s and %s a %s; diff compares two files of one kind\n",
                  a.path.c_str(), tamarak::FileKindName(a.kind), b.path.c_str(), tamarak::FileKindName(b.kind));
@@ -330,12 +332,7 @@ int Diff(const Command& command) {
 int Get(const Command& command) {
   tamarak::StderrDiagnostics sink(true);
   GameFile file;
-  file.path = command.operands[0];
-  Result loaded = Load(command, file, sink);
-  if (!loaded) {
-    PrintFailure(command, loaded);
-    return kTrouble;
-  }
+  if (!LoadOperand(command, command.operands[0], file, sink)) return kTrouble;
   GameNames names;
   bool have_names = false;
   if (!LoadNames(command, file, names, have_names, sink)) return kTrouble;
@@ -436,12 +433,7 @@ bool WriteKeepingBackup(const Command& command, const GameFile& file, const std:
 int Set(const Command& command) {
   tamarak::StderrDiagnostics sink(true);
   GameFile file;
-  file.path = command.operands[0];
-  Result loaded = Load(command, file, sink);
-  if (!loaded) {
-    PrintFailure(command, loaded);
-    return kTrouble;
-  }
+  if (!LoadOperand(command, command.operands[0], file, sink)) return kTrouble;
   if (file.is_document) {
     std::fprintf(stderr,
                  "tamarak set: %s is a document; set edits binary files (change the document in a text editor, "
