@@ -295,3 +295,135 @@ TEST_F(TamarakCommand, HelpListsEveryOptionAndNoArgumentsShowIt) {
 }
 
 }  // namespace
+
+// In one run, an output that is another input, or two inputs with one
+// output, would lose a file's contents: those inputs are refused by name,
+// nothing is written for them, and the rest of the run goes on.
+TEST_F(TamarakCommand, InputsWhoseOutputsCollideAreRefusedByName) {
+  for (const char* folder : {"a", "b", "c"}) std::filesystem::create_directory(game_.File(folder));
+  PutBinary("Save01.lsd");
+  PutBinary("Save02.lsd");
+  PutBinary("a/Save01.lsd");
+  PutBinary("b/Save01.lsd");
+  Save edited = test::SampleSave();
+  edited.title.hero_name = "Edited";
+  PutDocument("Save01.lsd.xml", edited);
+  PutDocument("Save03.xml");
+  PutDocument("Save03.lsd.xml", edited);
+  PutDocument("Save04.xml");
+  PutDocument("c/Save02.lsd.xml", edited);
+  const std::string edited_document = Read("c/Save02.lsd.xml");
+  struct Case {
+    const char* args;
+    std::vector<const char*> refusals;  // a line on standard error each
+    const char* written;                // by the one input that converts
+    const char* summary;
+  };
+  const std::vector<Case> cases = {
+      {"Save01.lsd Save01.lsd.xml Save02.lsd",
+       {"Save01.lsd was not converted: it and Save01.lsd.xml would replace each other",
+        "Save01.lsd.xml was not converted: it and Save01.lsd would replace each other"},
+       "Save02.lsd.xml",
+       "Converted 1 of 3 files, 2 failed"},
+      {"-d c Save02.lsd c/Save02.lsd.xml Save04.xml",
+       {"Save02.lsd was not converted: its output c/Save02.lsd.xml is also an input of this run",
+        "c/Save02.lsd.xml was not converted: it is also the output of Save02.lsd in this run"},
+       "c/Save04.lsd",
+       "Converted 1 of 3 files, 2 failed"},
+      {"-d out a/Save01.lsd b/Save01.lsd Save02.lsd",
+       {"a/Save01.lsd was not converted: b/Save01.lsd would also be written as out/Save01.lsd.xml",
+        "b/Save01.lsd was not converted: a/Save01.lsd would also be written as out/Save01.lsd.xml"},
+       "out/Save02.lsd.xml",
+       "Converted 1 of 3 files, 2 failed"},
+      {"pack Save03.xml Save03.lsd.xml Save04.xml",
+       {"Save03.xml was not converted: Save03.lsd.xml would also be written as Save03.lsd",
+        "Save03.lsd.xml was not converted: Save03.xml would also be written as Save03.lsd"},
+       "Save04.lsd",
+       "Converted 1 of 3 files, 2 failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto before = Files();
+    Outcome run = Run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), static_cast<long>(c.refusals.size())) << run.err;
+    for (const char* refusal : c.refusals) EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+    EXPECT_TRUE(Exists(c.written));
+    auto after = Files();
+    after.erase(c.written);
+    after.erase("out");
+    before.erase("out");
+    EXPECT_TRUE(after == before) << "only the output of the input that converts is written";
+    EXPECT_FALSE(Exists("out/Save01.lsd.xml"));
+    EXPECT_FALSE(Exists("Save03.lsd"));
+    EXPECT_FALSE(Exists("c/Save02.lsd"));
+    EXPECT_EQ(Read("c/Save02.lsd.xml"), edited_document);
+  }
+}
+
+// A file named twice, itself and through another spelling, is one input.
+TEST_F(TamarakCommand, AFileNamedTwiceIsConvertedOnce) {
+  PutBinary("Save02.lsd");
+  Outcome run = Run("Save02.lsd ./Save02.lsd");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Converted 1 of 1 file, 0 failed"), std::string::npos) << run.out;
+  EXPECT_TRUE(Exists("Save02.lsd.xml"));
+}
+
+// A folder stands for its binary files when unpacking (or with no verb)
+// and for its documents when packing; not for what its folders hold.
+TEST_F(TamarakCommand, AFolderStandsForItsFilesOfTheVerb) {
+  for (const char* folder : {"game", "game/sub", "empty"}) std::filesystem::create_directory(game_.File(folder));
+  PutBinary("game/Save01.lsd");
+  PutBinary("game/SAVE02.LSD");
+  PutBinary("game/sub/Save03.lsd");
+  PutDocument("game/Save05.xml");
+  PutFile("game/notes.txt", "not a game file\n");
+  struct Case {
+    const char* args;
+    int status;
+    std::vector<const char*> written;
+    const char* says;  // on standard error, or on standard output when status is 0
+  };
+  const std::vector<Case> cases = {
+      {"game", 0, {"game/Save01.lsd.xml", "game/SAVE02.LSD.xml"}, "Converted 2 of 2 files"},
+      {"unpack -d out game/", 0, {"out/Save01.lsd.xml", "out/SAVE02.LSD.xml"}, "Converted 2 of 2 files"},
+      {"pack -d packed game", 0, {"packed/Save05.lsd"}, "Converted 1 of 1 file"},
+      {"empty", 1, {}, "empty is a folder without game files (.lsd, .ldb, .lmu, .lmt)."},
+      {"pack empty", 1, {}, "empty is a folder without documents (.xml)."},
+      {"-o one.xml game", 2, {}, "-o names one output file, but game holds 2 files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    for (const char* name : {"game/Save01.lsd.xml", "game/SAVE02.LSD.xml"}) std::filesystem::remove(game_.File(name));
+    Outcome run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.says), std::string::npos) << run.out << run.err;
+    if (c.status == 0) {
+      EXPECT_EQ(run.err, "");
+    }
+    for (const char* name : c.written) EXPECT_TRUE(Exists(name)) << name;
+    EXPECT_FALSE(Exists("game/sub/Save03.lsd.xml"));
+    EXPECT_FALSE(Exists("game/notes.txt.xml"));
+    EXPECT_FALSE(Exists("one.xml"));
+  }
+}
+
+// -d makes its folder, parents included; where it cannot, nothing is
+// converted and the line says why.
+TEST_F(TamarakCommand, TheOutputFolderIsMadeWithItsParents) {
+  PutBinary("Save01.lsd");
+  Outcome made = Run("-d out/deeper/still Save01.lsd");
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(Exists("out/deeper/still/Save01.lsd.xml"));
+
+  PutFile("plain", "a file, not a folder\n");
+  const auto before = Files();
+  Outcome blocked = Run("-d plain/out Save01.lsd");
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_NE(blocked.err.find("Couldn't create the folder plain/out: "), std::string::npos) << blocked.err;
+  EXPECT_NE(blocked.out.find("Converted 0 of 1 file, 1 failed"), std::string::npos) << blocked.out;
+  EXPECT_TRUE(Files() == before);
+}

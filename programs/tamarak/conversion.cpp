@@ -29,13 +29,6 @@ Result Failure(Status status, const std::string& message) {
   return result;
 }
 
-struct Job {
-  std::string input;
-  std::string output;
-  FileKind kind = FileKind::kSave;
-  bool is_document = false;
-};
-
 Result ReadHead(const std::string& input, std::string& head) {
   std::FILE* file = nullptr;
   Result opened = tamarak::OpenInputFile(input, tamarak::kMaxDocumentFileSize, file);
@@ -158,8 +151,8 @@ Result NamingTheFile(Result result, const std::string& input) {
 
 }  // namespace
 
-Result ConvertFile(const Invocation& invocation, const std::string& input, tamarak::DiagnosticSink& sink) {
-  Job job;
+Result PlanConversion(const Invocation& invocation, const std::string& input, Job& job) {
+  job = Job();
   job.input = input;
   Result identified = Identify(invocation, job);
   if (!identified) return NamingTheFile(identified, input);
@@ -167,9 +160,13 @@ Result ConvertFile(const Invocation& invocation, const std::string& input, tamar
                                          : invocation.output;
   if (IsTheInput(job.input, job.output))
     return Failure(Status::kCannotWrite, input + " would be replaced by its own conversion; choose another output.\n");
+  return Result{};
+}
+
+Result ConvertPlanned(const Invocation& invocation, const Job& job, tamarak::DiagnosticSink& sink) {
   tamarak::Options options;
   options.diagnostics = &sink;
   options.stamp = invocation.stamp;
   options.encoding = Encoding(invocation, job, sink);
-  return NamingTheFile(RunForKind(job, options, invocation.encoding_given), input);
+  return NamingTheFile(RunForKind(job, options, invocation.encoding_given), job.input);
 }

@@ -15,13 +15,13 @@ std::string ShortName(const std::string& path) {
 }  // namespace
 
 RunCounts RunJobs(const std::vector<std::string>& files, int threads, Messages& messages,
-                  const std::function<bool(const std::string&)>& job) {
+                  const std::function<bool(size_t)>& job) {
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
   std::atomic<size_t> converted{0};
   auto work = [&] {
     for (size_t i = next++; i < files.size(); i = next++) {
-      if (job(files[i])) ++converted;
+      if (job(i)) ++converted;
       messages.Progress(++done, files.size(), ShortName(files[i]));
     }
   };
