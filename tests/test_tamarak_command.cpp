@@ -427,3 +427,26 @@ TEST_F(TamarakCommand, TheOutputFolderIsMadeWithItsParents) {
   EXPECT_NE(blocked.out.find("Converted 0 of 1 file, 1 failed"), std::string::npos) << blocked.out;
   EXPECT_TRUE(Files() == before);
 }
+
+// Memory that runs out fails that file alone, said in its line; the other
+// files convert and the summary comes as always.
+TEST_F(TamarakCommand, MemoryThatRunsOutFailsOnlyItsFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no shell here to limit a program's address space";
+#endif
+  if (test::kSanitizerReservesAddressSpace) GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
+  Save big = test::SampleSave();
+  big.title.hero_name.assign(20 << 20, 'a');  // 20 MiB, in an address space of 60 MB
+  PutDocument("Save03.xml", big);
+  PutDocument("Save04.xml");
+  PutBinary("Save03.lsd");
+  const std::string old_save = Read("Save03.lsd");
+  Outcome run = test::RunProgram("/bin/sh", {"-c", "ulimit -v 60000 && exec \"$0\" -j 2 Save03.xml Save04.xml",
+                                 TAMARAK_TAMARAK}, game_.path(), "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Save03.xml could not be converted: there was not enough memory for it; Save03.lsd was left "
+                     "as it was.\n");
+  EXPECT_NE(run.out.find("Converted 1 of 2 files, 1 failed"), std::string::npos) << run.out;
+  EXPECT_EQ(Read("Save03.lsd"), old_save);
+  EXPECT_TRUE(Exists("Save04.lsd"));
+}

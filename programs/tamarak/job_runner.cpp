@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -28,7 +29,12 @@ RunCounts RunJobs(const std::vector<std::string>& files, int threads, Messages& 
   size_t count = std::min(files.size(), static_cast<size_t>(std::max(1, threads)));
   std::vector<std::thread> pool;
   // The calling thread is one of the workers.
-  for (size_t i = 1; i < count; ++i) pool.emplace_back(work);
+  // A thread that cannot be started (no memory for its stack) leaves its
+  // share to the others.
+  try {
+    for (size_t i = 1; i < count; ++i) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
   work();
   for (std::thread& thread : pool) thread.join();
   messages.EndProgress();
