@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "document_backup.h"
 #include "file_system.h"
 #include "naming.h"
 #include "tamarak/files.h"
@@ -80,11 +81,20 @@ int CodePageNumber(const std::string& name) {
   return name.empty() ? tamarak::TextEncoding::DefaultCodePage() : std::atoi(name.c_str());
 }
 
+void Warn(tamarak::DiagnosticSink* sink, const std::string& text) {
+  tamarak::Diagnostic warning;
+  warning.text = text;
+  sink->Report(warning);
+}
+
 template <class Root>
 Result Unpack(const Job& job, const tamarak::Options& options) {
   Root root;
   Result loaded = tamarak::LoadBinary(job.input, root, options);
   if (!loaded) return loaded;
+  DocumentBackup kept = KeepEditedDocument(job.input, job.output, root, options.encoding);
+  if (!kept.ok) return Failure(Status::kCannotWrite, kept.reason);
+  if (!kept.warning.empty()) Warn(options.diagnostics, kept.warning);
   return tamarak::SaveDocument(job.output, root, options);
 }
 
