@@ -450,3 +450,48 @@ TEST_F(TamarakCommand, MemoryThatRunsOutFailsOnlyItsFile) {
   EXPECT_EQ(Read("Save03.lsd"), old_save);
   EXPECT_TRUE(Exists("Save04.lsd"));
 }
+
+// A database document of `count` empty elements in each of `lists`: a few
+// bytes each in the file, whole records of defaults in memory.
+std::string EmptyElements(const std::vector<std::pair<const char*, const char*>>& lists, size_t count) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LDB><Database>";
+  for (const auto& list : lists) {
+    text += std::string("<") + list.first + ">";
+    for (size_t i = 1; i <= count; ++i) text += std::string("<") + list.second + " id=\"" + std::to_string(i) + "\"/>";
+    text += std::string("</") + list.first + ">";
+  }
+  return text + "</Database></LDB>\n";
+}
+
+// Records beyond a file's first share of the batch's memory are read again
+// with the whole limit; beyond that limit (counted with what their
+// defaults hold) the file fails alone.
+TEST_F(TamarakCommand, AFileBeyondTheRecordLimitFailsAlone) {
+  std::filesystem::create_directory(game_.File("large"));
+  std::filesystem::create_directory(game_.File("hostile"));
+  // 60,000 chipsets take about 48 MiB; the five lists below over 256 MiB
+  // (by the records' sizes alone, about 170 MiB).
+  PutFile("large/RPG_RT.ldb.xml", EmptyElements({{"chipsets", "Chipset"}}, 60000));
+  PutFile("hostile/RPG_RT.ldb.xml", EmptyElements({{"actors", "Actor"},
+                                                    {"classes", "Class"},
+                                                    {"items", "Item"},
+                                                    {"terrains", "Terrain"},
+                                                    {"chipsets", "Chipset"}},
+                                                   100000));
+  Outcome run = Run("pack -j 2 hostile/RPG_RT.ldb.xml large/RPG_RT.ldb.xml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Converted 1 of 2 files, 1 failed"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("hostile/RPG_RT.ldb.xml holds far more than any real document"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("large/"), std::string::npos) << "the retried file says nothing: " << run.err;
+  EXPECT_FALSE(Exists("hostile/RPG_RT.ldb"));
+  Database packed;
+  ASSERT_TRUE(LoadBinary(game_.File("large/RPG_RT.ldb"), packed));
+  EXPECT_EQ(packed.chipsets.size(), 60000u);
+}
+
+TEST_F(TamarakCommand, HelpStatesTheMemoryOfABatch) {
+  Outcome help = Run("--help");
+  EXPECT_NE(help.out.find("1 GiB"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("256 MiB"), std::string::npos) << help.out;
+}

@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <limits>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -11,7 +17,9 @@
 #include "console_window.h"
 #include "file_system.h"
 #include "job_runner.h"
+#include "memory_pool.h"
 #include "messages.h"
+#include "tamarak/input_limits.h"
 
 namespace {
 
@@ -23,14 +31,80 @@ std::string OneLine(std::string message) {
   return message + "\n";
 }
 
+// Keeps a conversion's diagnostics until it is known whether they stand:
+// those of a read refused for its allowance are said again by the read
+// that follows, or were about that refusal.
+class HeldDiagnostics : public tamarak::DiagnosticSink {
+ public:
+  void Report(const tamarak::Diagnostic& diagnostic) override { held_.push_back(diagnostic); }
+  void PassOn(tamarak::DiagnosticSink& sink) const {
+    for (const tamarak::Diagnostic& diagnostic : held_) sink.Report(diagnostic);
+  }
+
+ private:
+  std::vector<tamarak::Diagnostic> held_;
+};
+
+size_t FileSize(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
+  return error ? 0 : static_cast<size_t>(std::min<uintmax_t>(size, std::numeric_limits<size_t>::max() / 4));
+}
+
+// The records of real files take a few times their file's size at most
+// (the largest database, about 5 MiB); so much, and at least 32 MiB, is
+// what a file may take at first. Only hostile or broken files need more.
+size_t FirstAllowance(size_t file_size) {
+  const size_t floor = size_t(32) << 20;
+  if (file_size > tamarak::kMaxRecordBytes / 8) return tamarak::kMaxRecordBytes;
+  return std::min(tamarak::kMaxRecordBytes, std::max(floor, 8 * file_size));
+}
+
+tamarak::Result ConvertAllowed(const Invocation& invocation, const Job& job, size_t allowance,
+                               tamarak::DiagnosticSink& sink, bool& exceeded) {
+  tamarak::RecordAllowance records(allowance);
+  tamarak::Result result = ConvertPlanned(invocation, job, sink);
+  exceeded = records.Exceeded();
+  return result;
+}
+
+// The C library keeps what a thread freed for that thread's next use; with
+// many threads that would hold far more than the shares of the pool.
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+// Converts within a share of the pool: the records' allowance and twice
+// the input (its bytes, and the texts made of them). A file whose records
+// go beyond its first allowance is converted again with the library's
+// whole limit, waiting until the others leave room for it; beyond that
+// limit it fails alone.
+tamarak::Result ConvertWithin(const Invocation& invocation, const Job& job, MemoryPool& pool,
+                              tamarak::DiagnosticSink& sink) {
+  const size_t size = FileSize(job.input);
+  for (size_t allowance = FirstAllowance(size);; allowance = tamarak::kMaxRecordBytes) {
+    PoolShare share(pool, allowance + 2 * size);
+    HeldDiagnostics held;
+    bool exceeded = false;
+    tamarak::Result result = ConvertAllowed(invocation, job, allowance, held, exceeded);
+    GiveBackFreedMemory();
+    if (!exceeded || allowance >= tamarak::kMaxRecordBytes) {
+      held.PassOn(sink);
+      return result;
+    }
+  }
+}
+
 // Converts one file; an exception fails that file alone, said in its line.
 // Running out of memory is the usual one where the system does not
 // overcommit (Windows), and the rest of the batch still converts.
-std::string Attempt(const Invocation& invocation, const Job& job, Messages& messages) {
+std::string Attempt(const Invocation& invocation, const Job& job, MemoryPool& pool, Messages& messages) {
   const std::string stopped = job.input + " could not be converted: ";
   try {
     FileDiagnostics sink(messages, job.input);
-    tamarak::Result result = ConvertPlanned(invocation, job, sink);
+    tamarak::Result result = ConvertWithin(invocation, job, pool, sink);
     return result ? std::string() : result.message;
   } catch (const std::bad_alloc&) {
     return stopped + "there was not enough memory for it; " + job.output + " was left as it was.\n";
@@ -80,8 +154,9 @@ int RunBatch(const Invocation& invocation, const std::vector<PlannedFile>& plann
   if (!unmade.empty()) {
     messages.Lines(OneLine(unmade));
   } else {
+    MemoryPool pool(kBatchMemory);
     counts = RunJobs(names, invocation.jobs, messages, [&](size_t i) {
-      std::string failure = Attempt(invocation, *jobs[i], messages);
+      std::string failure = Attempt(invocation, *jobs[i], pool, messages);
       if (!failure.empty()) messages.Lines(OneLine(failure));
       return failure.empty();
     });
