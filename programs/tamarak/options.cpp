@@ -152,7 +152,9 @@ const char* HelpText() {
          "256 MiB is not converted (the others are); no real file comes near that.\n"
          "\n"
          "Nothing is written from a document that is not well-formed or has problems, and\n"
-         "a file is only replaced once its new contents were written in full.\n"
+         "a file is only replaced once its new contents were written in full. A document\n"
+         "edited since its binary file was saved is kept as FILE.xml.bak before unpack\n"
+         "replaces it.\n"
          "Exit status: 0 when every file was converted, 1 when any failed, 2 when the\n"
          "command line cannot be used.\n";
 }
