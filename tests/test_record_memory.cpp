@@ -10,6 +10,7 @@
 #include "tamarak/reader_struct.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/table_records.h"
+#include "game_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -95,6 +96,42 @@ TEST(RecordMemory, AnAllowanceSaysWhetherItWasTheCause) {
   }
   RecordBudget after_inner;
   EXPECT_EQ(after_inner.limit(), kMaxRecordBytes / 4) << "the outer allowance holds again";
+}
+
+template <class Root>
+void ExpectWithinAllowance(const std::string& path, const std::string& encoding, size_t allowance) {
+  test::RecordingSink quiet;
+  Options options;
+  options.encoding = encoding;
+  options.diagnostics = &quiet;
+  RecordAllowance records(allowance);
+  Root root;
+  ASSERT_TRUE(LoadBinary(path, root, options));
+  std::string document;
+  ASSERT_TRUE(WriteDocument(root, document, options));
+  Root again;
+  EXPECT_TRUE(ReadDocument(document, again, options));
+  EXPECT_FALSE(records.Exceeded());
+}
+
+// The tamarak command gives each file at least 32 MiB at first: every real
+// file, binary and document, needs less.
+TEST(RecordMemory, RealFilesNeedLessThanTheFirstShare) {
+  std::vector<std::pair<std::string, std::string>> files;  // path, code page
+  for (const char* game : {"zounds", "reversestone"})
+    for (const std::string& name : test::CorpusFiles(game))
+      files.emplace_back(test::CorpusGame(game) + "/" + name, test::CorpusEncoding(game));
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << TAMARAK_CORPUS_DIR;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.first);
+    FileKind kind;
+    bool is_document = false;
+    ASSERT_TRUE(DetectKind(test::ReadFile(file.first), kind, is_document));
+    if (kind == FileKind::kDatabase) ExpectWithinAllowance<Database>(file.first, file.second, 32 * kMiB);
+    if (kind == FileKind::kMap) ExpectWithinAllowance<Map>(file.first, file.second, 32 * kMiB);
+    if (kind == FileKind::kMapTree) ExpectWithinAllowance<TreeMap>(file.first, file.second, 32 * kMiB);
+    if (kind == FileKind::kSave) ExpectWithinAllowance<Save>(file.first, file.second, 32 * kMiB);
+  }
 }
 
 TEST(RecordMemory, WithoutAnAllowanceTheWholeLimitHolds) {
