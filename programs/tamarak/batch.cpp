@@ -1,18 +1,19 @@
 #include "batch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <new>
-#include <stdexcept>
-#include <system_error>
 
 #include "console_window.h"
 #include "file_system.h"
@@ -33,15 +34,29 @@ std::string OneLine(std::string message) {
 
 // Keeps a conversion's diagnostics until it is known whether they stand:
 // those of a read refused for its allowance are said again by the read
-// that follows, or were about that refusal.
+// that follows, or were about that refusal. Past a few hundred, or where no
+// read follows, they go on as they come, so that holding them stays small.
 class HeldDiagnostics : public tamarak::DiagnosticSink {
  public:
-  void Report(const tamarak::Diagnostic& diagnostic) override { held_.push_back(diagnostic); }
-  void PassOn(tamarak::DiagnosticSink& sink) const {
-    for (const tamarak::Diagnostic& diagnostic : held_) sink.Report(diagnostic);
+  HeldDiagnostics(tamarak::DiagnosticSink& sink, bool hold) : sink_(sink), passing_(!hold) {}
+  void Report(const tamarak::Diagnostic& diagnostic) override {
+    if (passing_) {
+      sink_.Report(diagnostic);
+      return;
+    }
+    held_.push_back(diagnostic);
+    if (held_.size() >= kMaxHeld) PassOn();
+  }
+  void PassOn() {
+    for (const tamarak::Diagnostic& diagnostic : held_) sink_.Report(diagnostic);
+    held_.clear();
+    passing_ = true;
   }
 
  private:
+  static constexpr size_t kMaxHeld = 500;
+  tamarak::DiagnosticSink& sink_;
+  bool passing_;
   std::vector<tamarak::Diagnostic> held_;
 };
 
@@ -86,12 +101,13 @@ tamarak::Result ConvertWithin(const Invocation& invocation, const Job& job, Memo
   const size_t size = FileSize(job.input);
   for (size_t allowance = FirstAllowance(size);; allowance = tamarak::kMaxRecordBytes) {
     PoolShare share(pool, allowance + 2 * size);
-    HeldDiagnostics held;
+    const bool last = allowance >= tamarak::kMaxRecordBytes;
+    HeldDiagnostics held(sink, !last);
     bool exceeded = false;
     tamarak::Result result = ConvertAllowed(invocation, job, allowance, held, exceeded);
     GiveBackFreedMemory();
-    if (!exceeded || allowance >= tamarak::kMaxRecordBytes) {
-      held.PassOn(sink);
+    if (!exceeded || last) {
+      held.PassOn();
       return result;
     }
   }
