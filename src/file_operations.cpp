@@ -34,18 +34,15 @@ DiagnosticSink& SinkOf(const Options& options, DiagnosticSink& fallback) {
   return options.diagnostics ? *options.diagnostics : fallback;
 }
 
-Result CheckCodePage(const Options& options) {
-  if (TextEncoding::IsSupported(options.encoding)) return Result();
-  return Failure(Status::kUnsupportedCodePage,
-                 Message("The code page %s cannot be converted here.\n", options.encoding.c_str()));
-}
+Result CheckCodePage(const Options& options) { return TextEncoding::Check(options.encoding); }
 
 // The empty name is the default code page (see TextEncoding: the ANSI code
 // page on Windows, 1252 elsewhere); a document records the number actually
 // used, so that it says the same wherever it is read.
 std::string CodePageNumber(const std::string& encoding) {
-  int number = std::atoi(encoding.c_str());
-  return std::to_string(number > 0 ? number : TextEncoding::DefaultCodePage());
+  int number = 0;
+  TextEncoding::ReadName(encoding, number);
+  return std::to_string(number);
 }
 
 bool ReadHeader(LcfInputStream& stream, const char* header) {

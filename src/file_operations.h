@@ -25,7 +25,8 @@ Result Failure(Status status, std::string message);
 Result CannotWrite(const std::string& name, const std::string& why);
 // The sink of the options, or `fallback` (standard error) when they name none.
 DiagnosticSink& SinkOf(const Options& options, DiagnosticSink& fallback);
-// kUnsupportedCodePage when the options' code page cannot be converted.
+// kUnsupportedCodePage when the options' code page cannot be converted or
+// names none; a document records it, so its writes check it too.
 Result CheckCodePage(const Options& options);
 // The code page number a document records: "1252" for the default.
 std::string CodePageNumber(const std::string& encoding);
@@ -204,6 +205,7 @@ Result LoadDocument(const std::string& path, Root& out, const Options& options) 
 
 template <class Root>
 Result WriteDocument(const Root& root, std::string& text, const Options& options) {
+  if (Result checked = file_operations::CheckCodePage(options); !checked) return checked;
   XmlOutput out(XmlOutput::ToMemory{});
   try {
     file_operations::WriteDocumentTo(root, out, options);
@@ -216,6 +218,7 @@ Result WriteDocument(const Root& root, std::string& text, const Options& options
 
 template <class Root>
 Result SaveDocument(const std::string& path, const Root& root, const Options& options) {
+  if (Result checked = file_operations::CheckCodePage(options); !checked) return checked;
   const char* missing = RootFormat<Root>::missing;
   return file_operations::WriteReplacing(path, missing, [&](const std::string& temp) {
     XmlOutput out(temp);

@@ -1,6 +1,8 @@
 // The game's code page, from the key "Encoding" of the section "Tamarak"
 // in the RPG_RT.ini of its folder.
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tamarak/files.h"
 #include "tamarak/ini_file.h"
@@ -12,30 +14,13 @@ namespace {
 
 const char kIniName[] = "RPG_RT.ini";
 
-std::string IniPath(const std::string& folder) {
-  if (folder.empty()) return kIniName;
-  char last = folder.back();
-  if (last == '/' || last == '\\') return folder + kIniName;
-  return folder + "/" + kIniName;
-}
-
-// Whether `value` starts with a positive number, as atoi reads it; the
-// converter reads code page names that way ("932abc" is 932).
-bool StartsWithPositiveNumber(const std::string& value) {
-  size_t i = 0;
-  while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
-  if (i < value.size() && value[i] == '+') ++i;
-  while (i < value.size() && value[i] == '0') ++i;
-  return i < value.size() && value[i] >= '1' && value[i] <= '9';
-}
-
-// Whether `value` is the number 0, which names no code page at all.
-bool IsZero(const std::string& value) {
-  size_t i = value.find_first_not_of(" \t");
-  if (i == std::string::npos) return false;
-  if (value[i] == '+') ++i;
-  size_t end = value.find_last_not_of(" \t") + 1;
-  return i < end && value.find_first_not_of('0', i) >= end;
+// The code page that a hand-written value starts with ("932x" is 932); 0
+// when it starts with none. Such a value is used with a warning rather
+// than dropped: a game whose RPG_RT.ini always worked keeps working.
+int LeadingCodePage(const std::string& value) {
+  int number = TextEncoding::LeadingNumber(value);
+  int read = 0;
+  return number > 0 && TextEncoding::ReadName(std::to_string(number), read) ? read : 0;
 }
 
 // A result's message without its final full stop and line end.
@@ -62,8 +47,22 @@ void Warn(DiagnosticSink* diagnostics, const std::string& path, const std::strin
 
 }  // namespace
 
+std::string GameSettingsPath(const std::string& folder) {
+  if (folder.empty()) return kIniName;
+  char last = folder.back();
+  if (last == '/' || last == '\\') return folder + kIniName;
+  return folder + "/" + kIniName;
+}
+
+bool HasGameSettings(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::file_status status =
+      std::filesystem::status(std::filesystem::u8path(GameSettingsPath(folder)), error);
+  return std::filesystem::exists(status);
+}
+
 std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics) {
-  std::string path = IniPath(folder);
+  std::string path = GameSettingsPath(folder);
   IniFile ini(path);
   if (ini.ErrorLine() == -1) {
     // No RPG_RT.ini is normal: the game uses the default code page.
@@ -74,11 +73,20 @@ std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics)
   // An empty value, like a missing key, asks for the default code page.
   std::string value = ini.Get("Tamarak", "Encoding", "");
   if (value.empty()) return "";
-  if (StartsWithPositiveNumber(value)) return value;
-  const char* what = IsZero(value) ? " is not a code page; " : " is no code page number; ";
+  int number = 0;
+  bool is_number = TextEncoding::ReadName(value, number);
+  if (is_number && TextEncoding::LeadingNumber(value) > 0) return value;
+  const std::string said = "The Encoding value \"" + value + "\" in " + kIniName;
+  if (int leading = is_number ? 0 : LeadingCodePage(value)) {
+    const std::string number_text = std::to_string(leading);
+    Warn(diagnostics, path,
+         said + " is no code page number; the number it starts with, " + number_text +
+             ", is used. Write it as Encoding=" + number_text + ", or as the game's code page if that is another.");
+    return number_text;
+  }
+  const char* what = is_number ? " is not a code page; " : " is no code page number; ";
   Warn(diagnostics, path,
-       "The Encoding value \"" + value + "\" in " + kIniName + what + DefaultNote() +
-           " Set it to the game's code page, for example Encoding=932 for a Japanese game.");
+       said + what + DefaultNote() + " Set it to the game's code page, for example Encoding=932 for a Japanese game.");
   return "";
 }
 

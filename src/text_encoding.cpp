@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "code_pages/code_page_table.h"
 #include "tamarak/files.h"
@@ -17,22 +18,32 @@ namespace {
 
 constexpr int kUtf8 = 65001;
 
-// The leading decimal number of `name` as atoi reads it, without atoi's
-// undefined behaviour on overflow: too large a number saturates.
-int LeadingNumber(const std::string& name) {
-  size_t i = 0;
-  while (i < name.size() && std::isspace(static_cast<unsigned char>(name[i]))) ++i;
-  bool negative = i < name.size() && name[i] == '-';
-  if (i < name.size() && (name[i] == '-' || name[i] == '+')) ++i;
-  long long value = 0;
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i)
-    value = std::min<long long>(value * 10 + (name[i] - '0'), INT_MAX);
-  return static_cast<int>(negative ? -value : value);
+// Windows code page identifiers are 16-bit numbers.
+constexpr int kLargestCodePage = 65535;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The number of a code page name; -1 when it names none.
+int NumberOf(const std::string& name) {
+  int number = 0;
+  return TextEncoding::ReadName(name, number) ? number : -1;
 }
 
-int CodePageNumber(const std::string& name) {
-  int number = LeadingNumber(name);
-  return number == 0 ? TextEncoding::DefaultCodePage() : number;
+// "874, 932, 936" with runs of three or more neighbours joined: "1250 to
+// 1258".
+std::string ListOfRuns(const std::vector<int>& numbers) {
+  std::vector<std::string> items;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    size_t last = i;
+    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+    items.push_back(std::to_string(numbers[i]));
+    if (last < i + 2) continue;
+    items.back() += " to " + std::to_string(numbers[last]);
+    i = last;
+  }
+  std::string list;
+  for (size_t i = 0; i < items.size(); ++i) list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return list;
 }
 
 // One side of a conversion: UTF-8 (no table) or a code page's table.
@@ -42,7 +53,7 @@ struct Side {
 };
 
 Side Resolve(const std::string& name) {
-  int number = CodePageNumber(name);
+  int number = NumberOf(name);
   if (number == kUtf8) return {true, nullptr};
   const CodePageTable* table = code_pages::FindCodePageTable(number);
   return {table != nullptr, table};
@@ -139,6 +150,57 @@ std::string Run(const Side& source, const Side& target, const std::string& text,
 }  // namespace
 
 std::string TextEncoding::GameEncoding() { return tamarak::GameEncoding("."); }
+
+bool TextEncoding::ReadName(const std::string& name, int& number) {
+  number = 0;
+  size_t begin = 0;
+  size_t end = name.size();
+  while (begin < end && IsBlank(name[begin])) ++begin;
+  while (end > begin && IsBlank(name[end - 1])) --end;
+  long long value = 0;
+  for (size_t i = begin; i < end; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    value = std::min<long long>(value * 10 + (name[i] - '0'), kLargestCodePage + 1);
+  }
+  if (value > kLargestCodePage) return false;
+  number = value == 0 ? DefaultCodePage() : static_cast<int>(value);
+  return true;
+}
+
+Result TextEncoding::Check(const std::string& name) {
+  Result result;
+  if (IsSupported(name)) return result;
+  result.status = Status::kUnsupportedCodePage;
+  int number = 0;
+  if (ReadName(name, number)) {
+    bool is_default = LeadingNumber(name) == 0;
+    result.message = (is_default ? "The default code page " + std::to_string(number) : "The code page " + name) +
+                     " cannot be converted here.\n";
+  } else {
+    result.message = "\"" + name + "\" is no code page: a code page is named by its number, such as 932 (Japanese) " +
+                     "or 1252 (Western European); these can be converted: " + SupportedCodePages() + ".\n";
+  }
+  return result;
+}
+
+int TextEncoding::LeadingNumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX);
+  return static_cast<int>(negative ? -value : value);
+}
+
+std::string TextEncoding::SupportedCodePages() {
+  std::vector<int> numbers;
+  for (int number = 1; number <= kLargestCodePage; ++number)
+    if (number == kUtf8 || code_pages::FindCodePageTable(number)) numbers.push_back(number);
+  // UTF-8 is the largest number, so it ends the list.
+  return ListOfRuns(numbers) + " (UTF-8)";
+}
 
 bool TextEncoding::IsSupported(const std::string& code_page) { return Resolve(code_page).supported; }
 

@@ -18,10 +18,17 @@ namespace test {
 const char kPackBanner[] = "Tamarak Project\nXML to LSD-Converter\n\n";
 const char kUnpackBanner[] = "Tamarak Project\nLSD to XML-Converter\n\n";
 const char kPrompt[] = "Input Savegame ID (1-15): ";
-// packsave's trace for a save in which no top-level field is at its default.
+// packsave's trace for a save in which no top-level field is at its default;
+// it ends its last line.
 const char kFullTrace[] =
     "\ntitle\nsystem\nscreen\npictures\nparty_location\nboat_location\nship_location\nairship_location\nactors"
-    "\ninventory\ntargets\nmap_info\nunknown_70\nevents\ncommon_events";
+    "\ninventory\ntargets\nmap_info\nunknown_70\nevents\ncommon_events\n";
+// What the slot programs print before they wait for a key after a failure.
+#ifdef _WIN32
+const char kKeyPrompt[] = "Press any key to exit.\n";
+#else
+const char kKeyPrompt[] = "Press Enter to exit.\n";
+#endif
 
 using Outcome = ProgramRun;
 

@@ -2,6 +2,7 @@
 // packed file means what the original meant.
 #include <filesystem>
 
+#include "program_runner.h"
 #include "run_program.h"
 #include "tamarak/files.h"
 #include "tamarak/table_records.h"
@@ -157,7 +158,8 @@ TEST(CorpusBad, PlaceholderTextIsNoSave) {
 
   Program unpack = RunHere(TAMARAK_UNPACKSAVE, "5");
   EXPECT_EQ(unpack.status, 1);
-  EXPECT_EQ(unpack.out, "Tamarak Project\nLSD to XML-Converter\n\nLoading Save Save05.lsd failed!\n");
+  EXPECT_EQ(unpack.out, std::string("Tamarak Project\nLSD to XML-Converter\n\nLoading Save Save05.lsd failed!\n") +
+                            test::kKeyPrompt);
   EXPECT_FALSE(std::filesystem::exists("Save05.xml"));
 }
 

@@ -198,9 +198,13 @@ struct EncodingCase {
   const char* content;  // null: no RPG_RT.ini at all
   std::string encoding;
   const char* warning;  // a part of the one warning expected; null: none
+  // The part of the warning that says which code page is used; null: the
+  // default one.
+  const char* used = nullptr;
 };
 
 const char kDefaultUsed[] = "; the default code page 1252 is used instead.";
+const char kLeading932[] = "; the number it starts with, 932, is used. Write it as Encoding=932,";
 
 TEST(IniFileGameEncoding, ReadsTheKeyFromRpgRtIni) {
   static const std::string bom_file = std::string(kBom) + "[Tamarak]\nEncoding=932\n";
@@ -217,11 +221,18 @@ TEST(IniFileGameEncoding, ReadsTheKeyFromRpgRtIni) {
       {"letters", "[Tamarak]\nEncoding=abc\n", "", "\"abc\" in RPG_RT.ini is no code page number;"},
       {"an iconv name", "[Tamarak]\nEncoding=shift_jis\n", "", "\"shift_jis\" in RPG_RT.ini is no code page number;"},
       {"empty value asks for the default", "[Tamarak]\nEncoding=\n", "", nullptr},
-      {"digits followed by letters are returned whole", "[Tamarak]\nEncoding=932abc\n", "932abc", nullptr},
+      {"digits followed by letters: a warning, and the number", "[Tamarak]\nEncoding=932abc\n", "932",
+       "\"932abc\" in RPG_RT.ini is no code page number;", kLeading932},
+      {"a number and a word", "[Tamarak]\nEncoding=932 Japanese\n", "932", "\"932 Japanese\"", kLeading932},
+      {"a sign", "[Tamarak]\nEncoding=+932\n", "932", "\"+932\"", kLeading932},
+      {"hexadecimal", "[Tamarak]\nEncoding=0x3A4\n", "", "\"0x3A4\" in RPG_RT.ini is no code page number;"},
+      {"a number too large for any code page", "[Tamarak]\nEncoding=99999999999\n", "",
+       "\"99999999999\" in RPG_RT.ini is no code page number;"},
       {"a number no code page has is returned for the caller to refuse", "[Tamarak]\nEncoding=12345\n", "12345",
        nullptr},
-      {"'#' is kept", "[Tamarak]\nEncoding=932#x\n", "932#x", nullptr},
-      {"';' without white space is kept", "[Tamarak]\nEncoding=932;x\n", "932;x", nullptr},
+      {"'#' is kept, so the value is no number", "[Tamarak]\nEncoding=932#x\n", "932", "\"932#x\"", kLeading932},
+      {"';' without white space is kept, so the value is no number", "[Tamarak]\nEncoding=932;x\n", "932",
+       "\"932;x\"", kLeading932},
       {"byte order mark", bom_file.c_str(), "932", nullptr},
       {"continuation line", "[Tamarak]\nEncoding=1252\n  932\n", "932", nullptr},
       {"indented comment replaces the value", "[Tamarak]\nEncoding=1252\n\n  ; comment\n", "", "\"; comment\""},
@@ -241,7 +252,7 @@ TEST(IniFileGameEncoding, ReadsTheKeyFromRpgRtIni) {
     EXPECT_EQ(warning.severity, tamarak::Diagnostic::Severity::kWarning);
     EXPECT_EQ(warning.file, dir.File("RPG_RT.ini"));
     EXPECT_NE(warning.text.find(c.warning), std::string::npos) << warning.text;
-    EXPECT_NE(warning.text.find(kDefaultUsed), std::string::npos) << warning.text;
+    EXPECT_NE(warning.text.find(c.used ? c.used : kDefaultUsed), std::string::npos) << warning.text;
   }
 }
 

@@ -49,7 +49,7 @@ class PacksaveSafetyTest : public ProgramsTest {
     const auto before = Files();
     Outcome run = Pack("5", "k");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save05.xml failed!\n");
+    EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save05.xml failed!\n" + test::kKeyPrompt);
     EXPECT_EQ(run.rest, "") << "waits for a key";
     EXPECT_EQ(Files(), before) << "the old save stays byte for byte, and no .bak is made";
     return run;
@@ -173,8 +173,9 @@ TEST_F(PacksaveSafetyTest, DocumentOfAnotherCodePageIsNotPacked) {
     const char* ini;  // RPG_RT.ini, or none
     const char* game;
   };
+  // Where there is no RPG_RT.ini at all, the document's code page is taken
+  // as the game's (test_code_page_programs.cpp).
   const std::vector<Case> cases = {
-      {"no RPG_RT.ini", nullptr, "1252"},
       {"no key", "[Tamarak]\n", "1252"},
       {"another code page", "[Tamarak]\nEncoding=1250\n", "1250"},
   };

@@ -51,18 +51,31 @@ TEST_F(ProgramsTest, UnpacksaveWritesTheDocumentOfTheSlot) {
 TEST_F(ProgramsTest, SlotOutOfRangeIsRefusedAfterOneKey) {
   struct Case {
     const char* argument;
-    int shown;
+    const char* said;  // after "Invalid Savegame ID: "
   };
-  const std::vector<Case> cases = {{"0", 0}, {"16", 16}, {"-2", -2}, {"abc", 0}, {"''", 0}};
+  const std::vector<Case> cases = {
+      {"0", "0 (must be in range 1-15)"},
+      {"16", "16 (must be in range 1-15)"},
+      {"-2", "-2 (must be in range 1-15)"},
+      {"0016x", "16 (must be in range 1-15)"},
+      // Past 32 bits: refused as typed, not wrapped into the range (slot 1).
+      {"4294967297", "4294967297 (must be in range 1-15)"},
+      {"-4294967295", "-4294967295 (must be in range 1-15)"},
+      {"99999999999999999999999", "99999999999999999999999 (must be in range 1-15)"},
+      {"abc", "\"abc\" (must be a number in range 1-15)"},
+      {"''", "\"\" (must be a number in range 1-15)"},
+      {"--version", "\"--version\" (must be a number in range 1-15)"},
+  };
   PutDocument("Save01.xml");
   PutBinary("Save01.lsd");
   const auto before = Files();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
-    const std::string message = "Invalid Savegame ID: " + std::to_string(c.shown) + " (must be in range 1-15)";
+    const std::string message = std::string("Invalid Savegame ID: ") + c.said + "\n" + test::kKeyPrompt;
     Outcome pack = Pack(c.argument, "xy\n");
     EXPECT_EQ(pack.status, 1);
     EXPECT_EQ(pack.out, kPackBanner + message);
+    EXPECT_EQ(pack.err, "");
     EXPECT_EQ(pack.rest, "y\n") << "waits for exactly one character";
     Outcome unpack = Unpack(c.argument, "xy\n");
     EXPECT_EQ(unpack.status, 1);
@@ -73,15 +86,48 @@ TEST_F(ProgramsTest, SlotOutOfRangeIsRefusedAfterOneKey) {
   // With nothing to read the wait ends at once.
   Outcome closed = Pack("0", "");
   EXPECT_EQ(closed.status, 1);
-  EXPECT_EQ(closed.out, std::string(kPackBanner) + "Invalid Savegame ID: 0 (must be in range 1-15)");
+  EXPECT_EQ(closed.out,
+            std::string(kPackBanner) + "Invalid Savegame ID: 0 (must be in range 1-15)\n" + test::kKeyPrompt);
+}
+
+TEST_F(ProgramsTest, HelpIsAnsweredWithoutWaiting) {
+  PutDocument("Save01.xml");
+  PutBinary("Save01.lsd");
+  const auto before = Files();
+  for (const char* argument : {"--help", "-h", "'/?'"}) {
+    SCOPED_TRACE(argument);
+    Outcome pack = Pack(argument, "unread\n");
+    Outcome unpack = Unpack(argument, "unread\n");
+    EXPECT_EQ(pack.status, 0);
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(pack.out.rfind(std::string(kPackBanner) + "Usage: packsave [SLOT]\n\n", 0), 0u) << pack.out;
+    EXPECT_EQ(unpack.out.rfind(std::string(kUnpackBanner) + "Usage: unpacksave [SLOT]\n\n", 0), 0u) << unpack.out;
+    for (const Outcome* run : {&pack, &unpack}) {
+      EXPECT_NE(run->out.find("SaveNN.xml"), std::string::npos) << run->out;
+      EXPECT_NE(run->out.find("\nExit status: 0 when the slot was"), std::string::npos) << run->out;
+      EXPECT_EQ(run->out.back(), '\n');
+      EXPECT_EQ(run->err, "");
+      EXPECT_EQ(run->rest, "unread\n") << "no prompt, no wait";
+    }
+    EXPECT_EQ(Files(), before);
+  }
 }
 
 TEST_F(ProgramsTest, SlotArgumentIsReadLikeAtoi) {
   struct Case {
     const char* arguments;
     int slot;
+    const char* ignored;  // the warning about further arguments; "" for none
   };
-  const std::vector<Case> cases = {{"7x", 7}, {"' 7'", 7}, {"015", 15}, {"+2", 2}, {"3 99", 3}};
+  const std::vector<Case> cases = {
+      {"7x", 7, ""},
+      {"' 7'", 7, ""},
+      {"015", 15, ""},
+      {"+2", 2, ""},
+      {"3 99", 3, "The argument \"99\" after the slot is ignored: one slot is converted per run.\n"},
+      {"4 Save05.xml 'a b'", 4,
+       "The arguments \"Save05.xml\" \"a b\" after the slot are ignored: one slot is converted per run.\n"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const std::string name = test::SlotName(c.slot);
@@ -89,6 +135,7 @@ TEST_F(ProgramsTest, SlotArgumentIsReadLikeAtoi) {
     Outcome run = Pack(c.arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, std::string(kPackBanner) + kFullTrace + "Wrote Save to " + name + ".lsd, enjoy!\n");
+    EXPECT_EQ(run.err, c.ignored);
     EXPECT_TRUE(std::filesystem::exists(game_.File(name + ".lsd")));
     std::filesystem::remove(game_.File(name + ".lsd"));
     std::filesystem::remove(game_.File(name + ".xml"));
@@ -96,19 +143,33 @@ TEST_F(ProgramsTest, SlotArgumentIsReadLikeAtoi) {
   EXPECT_TRUE(Files().empty());
 }
 
+// What a rejected entry at the prompt is told before the prompt comes again.
+std::string Rejected(const std::string& said) { return "Invalid Savegame ID: " + said + "\n"; }
+const char kRange[] = " (must be in range 1-15)";
+
 TEST_F(ProgramsTest, PromptAsksUntilASlotIsEntered) {
   struct Case {
-    const char* input;
-    int prompts;
+    std::string input;
+    std::string between;  // what stands between the banner and the final line
     int slot;
     const char* rest;
   };
+  const std::string p = kPrompt;
   const std::vector<Case> cases = {
-      {"abc\n5\n", 2, 5, ""},           // the bad line is discarded whole
-      {"5 6\nnext\n", 1, 5, "next\n"},  // the rest of the line goes too
-      {"\n\n4\n", 1, 4, ""},            // blank lines do not end the scan
-      {"0\n16\n-3\n9\n", 4, 9, ""},     // out of range asks again, silently
-      {"  11  \nafter", 1, 11, "after"},
+      // The bad line is discarded whole, and said to be no number.
+      {"abc\n5\n", p + Rejected("\"abc\" (must be a number in range 1-15)") + p, 5, ""},
+      {"5 6\nnext\n", p, 5, "next\n"},  // the rest of the line goes too
+      {"\n\n4\n", p, 4, ""},            // blank lines do not end the scan
+      {"0\n16\n-3\n9\n",
+       p + Rejected(std::string("0") + kRange) + p + Rejected(std::string("16") + kRange) + p +
+           Rejected(std::string("-3") + kRange) + p,
+       9, ""},
+      // Past 32 bits: not slot 1, as a wrapped number would be.
+      {"4294967297\n2\n", p + Rejected(std::string("4294967297") + kRange) + p, 2, ""},
+      {"  11  \nafter", p, 11, "after"},
+      // A long entry is shown cut short; the whole line is discarded.
+      {std::string(100, 'z') + "\n3\n",
+       p + Rejected("\"" + std::string(40, 'z') + "...\" (must be a number in range 1-15)") + p, 3, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -116,9 +177,8 @@ TEST_F(ProgramsTest, PromptAsksUntilASlotIsEntered) {
     PutBinary(name + ".lsd", Save{});
     Outcome run = Unpack("", c.input);
     EXPECT_EQ(run.status, 0);
-    std::string prompts;
-    for (int i = 0; i < c.prompts; ++i) prompts += kPrompt;
-    EXPECT_EQ(run.out, kUnpackBanner + prompts + "Wrote Save to " + name + ".xml, enjoy!\n");
+    EXPECT_EQ(run.out, kUnpackBanner + c.between + "Wrote Save to " + name + ".xml, enjoy!\n");
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.rest, c.rest);
     EXPECT_TRUE(std::filesystem::exists(game_.File(name + ".xml")));
     std::filesystem::remove(game_.File(name + ".xml"));
@@ -129,25 +189,36 @@ TEST_F(ProgramsTest, PromptAsksUntilASlotIsEntered) {
 TEST_F(ProgramsTest, EndOfInputAtThePromptEndsTheProgram) {
   struct Case {
     const char* input;
-    int prompts;
+    std::string out;  // after the banner
+    const char* err;
   };
-  const std::vector<Case> cases = {{"", 1}, {"abc", 1}, {"abc\n", 2}, {"\n\n", 1}, {"0\n", 2}, {"x\ny\n", 3}};
+  const std::string p = kPrompt;
+  const char kOpenLine[] = "\nNo savegame ID was entered; nothing was converted.\n";
+  const char kClosedLine[] = "No savegame ID was entered; nothing was converted.\n";
+  const std::string abc = Rejected("\"abc\" (must be a number in range 1-15)");
+  const std::vector<Case> cases = {
+      {"", p, kOpenLine},
+      {"abc", p + abc, kClosedLine},  // the entry is judged; its line was ended by the message
+      {"abc\n", p + abc + p, kOpenLine},
+      {"\n\n", p, kOpenLine},
+      {"0\n", p + Rejected(std::string("0") + kRange) + p, kOpenLine},
+      {"x\ny\n", p + Rejected("\"x\" (must be a number in range 1-15)") + p +
+                     Rejected("\"y\" (must be a number in range 1-15)") + p,
+       kOpenLine},
+  };
   PutDocument("Save01.xml");
   PutBinary("Save01.lsd");
   const auto before = Files();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    std::string prompts;
-    for (int i = 0; i < c.prompts; ++i) prompts += kPrompt;
-    const std::string said = "\nNo savegame ID was entered; nothing was converted.\n";
     Outcome pack = Pack("", c.input);
     EXPECT_EQ(pack.status, 1);
-    EXPECT_EQ(pack.out, kPackBanner + prompts);
-    EXPECT_EQ(pack.err, said);
+    EXPECT_EQ(pack.out, kPackBanner + c.out);
+    EXPECT_EQ(pack.err, c.err);
     Outcome unpack = Unpack("", c.input);
     EXPECT_EQ(unpack.status, 1);
-    EXPECT_EQ(unpack.out, kUnpackBanner + prompts);
-    EXPECT_EQ(unpack.err, said);
+    EXPECT_EQ(unpack.out, kUnpackBanner + c.out);
+    EXPECT_EQ(unpack.err, c.err);
     EXPECT_EQ(Files(), before);
   }
 }
@@ -175,7 +246,8 @@ TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
   ASSERT_TRUE(tamarak::WriteDocument(Save{}, typo));
   typo.replace(typo.find("<Save>") + 6, 0, "<gld>965</gld>");
   const std::vector<Case> cases = {
-      {"document missing", true, [] {}, "Loading Save Save04.xml failed!\n", "Save04.xml"},
+      {"document missing", true, [] {}, "Loading Save Save04.xml failed!\n",
+       "Couldn't find the document Save04.xml; unpacksave makes it from Save04.lsd.\n"},
       {"document is a folder", true, folder("Save04.xml"), "Loading Save Save04.xml failed!\n", "Save04.xml"},
       {"document not well-formed", true, put("Save04.xml", "<LSD><Save>"), "Loading Save Save04.xml failed!\n",
        "Save04.xml is not well-formed XML (line 1); Save04.lsd was left as it was.\n"},
@@ -186,7 +258,7 @@ TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
          PutDocument("Save04.xml");
          PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=12345\n");
        },
-       "Save Save04.", "12345"},
+       "Saving Save Save04.lsd failed!\n", "12345"},
       {"save cannot be written", true, [&] { PutDocument("Save04.xml", unwritable); }, "Saving Save Save04.lsd failed!\n",
        "Save04.lsd"},
       {"a folder in the save's place", true,
@@ -222,9 +294,16 @@ TEST_F(ProgramsTest, EveryFailureExitsWithStatusOneAndChangesNothing) {
     EXPECT_EQ(run.status, 1);
     const std::string banner = c.pack ? kPackBanner : kUnpackBanner;
     EXPECT_EQ(run.out.substr(0, banner.size()), banner);
-    EXPECT_NE(run.out.find(c.first_line), std::string::npos) << run.out;
+    // The first line starts a line of its own, also after the field trace.
+    EXPECT_NE(run.out.find("\n" + c.first_line), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("enjoy"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    if (c.pack) {
+      EXPECT_EQ(run.err.find("save file"), std::string::npos) << "a document is no save file: " << run.err;
+    }
+    const std::string prompt = test::kKeyPrompt;
+    ASSERT_GE(run.out.size(), prompt.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - prompt.size()), prompt) << "says that it waits";
     EXPECT_EQ(run.rest, "\n") << "waits for one key";
     EXPECT_EQ(Files(), before);
   }
@@ -246,7 +325,7 @@ TEST_F(ProgramsTest, MemoryThatRunsOutIsAFailureWithStatusOne) {
   Outcome run = test::RunProgram("/bin/sh", {"-c", "ulimit -v 40000 && exec \"$0\" 3", TAMARAK_PACKSAVE},
                                  game_.path(), "k");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save03.xml failed!\n");
+  EXPECT_EQ(run.out, std::string(kPackBanner) + "Loading Save Save03.xml failed!\n" + test::kKeyPrompt);
   EXPECT_EQ(run.err, "There was not enough memory to convert Save03.xml.\n");
   EXPECT_EQ(run.rest, "");
   EXPECT_TRUE(Files() == before) << "the old save stays, and no .bak is made";

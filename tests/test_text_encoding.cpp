@@ -1,5 +1,7 @@
 // Conversion of text between the game's code pages and UTF-8.
+#include <climits>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -175,11 +177,71 @@ TEST(TextEncodingPassThrough, UnsupportedCodePageGivesTheTextBack) {
   EXPECT_EQ(TextEncoding::Convert("plain", "12345", "65001"), "plain");
 }
 
-TEST(TextEncodingPassThrough, CodePageNamesAreReadLikeAtoi) {
-  // No leading digits: code page 0, the default 1252. Trailing letters are ignored.
-  EXPECT_EQ(TextEncoding::Convert("\xE9", "abc", "65001"), "\xC3\xA9");
-  EXPECT_EQ(TextEncoding::Convert("\x82\xA0", "932abc", "65001"), "\xE3\x81\x82");
+TEST(TextEncodingPassThrough, NamesThatAreNoCodePageConvertNothing) {
+  // A name that is no decimal number names no code page: nothing is
+  // converted in a code page nobody chose. "0" is the default code page.
+  for (const char* name : {"abc", "932abc", "0x3A4", "shift_jis", "-932", "+932", "9 32"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TextEncoding::Convert("\x82\xA0", name, "65001"), "\x82\xA0");
+    EXPECT_FALSE(TextEncoding::IsSupported(name));
+  }
   EXPECT_EQ(TextEncoding::Convert("\xC3\xA9", "65001", "0"), "\xE9");
+}
+
+TEST(TextEncodingNames, OneReadingOfACodePageName) {
+  const int default_page = TextEncoding::DefaultCodePage();
+  struct Case {
+    const char* name;
+    bool is_name;
+    int number;  // when it is one
+  };
+  const Case cases[] = {
+      {"932", true, 932},          {"65001", true, 65001},   {" 1252\t", true, 1252},
+      {"0932", true, 932},         {"12345", true, 12345},   {"65535", true, 65535},
+      {"", true, default_page},    {"0", true, default_page}, {"000", true, default_page},
+      {"65536", false, 0},         {"99999999999999999999", false, 0},
+      {"932x", false, 0},          {"shift_jis", false, 0},  {"0x3A4", false, 0},
+      {"abc", false, 0},           {"-5", false, 0},         {"+932", false, 0},
+      {"9 32", false, 0},          {" ", true, default_page},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.name + "'");
+    int number = -7;
+    EXPECT_EQ(TextEncoding::ReadName(c.name, number), c.is_name);
+    EXPECT_EQ(number, c.number);
+  }
+}
+
+TEST(TextEncodingNames, CheckSaysWhatIsWrongWithAName) {
+  EXPECT_TRUE(TextEncoding::Check("932"));
+  EXPECT_TRUE(TextEncoding::Check(""));
+  EXPECT_TRUE(TextEncoding::Check("0"));
+  tamarak::Result unsupported = TextEncoding::Check("12345");
+  EXPECT_EQ(unsupported.status, tamarak::Status::kUnsupportedCodePage);
+  EXPECT_EQ(unsupported.message, "The code page 12345 cannot be converted here.\n");
+  for (const char* name : {"shift_jis", "abc", "0x3A4", "932x"}) {
+    SCOPED_TRACE(name);
+    tamarak::Result refused = TextEncoding::Check(name);
+    EXPECT_EQ(refused.status, tamarak::Status::kUnsupportedCodePage);
+    const std::string start = std::string("\"") + name + "\" is no code page: a code page is named by its number";
+    EXPECT_EQ(refused.message.rfind(start, 0), 0u) << refused.message;
+    EXPECT_NE(refused.message.find("932, 936, 949, 950, 1250 to 1258 and 65001 (UTF-8).\n"), std::string::npos)
+        << refused.message;
+  }
+}
+
+TEST(TextEncodingNames, SupportedCodePagesListsEveryTable) {
+  EXPECT_EQ(TextEncoding::SupportedCodePages(), "874, 932, 936, 949, 950, 1250 to 1258 and 65001 (UTF-8)");
+}
+
+TEST(TextEncodingNames, LeadingNumberReadsLikeAtoiWithoutOverflow) {
+  const std::pair<const char*, int> cases[] = {
+      {"932x", 932}, {" 7", 7}, {"+2", 2}, {"-5", -5}, {"abc", 0}, {"", 0}, {"99999999999999", INT_MAX}, {"015", 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(TextEncoding::LeadingNumber(c.first), c.second);
+  }
 }
 
 TEST(TextEncodingPassThrough, EmptyTextStaysEmpty) {

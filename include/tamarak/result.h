@@ -92,7 +92,8 @@ class StderrDiagnostics : public DiagnosticSink {
 // caller: nothing printed but diagnostics, nothing stamped.
 struct Options {
   // The game's code page for the text of a binary file ("932", "65001");
-  // empty for the default code page. See GameEncoding() in files.h.
+  // empty or "0" for the default code page; anything that is no code page
+  // number fails the operation. See GameEncoding() in files.h.
   std::string encoding;
   // Where diagnostics go; null sends them to a StderrDiagnostics.
   DiagnosticSink* diagnostics = nullptr;

@@ -4,13 +4,24 @@
 
 #include <cstdio>
 
+void PauseBeforeExit() {
+  // After the reason on standard error, which the prompt must follow.
+  std::fflush(stderr);
+#ifdef _WIN32
+  std::fputs("Press any key to exit.\n", stdout);
+#else
+  std::fputs("Press Enter to exit.\n", stdout);
+#endif
+  WaitForKey();
+}
+
 void ReportFailure(const char* first_line, const std::string& name, const std::string& reason) {
   std::printf(first_line, name.c_str());
   // Standard output first, so that the first line comes before the reason
   // when both go to the same console.
   std::fflush(stdout);
   std::fputs(reason.c_str(), stderr);
-  WaitForKey();
+  PauseBeforeExit();
 }
 
 void Warn(const std::string& text) {

@@ -17,9 +17,14 @@ void PrepareConsole(int& argc, char**& argv);
 // ended, since nobody is there to press a key.
 void WaitForKey();
 
+// Says on standard output that a key ends the program, then waits for it:
+// someone who double-clicked the program needs time to read what went
+// wrong, and to be told that the window waits for them.
+void PauseBeforeExit();
+
 // The failure report of one step: `first_line` (a printf format with one
 // %s, for `name`) on standard output, `reason` (whole lines) on standard
-// error, then the wait for a key.
+// error, then the pause before exit.
 void ReportFailure(const char* first_line, const std::string& name, const std::string& reason);
 
 // One warning or hint line on standard error; `text` has no line end.

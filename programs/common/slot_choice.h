@@ -2,7 +2,14 @@
 // the prompt.
 #pragma once
 
-// The slot, 1 to 15; 0 when there is none: the argument is out of range
-// (said, and a key waited for) or standard input ended at the prompt (said
-// on standard error).
-int ChooseSlot(int argc, char** argv);
+struct SlotChoice {
+  // The slot, 1 to 15; 0 when there is none: the argument is no slot (said,
+  // and a key waited for), standard input ended at the prompt (said on
+  // standard error), or the usage was asked for.
+  int slot = 0;
+  bool usage_shown = false;  // --help, -h or /?: `usage` was printed
+};
+
+// Reads the slot from the arguments or the prompt; further arguments are
+// named in a warning that says they are ignored.
+SlotChoice ChooseSlot(int argc, char** argv, const char* usage);

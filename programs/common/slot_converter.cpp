@@ -10,6 +10,7 @@
 #include "document_backup.h"
 #include "slot_choice.h"
 #include "tamarak/files.h"
+#include "tamarak/ini_file.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ Slot SlotOf(const SlotConverter& converter, int number) {
   CountingDiagnostics warnings;
   slot.encoding = tamarak::GameEncoding(".", &warnings);
   slot.encoding_warned = warnings.count() > 0;
+  slot.game_settings = tamarak::HasGameSettings(".");
   return slot;
 }
 
@@ -65,8 +67,10 @@ tamarak::Result Attempt(const std::string& name, Step step) {
 int Convert(int argc, char** argv, const SlotConverter& converter) {
   std::printf("Tamarak Project\n");
   std::printf("%s", converter.banner);
-  int number = ChooseSlot(argc, argv);
-  if (number == 0) return kExitFailed;
+  SlotChoice choice = ChooseSlot(argc, argv, converter.usage);
+  if (choice.usage_shown) return kExitConverted;
+  if (choice.slot == 0) return kExitFailed;
+  const int number = choice.slot;
 
   // What the library reports goes to standard error while it works; the
   // banner must come first there too when both are sent to one log file.

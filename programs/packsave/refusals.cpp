@@ -1,7 +1,5 @@
 #include "refusals.h"
 
-#include <cstdlib>
-
 #include "tamarak/text_encoding.h"
 
 namespace {
@@ -9,11 +7,12 @@ namespace {
 using tamarak::Result;
 using tamarak::Status;
 
-// The code page the library uses when RPG_RT.ini names none: 1252, or the
-// system's ANSI code page on Windows.
-int DefaultCodePage() { return tamarak::TextEncoding::DefaultCodePage(); }
-
-int CodePageNumber(const std::string& name) { return name.empty() ? DefaultCodePage() : std::atoi(name.c_str()); }
+// The number of a code page name ("" and "0": the default code page, 1252
+// or the system's ANSI code page on Windows); -1 for a name that is none.
+int CodePageNumber(const std::string& name) {
+  int number = 0;
+  return tamarak::TextEncoding::ReadName(name, number) ? number : -1;
+}
 
 std::string Left(const Slot& slot) { return slot.output + " was left as it was.\n"; }
 
@@ -23,29 +22,50 @@ bool IsRefusedDocument(Status status) {
   return status == Status::kProblems || status == Status::kNotWellFormed || status == Status::kNoRecord;
 }
 
+Result NotACodePage(const Slot& slot, const std::string& recorded) {
+  return Failed(Status::kUnsupportedCodePage,
+                slot.input + " records encoding=\"" + recorded + "\", which is no code page number; " + Left(slot) +
+                    "Correct it to the game's code page (such as 932 or 1252), or remove it to use the game's.\n");
+}
+
+Result AnotherCodePage(const Slot& slot, const std::string& recorded, int number) {
+  const std::string made = std::to_string(number);
+  std::string game = slot.encoding.empty() ? std::to_string(CodePageNumber("")) + " (RPG_RT.ini names none)"
+                                           : slot.encoding + " (from RPG_RT.ini)";
+  return Failed(Status::kUnsupportedCodePage,
+                slot.input + " was made with code page " + made + ", but the game's code page is " + game + "; " +
+                    Left(slot) + "If " + made + " is the game's, set Encoding=" + made +
+                    " in the [Tamarak] section of RPG_RT.ini; to convert the text to " +
+                    std::to_string(CodePageNumber(slot.encoding)) + " deliberately, remove encoding=\"" + recorded +
+                    "\" from the LSD element of " + slot.input + ".\n");
+}
+
 }  // namespace
 
 Result Refuse(const Slot& slot, const Result& loaded) {
   Result refused = loaded;
   std::string& message = refused.message;
-  if (!IsRefusedDocument(loaded.status)) return refused;  // missing, unreadable: the message says it all
+  if (loaded.status == Status::kMissing) {
+    message = "Couldn't find the document " + slot.input + "; unpacksave makes it from " + slot.output + ".\n";
+    return refused;
+  }
+  if (!IsRefusedDocument(loaded.status)) return refused;  // unreadable: the message says it all
   while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
   message += "; " + Left(slot);
   return refused;
 }
 
-Result CheckCodePage(const Slot& slot, const std::string& recorded) {
-  if (recorded.empty() || CodePageNumber(recorded) == CodePageNumber(slot.encoding)) return Result{};
+Result ChooseCodePage(Slot& slot, const std::string& recorded) {
+  if (recorded.empty()) return Result{};
+  int number = CodePageNumber(recorded);
+  if (number < 0) return NotACodePage(slot, recorded);
+  if (!slot.game_settings) {
+    slot.encoding = recorded;
+    return Result{};
+  }
   // A game's code page that cannot be converted is refused when the save
   // is written, as for a document that records none: "set Encoding=932"
   // would not be the first thing to fix.
-  if (!slot.encoding.empty() && !tamarak::TextEncoding::IsSupported(slot.encoding)) return Result{};
-  std::string game = slot.encoding.empty() ? std::to_string(DefaultCodePage()) + " (RPG_RT.ini names none)"
-                                           : slot.encoding + " (from RPG_RT.ini)";
-  return Failed(Status::kUnsupportedCodePage,
-                slot.input + " was made with code page " + recorded + ", but the game's code page is " + game +
-                    "; " + Left(slot) + "If " + recorded + " is the game's, set Encoding=" + recorded +
-                    " in the [Tamarak] section of RPG_RT.ini; to convert the text to " +
-                    std::to_string(CodePageNumber(slot.encoding)) + " deliberately, remove encoding=\"" + recorded +
-                    "\" from the LSD element of " + slot.input + ".\n");
+  if (!tamarak::TextEncoding::IsSupported(slot.encoding) || number == CodePageNumber(slot.encoding)) return Result{};
+  return AnotherCodePage(slot, recorded, number);
 }

@@ -7,6 +7,7 @@
 #include "document_backup.h"
 #include "file_system.h"
 #include "naming.h"
+#include "tamarak/ini_file.h"
 #include "tamarak/files.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map_tree.h"
@@ -70,15 +71,48 @@ bool IsTheInput(const std::string& input, const std::string& output) {
 std::string Left(const Job& job) { return job.output + " was left as it was.\n"; }
 
 // The code page of the game: --encoding, or RPG_RT.ini beside the binary
-// file (the input when unpacking, the output when packing).
+// file (the input when unpacking, the output when packing). Packing where
+// there is no RPG_RT.ini, the document's own record may stand in for it
+// (ChooseCodePage).
 std::string Encoding(const Invocation& invocation, const Job& job, tamarak::DiagnosticSink& sink) {
   if (invocation.encoding_given) return invocation.encoding;
   return tamarak::GameEncoding(FolderOf(job.is_document ? job.output : job.input), &sink);
 }
 
-// The empty name: 1252, or the system's ANSI code page on Windows.
+// The number of a code page name; "" and "0" are the default code page
+// (1252, or the system's ANSI code page on Windows), and -1 stands for a
+// name that is no code page.
 int CodePageNumber(const std::string& name) {
-  return name.empty() ? tamarak::TextEncoding::DefaultCodePage() : std::atoi(name.c_str());
+  int number = 0;
+  return tamarak::TextEncoding::ReadName(name, number) ? number : -1;
+}
+
+// The code page that the binary file is written in, set in `options`:
+// --encoding wins; where the output's folder has no RPG_RT.ini, nothing
+// says the game's code page but the document, so the code page it records
+// is used; otherwise a document made for another code page than the
+// game's is refused, since its text would be written in one the game does
+// not read.
+Result ChooseCodePage(const Job& job, const std::string& recorded, bool encoding_given, tamarak::Options& options) {
+  if (encoding_given || recorded.empty()) return Result{};
+  int number = CodePageNumber(recorded);
+  if (number < 0)
+    return Failure(Status::kUnsupportedCodePage,
+                   job.input + " records encoding=\"" + recorded + "\", which is no code page number; " + Left(job) +
+                       "Correct it to the game's code page (such as 932 or 1252), or remove it to use the game's.\n");
+  if (!tamarak::HasGameSettings(FolderOf(job.output))) {
+    options.encoding = recorded;
+    return Result{};
+  }
+  // A game's code page that cannot be converted is what to fix first;
+  // the write refuses it as for a document that records none.
+  if (!tamarak::TextEncoding::IsSupported(options.encoding) || number == CodePageNumber(options.encoding))
+    return Result{};
+  const std::string game = std::to_string(CodePageNumber(options.encoding));
+  return Failure(Status::kUnsupportedCodePage,
+                 job.input + " was made with code page " + std::to_string(number) + ", but the game's is " + game +
+                     " (from " + tamarak::GameSettingsPath(FolderOf(job.output)) + "); " + Left(job) +
+                     "Give --encoding " + std::to_string(number) + " if that is the game's code page.\n");
 }
 
 void Warn(tamarak::DiagnosticSink* sink, const std::string& text) {
@@ -116,21 +150,16 @@ Result Refused(const Job& job, Result loaded) {
 
 // A document with problems would be packed with defaults in place of what
 // the user wrote, so it is not packed at all; nor one whose text was made
-// for another code page, unless --encoding asks for it.
+// for another code page than the game's.
 template <class Root>
 Result Pack(const Job& job, const tamarak::Options& options, bool encoding_given) {
   Root root;
   Result loaded = tamarak::LoadDocument(job.input, root, options);
   if (!loaded) return Refused(job, loaded);
-  // A game's code page that cannot be converted is what to fix first;
-  // the write refuses it as for a document that records none.
-  if (!encoding_given && !loaded.encoding.empty() && tamarak::TextEncoding::IsSupported(options.encoding) &&
-      CodePageNumber(loaded.encoding) != CodePageNumber(options.encoding))
-    return Failure(Status::kUnsupportedCodePage,
-                   job.input + " was made with code page " + loaded.encoding + ", but the game's is " +
-                       std::to_string(CodePageNumber(options.encoding)) + "; " + Left(job) +
-                       "Give --encoding " + loaded.encoding + " if that is the game's code page.\n");
-  return tamarak::SaveBinary(job.output, root, options);
+  tamarak::Options packing = options;
+  Result chosen = ChooseCodePage(job, loaded.encoding, encoding_given, packing);
+  if (!chosen) return chosen;
+  return tamarak::SaveBinary(job.output, root, packing);
 }
 
 template <class Root>

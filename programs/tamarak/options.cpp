@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tamarak/text_encoding.h"
+
 namespace {
 
 // A whole positive number, nothing else.
@@ -24,6 +26,19 @@ bool TakeValue(const std::vector<std::string>& arguments, size_t& i, const std::
   if (i + 1 >= arguments.size()) return false;
   value = arguments[++i];
   return true;
+}
+
+// The code page of --encoding, checked here: a name that is no code page,
+// or one that cannot be converted, makes the command line unusable rather
+// than every file fail for the same reason.
+bool ReadEncoding(const std::string& value, std::string& error) {
+  tamarak::Result checked = tamarak::TextEncoding::Check(value);
+  if (checked) return true;
+  std::string reason = checked.message;
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '.')) reason.pop_back();
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  error = "--encoding " + value + ": " + reason;
+  return false;
 }
 
 bool ParseOption(const std::vector<std::string>& arguments, size_t& i, Invocation& invocation, std::string& error) {
@@ -55,6 +70,7 @@ bool ParseOption(const std::vector<std::string>& arguments, size_t& i, Invocatio
   if (name == "-o") invocation.output = value;
   if (name == "-d") invocation.directory = value;
   if (name == "--encoding") {
+    if (!ReadEncoding(value, error)) return false;
     invocation.encoding = value;
     invocation.encoding_given = true;
   }
@@ -139,8 +155,9 @@ const char* HelpText() {
          "  -d DIR          write the outputs into the folder DIR, made if it is missing\n"
          "  --encoding N    the game's code page, e.g. 1252, 932, 950; otherwise the one\n"
          "                  RPG_RT.ini names in the folder of the binary file (the input's\n"
-         "                  when unpacking, the output's when packing), otherwise\n"
-         "                  " TAMARAK_FALLBACK_CODE_PAGE "\n"
+         "                  when unpacking, the output's when packing; with no RPG_RT.ini\n"
+         "                  there, a document is packed in the code page it records),\n"
+         "                  otherwise " TAMARAK_FALLBACK_CODE_PAGE "\n"
          "  -j N            convert N files at once (default: the number of cores)\n"
          "  --stamp         store the current time as the timestamp of packed saves\n"
          "                  (otherwise a save keeps the time its document holds)\n"

@@ -6,6 +6,17 @@
 
 namespace {
 
+const char kUsage[] =
+    "Usage: unpacksave [SLOT]\n"
+    "\n"
+    "Unpacks the save SaveNN.lsd in the current folder (NN: the slot, 1 to 15) into\n"
+    "the document SaveNN.xml, which a text editor opens. Without SLOT, it asks for\n"
+    "one. The save's text is read in the code page that Encoding names in the\n"
+    "[Tamarak] section of RPG_RT.ini (for example Encoding=932 for Japanese).\n"
+    "packsave SLOT turns the edited document back into the save.\n"
+    "\n"
+    "Exit status: 0 when the slot was unpacked, 1 when it was not.\n";
+
 tamarak::Options WithCodePage(const Slot& slot) {
   tamarak::Options options;
   options.encoding = slot.encoding;
@@ -23,7 +34,7 @@ void HintAtTheAssumedCodePage(const Slot& slot) {
        "it again.");
 }
 
-tamarak::Result LoadBinary(const Slot& slot, tamarak::Save& save) {
+tamarak::Result LoadBinary(Slot& slot, tamarak::Save& save) {
   tamarak::Result loaded = tamarak::LoadBinary(slot.input, save, WithCodePage(slot));
   if (loaded && slot.encoding.empty() && !slot.encoding_warned && loaded.non_ascii_text)
     HintAtTheAssumedCodePage(slot);
@@ -39,5 +50,5 @@ tamarak::Result SaveDocument(const Slot& slot, tamarak::Save& save) {
 int main(int argc, char** argv) {
   PrepareConsole(argc, argv);
   return RunSlotConverter(argc, argv,
-                          {"LSD to XML-Converter\n\n", "Save%02d.lsd", "Save%02d.xml", &LoadBinary, &SaveDocument});
+                          {"LSD to XML-Converter\n\n", kUsage, "Save%02d.lsd", "Save%02d.xml", &LoadBinary, &SaveDocument});
 }

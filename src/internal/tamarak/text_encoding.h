@@ -4,12 +4,16 @@
 #include <cstddef>
 #include <string>
 
+#include "tamarak/result.h"
+
 namespace tamarak {
 
 // Code pages are named by Windows code page identifiers written in decimal
-// ("932", "1252"); "65001" is UTF-8. A name is read as atoi reads it, and
-// the empty name, or one that reads as 0, is the default code page (see
-// DefaultCodePage). The conversion uses the library's own tables, so every
+// ("932", "1252"); "65001" is UTF-8. The empty name and "0" are the
+// default code page (see DefaultCodePage). Anything else ("shift_jis",
+// "0x3A4", "932x") names no code page: it converts nothing, and every
+// caller refuses it through ReadName or Check, so that a typing error is
+// said instead of text converted in a code page nobody chose. The conversion uses the library's own tables, so every
 // platform gives the same text for the same bytes. It keeps no state:
 // threads may convert at the same time.
 class TextEncoding {
@@ -34,6 +38,26 @@ class TextEncoding {
 
   // Whether text can be converted between the code page and UTF-8.
   static bool IsSupported(const std::string& code_page);
+
+  // Reads a code page name: decimal digits, blanks around them allowed.
+  // `number` receives the code page, DefaultCodePage() for "" and "0";
+  // false when the name is no code page number (then `number` is 0).
+  static bool ReadName(const std::string& name, int& number);
+
+  // Success when `name` is a code page that can be converted here;
+  // otherwise kUnsupportedCodePage with a message (whole lines) that says
+  // whether the name is no code page at all or one without a table here.
+  static Result Check(const std::string& name);
+
+  // The leading number of `text` as atoi reads it (blanks, a sign, digits,
+  // whatever follows ignored), too large a number saturating; 0 when there
+  // are no digits. Only for settings written by hand, which are read
+  // leniently and warned about (RPG_RT.ini's "932x" is 932).
+  static int LeadingNumber(const std::string& text);
+
+  // The code pages that can be converted, for messages:
+  // "874, 932, 936, 949, 950, 1250 to 1258 and 65001 (UTF-8)".
+  static std::string SupportedCodePages();
 
   // The code page that the empty name stands for: the system's ANSI code
   // page on Windows, 1252 (Western European) elsewhere.
