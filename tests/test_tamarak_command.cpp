@@ -312,6 +312,8 @@ TEST_F(TamarakCommand, InputsWhoseOutputsCollideAreRefusedByName) {
   PutDocument("Save03.lsd.xml", edited);
   PutDocument("Save04.xml");
   PutDocument("c/Save02.lsd.xml", edited);
+  PutBinary("Save05.lsd");
+  PutFile("Save05.lsd.xml", "an edit gone wrong\n");
   const std::string edited_document = Read("c/Save02.lsd.xml");
   struct Case {
     const char* args;
@@ -329,6 +331,11 @@ TEST_F(TamarakCommand, InputsWhoseOutputsCollideAreRefusedByName) {
        {"Save02.lsd was not converted: its output c/Save02.lsd.xml is also an input of this run",
         "c/Save02.lsd.xml was not converted: it is also the output of Save02.lsd in this run"},
        "c/Save04.lsd",
+       "Converted 1 of 3 files, 2 failed"},
+      {"Save05.lsd Save05.lsd.xml Save04.xml",
+       {"Save05.lsd was not converted: its output Save05.lsd.xml is also an input of this run",
+        "Save05.lsd.xml is not a save, database, map or map tree"},
+       "Save04.lsd",
        "Converted 1 of 3 files, 2 failed"},
       {"-d out a/Save01.lsd b/Save01.lsd Save02.lsd",
        {"a/Save01.lsd was not converted: b/Save01.lsd would also be written as out/Save01.lsd.xml",
@@ -351,9 +358,10 @@ TEST_F(TamarakCommand, InputsWhoseOutputsCollideAreRefusedByName) {
     for (const char* refusal : c.refusals) EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
     EXPECT_TRUE(Exists(c.written));
     auto after = Files();
-    after.erase(c.written);
-    after.erase("out");
-    before.erase("out");
+    for (auto* files : {&before, &after}) {
+      files->erase(c.written);
+      files->erase("out");
+    }
     EXPECT_TRUE(after == before) << "only the output of the input that converts is written";
     EXPECT_FALSE(Exists("out/Save01.lsd.xml"));
     EXPECT_FALSE(Exists("Save03.lsd"));

@@ -116,10 +116,11 @@ void Refuse(PlannedFile& file, const std::string& message) {
 void RefuseCollisions(std::vector<PlannedFile>& planned) {
   std::map<std::string, size_t> input_of;
   std::multimap<std::string, size_t> writers;
+  // An input that failed is still the user's file, one that may be worth
+  // mending (a document edited into one that is not well-formed).
   for (size_t i = 0; i < planned.size(); ++i) {
-    if (!planned[i].refusal.ok()) continue;
     input_of[Identity(planned[i].job.input)] = i;
-    writers.emplace(Identity(planned[i].job.output), i);
+    if (planned[i].refusal.ok()) writers.emplace(Identity(planned[i].job.output), i);
   }
   const std::string advice = "; give only the one to convert.\n";
   for (const auto& writer : writers) {

@@ -25,6 +25,8 @@ std::vector<PlannedFile> PlanBatch(const Invocation& invocation, std::string& er
 
 // The files a folder stands for: its documents (FILE.xml) for pack, its
 // binary files (by the kinds' extensions) otherwise; not those of folders
-// inside it. Sorted by name. False, with `reason` in one line, when the
+// inside it, which hold a game's pictures and music or the outputs of
+// earlier runs (unpack -d translation), not more of its files. Sorted by
+// name. False, with `reason` in one line, when the
 // folder cannot be listed.
 bool FolderInputs(const std::string& folder, Verb verb, std::vector<std::string>& inputs, std::string& reason);
