@@ -1,6 +1,7 @@
 #include "document_backup.h"
 
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,14 +22,20 @@ bool IsNewer(const std::string& document, const std::string& binary) {
   return !error && edited > saved;
 }
 
+// Far beyond the largest real document (7.6 MB); a larger one is kept
+// without comparing it, rather than held twice in memory.
+constexpr uintmax_t kMaxCompared = uintmax_t(64) << 20;
+
 // A document that cannot be read or written for the comparison counts as
 // edited: a needless copy costs less than a lost edit.
 bool SaysTheSame(const std::string& document, const std::function<bool(std::string&)>& write) {
-  std::string new_text;
-  if (!write(new_text)) return false;
-  std::ifstream in(fs::u8path(document), std::ios::binary);
   std::error_code error;
-  if (!in || fs::file_size(fs::u8path(document), error) != new_text.size() || error) return false;
+  const uintmax_t old_size = fs::file_size(fs::u8path(document), error);
+  if (error || old_size > kMaxCompared) return false;
+  std::string new_text;
+  if (!write(new_text) || new_text.size() != old_size) return false;
+  std::ifstream in(fs::u8path(document), std::ios::binary);
+  if (!in) return false;
   std::string old_text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return old_text == new_text;  // a read cut short comes out shorter
 }
