@@ -1,6 +1,7 @@
 // tamarak: converts the game's files, given by path, to XML documents and
 // back, many at once.
 #include <cstdio>
+#include <exception>
 
 #include "arguments.h"
 #include "batch.h"
@@ -26,10 +27,17 @@ int Usage(const std::string& error) {
 }
 
 int Convert(const Invocation& invocation) {
-  std::string error;
-  std::vector<PlannedFile> planned = PlanBatch(invocation, error);
-  if (!error.empty()) return Usage(error);
-  return RunBatch(invocation, planned);
+  // Each file's conversion catches its own exceptions; this is for the
+  // planning around them, so that nothing ends the run with a crash's status.
+  try {
+    std::string error;
+    std::vector<PlannedFile> planned = PlanBatch(invocation, error);
+    if (!error.empty()) return Usage(error);
+    return RunBatch(invocation, planned);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tamarak: nothing more was converted: %s.\n", error.what());
+  }
+  return kSomeFailed;
 }
 
 }  // namespace
