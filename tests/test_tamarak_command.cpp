@@ -1,6 +1,9 @@
 // The tamarak command: the game's files by path through both forms, its
 // naming rules, its options, and every way a run can fail.
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "game_test_support.h"
 #include "program_runner.h"
@@ -496,6 +499,36 @@ TEST_F(TamarakCommand, AFileBeyondTheRecordLimitFailsAlone) {
   Database packed;
   ASSERT_TRUE(LoadBinary(game_.File("large/RPG_RT.ldb"), packed));
   EXPECT_EQ(packed.chipsets.size(), 60000u);
+}
+
+// Five files that each take the whole limit, converted at once, hold the
+// batch's memory together (about 1.5 GiB before it was bounded); the
+// largest child's peak is what getrusage reports for the children.
+TEST_F(TamarakCommand, FilesConvertedAtOnceStayWithinTheBatchMemory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no peak memory of a child process here";
+#else
+  if (test::kSanitizerReservesAddressSpace) GTEST_SKIP() << "the sanitizer's own memory would be counted";
+  const std::string hostile = EmptyElements({{"actors", "Actor"},
+                                             {"classes", "Class"},
+                                             {"items", "Item"},
+                                             {"terrains", "Terrain"},
+                                             {"chipsets", "Chipset"}},
+                                            100000);
+  std::string files;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string folder = "game" + std::to_string(i);
+    std::filesystem::create_directory(game_.File(folder));
+    PutFile(folder + "/RPG_RT.ldb.xml", hostile);
+    files += " " + folder + "/RPG_RT.ldb.xml";
+  }
+  Outcome run = Run("pack -j 5" + files);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Converted 0 of 5 files, 5 failed"), std::string::npos) << run.out;
+  struct rusage children {};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LE(children.ru_maxrss, 1L << 20) << "kilobytes at the peak of the largest child";
+#endif
 }
 
 TEST_F(TamarakCommand, HelpStatesTheMemoryOfABatch) {
