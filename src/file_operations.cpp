@@ -86,9 +86,11 @@ Result CannotWrite(const std::string& name, const std::string& why) {
   return Failure(Status::kCannotWrite, Message("Couldn't write %s: %s.\n", name.c_str(), why.c_str()));
 }
 
-Result WriteReplacing(const std::string& path, const char* cannot_open,
+Result WriteReplacing(const std::string& path, const Options& options, const char* cannot_open,
                       const std::function<Result(const std::string& temp)>& write) {
-  ReplacementFile file(path);
+  ReplacementRules rules;
+  rules.guarded = options.guard_writes;
+  ReplacementFile file(path, rules);
   // The replacement's own words name the cause (a missing or read-only
   // folder, a full disk) in place of the kind's general message.
   if (!file.Ok())
@@ -114,6 +116,14 @@ void ReportReplacements(const LcfOutputStream& stream, const std::string& name, 
 }
 
 void DocumentRootXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
+  bool is_document = false;
+  if (std::strcmp(name, expected_) != 0 && DetectKind("<" + std::string(name) + ">", other_kind_, is_document) &&
+      is_document) {
+    // Its content is left unread: a handler for none of it.
+    other_ = true;
+    reader.InstallHandler(nullptr);
+    return;
+  }
   if (std::strcmp(name, expected_) != 0) reader.Error("Expecting %s but got %s", expected_, name);
   for (const char** attribute = attributes; attribute && attribute[0] && attribute[1]; attribute += 2)
     if (std::strcmp(attribute[0], "encoding") == 0) encoding_ = attribute[1];

@@ -9,6 +9,8 @@
 
 #include "root_format.h"
 #include "tamarak/reader_lcf.h"
+#include "tamarak/reader_struct.h"
+#include "tamarak/rpg_map_tree.h"
 #include "tamarak/writer_lcf.h"
 #include "tamarak/xml_reader.h"
 #include "tamarak/xml_writer.h"
@@ -40,26 +42,44 @@ Result ReadInput(const std::string& path, std::string& bytes, const char* missin
 Result OpenDocument(const std::string& path, std::FILE*& stream, const char* missing);
 // Writes a new file through `write` (given the temporary path) and puts it
 // in place of `path` only when that succeeded; `cannot_open` is the
-// kind's message for a file that cannot be created.
-Result WriteReplacing(const std::string& path, const char* cannot_open,
+// kind's message for a file that cannot be created. The options say
+// which rules the replacement follows (Options::guard_writes).
+Result WriteReplacing(const std::string& path, const Options& options, const char* cannot_open,
                       const std::function<Result(const std::string& temp)>& write);
 // One warning for the characters that the code page lacked.
 void ReportReplacements(const LcfOutputStream& stream, const std::string& name, const Options& options);
 
 // Serves the document element: checks its name, notes the code page it
 // records, and hands its content to `begin`, which installs the handler of
-// the root record.
+// the root record. The document of another kind is not read at all: its
+// kind goes to `other_kind` (with `other` set), for one message in place
+// of a problem for each of its elements.
 class DocumentRootXmlHandler : public XmlHandler {
  public:
-  DocumentRootXmlHandler(const char* expected, std::string& encoding, std::function<void(XmlInput&)> begin)
-      : expected_(expected), encoding_(encoding), begin_(std::move(begin)) {}
+  DocumentRootXmlHandler(const char* expected, std::string& encoding, std::function<void(XmlInput&)> begin,
+                         bool& other, FileKind& other_kind)
+      : expected_(expected), encoding_(encoding), begin_(std::move(begin)), other_(other), other_kind_(other_kind) {}
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override;
 
  private:
   const char* expected_;
   std::string& encoding_;
   std::function<void(XmlInput&)> begin_;
+  bool& other_;
+  FileKind& other_kind_;
 };
+
+// The first rule between fields (record_agreements.h) that the records of
+// a file break; empty when they keep them all.
+template <class Root>
+std::string RootDisagreement(const Root& root) {
+  if constexpr (std::is_same<Root, TreeMap>::value) {
+    std::string why = RecordsDisagreement(root.maps);
+    return why.empty() ? StructInfo<PartyVehicleLocations>::Disagreement(root.start) : why;
+  } else {
+    return StructInfo<Root>::Disagreement(root);
+  }
+}
 
 // The kind's own parts.
 
@@ -82,6 +102,11 @@ Result ReadBinaryNamed(std::string bytes, const std::string& name, Root& out, co
     result.offset = stream.Tell();
     return result;
   }
+  // Its document would be refused, so the file is, as damaged: the game
+  // engine keeps these counts equal to their lists.
+  const std::string disagreement = RootDisagreement(out);
+  if (!disagreement.empty())
+    return Failure(Status::kDamaged, file_operations::Message("%s is damaged (%s).\n", name.c_str(), disagreement.c_str()));
   result.non_ascii_text = stream.NonAsciiText();
   result.irregular = stream.Irregular();
   return result;
@@ -101,12 +126,19 @@ Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const 
   in.LimitProblemsReported(options.max_problems_reported);
   Result result;
   bool found = false;
+  bool other = false;
+  FileKind other_kind = Kind::kind;
   auto begin = [&out, &found](XmlInput& reader) { Kind::BeginXml(out, reader, &found); };
-  in.InstallHandler(new DocumentRootXmlHandler(Kind::document_root, result.encoding, begin));
+  in.InstallHandler(new DocumentRootXmlHandler(Kind::document_root, result.encoding, begin, other, other_kind));
   bool well_formed = in.Parse();
   result.problems = in.Problems();
   const char* file = name.c_str();
-  if (in.Refused()) {
+  if (other && well_formed) {
+    result.status = Status::kWrongKind;
+    result.message = file_operations::Message(
+        "%s is the document of a %s, not of a %s; tamarak pack turns it into its %s file.\n", file,
+        FileKindName(other_kind), FileKindName(Kind::kind), FileKindName(other_kind));
+  } else if (in.Refused()) {
     // The problem reported says which bound; what was read is not used.
     result.status = Status::kTooLarge;
     result.line = in.ErrorLine();
@@ -173,7 +205,7 @@ Result SaveBinary(const std::string& path, const Root& root, const Options& opti
   Result result = file_operations::CheckCodePage(options);
   if (!result) return result;
   const char* missing = RootFormat<Root>::missing;
-  return file_operations::WriteReplacing(path, missing, [&](const std::string& temp) {
+  return file_operations::WriteReplacing(path, options, missing, [&](const std::string& temp) {
     LcfOutputStream stream(temp, options.encoding);
     if (!stream.IsOk())
       return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
@@ -220,7 +252,7 @@ template <class Root>
 Result SaveDocument(const std::string& path, const Root& root, const Options& options) {
   if (Result checked = file_operations::CheckCodePage(options); !checked) return checked;
   const char* missing = RootFormat<Root>::missing;
-  return file_operations::WriteReplacing(path, missing, [&](const std::string& temp) {
+  return file_operations::WriteReplacing(path, options, missing, [&](const std::string& temp) {
     XmlOutput out(temp);
     if (!out.IsOk())
       return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));

@@ -48,23 +48,25 @@ bool IsLink(const std::string& path) {
 }
 #endif
 
-// Says what a path that is no regular file is, or returns null for a
-// regular file.
-const char* NotRegular(const FileStat& info) {
-  if ((info.st_mode & S_IFMT) == S_IFREG) return nullptr;
-  if ((info.st_mode & S_IFMT) == S_IFDIR) return "it is a directory, not a file";
+}  // namespace
+
+const char* NotRegularCause(unsigned mode) {
+  if ((mode & S_IFMT) == S_IFREG) return nullptr;
+  if ((mode & S_IFMT) == S_IFDIR) return "it is a directory, not a file";
 #ifdef S_IFIFO
-  if ((info.st_mode & S_IFMT) == S_IFIFO) return "it is a FIFO (a named pipe), not a file";
+  if ((mode & S_IFMT) == S_IFIFO) return "it is a FIFO (a named pipe), not a file";
 #endif
-  if ((info.st_mode & S_IFMT) == S_IFCHR) return "it is a device, not a file";
+  if ((mode & S_IFMT) == S_IFCHR) return "it is a device, not a file";
 #ifdef S_IFBLK
-  if ((info.st_mode & S_IFMT) == S_IFBLK) return "it is a device, not a file";
+  if ((mode & S_IFMT) == S_IFBLK) return "it is a device, not a file";
 #endif
 #ifdef S_IFSOCK
-  if ((info.st_mode & S_IFMT) == S_IFSOCK) return "it is a socket, not a file";
+  if ((mode & S_IFMT) == S_IFSOCK) return "it is a socket, not a file";
 #endif
   return "it is not a regular file";
 }
+
+namespace {
 
 // `size` is 0 when only the reading found the file too large.
 Result TooLarge(const std::string& path, uint64_t size, uint64_t limit) {
@@ -78,7 +80,7 @@ Result TooLarge(const std::string& path, uint64_t size, uint64_t limit) {
 }
 
 Result CheckInfo(const std::string& path, const FileStat& info, uint64_t limit) {
-  if (const char* what = NotRegular(info)) return Failure(Status::kNotRegularFile, path, what);
+  if (const char* what = NotRegularCause(info.st_mode)) return Failure(Status::kNotRegularFile, path, what);
   if (info.st_size > 0 && static_cast<uint64_t>(info.st_size) > limit)
     return TooLarge(path, static_cast<uint64_t>(info.st_size), limit);
   return Result();
@@ -110,6 +112,9 @@ Result OpenChecked(const std::string& path, uint64_t limit, std::FILE*& out, uin
   // directory opens on some systems only to fail at the first read.
   if (StatPath(path, info) != 0) {
     int error = errno;
+#ifdef ELOOP
+    if (error == ELOOP) return Failure(Status::kUnreadable, path, DescribeError(error));
+#endif
     if (IsLink(path)) return Failure(Status::kMissing, path, "it is a link to a file that does not exist");
     return OpenFailure(path, error);
   }
@@ -131,6 +136,11 @@ Result OpenChecked(const std::string& path, uint64_t limit, std::FILE*& out, uin
 std::string DescribeError(int error) {
   // The system's words for a full disk speak of "space left on device".
   if (error == ENOSPC) return "the disk is full";
+#ifdef ELOOP
+  // The system's "too many levels of symbolic links" does not say that no
+  // number of levels would do.
+  if (error == ELOOP) return "it leads through a loop of links that never reaches a file";
+#endif
   // "Permission denied" reads as the middle of a sentence once lowered.
   std::string text = std::strerror(error);
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');

@@ -27,6 +27,11 @@ Result ReadWholeFile(const std::string& path, uint64_t limit, std::string& out);
 // same checks; the caller closes `out`.
 Result OpenInputFile(const std::string& path, uint64_t limit, std::FILE*& out);
 
+// What a path is that is no regular file, as the end of a sentence ("it is
+// a FIFO (a named pipe), not a file"), from the st_mode its stat gave; null
+// for a regular file.
+const char* NotRegularCause(unsigned mode);
+
 // std::fopen with a UTF-8 name.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 

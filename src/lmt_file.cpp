@@ -6,6 +6,7 @@
 //   the start positions: a PartyVehicleLocations record with its
 //   terminating 0, the file's last byte.
 // All integers are BER compressed.
+#include <algorithm>
 #include <cstring>
 
 #include "file_operations.h"
@@ -111,6 +112,13 @@ class TreeMapMembersHandler : public XmlHandler {
       in.Error("Unrecognized field '%s'", name);
       return;
     }
+    // The last of two would silently win over the first.
+    int& line = lines_[member_ - kMembers];
+    if (line > 0) {
+      in.Error("Field '%s' is given twice in TreeMap (first on line %d); keep one", name, line);
+    } else {
+      line = std::max(in.CurrentLine(), 1);
+    }
     if (member_->begin) member_->begin(root_, in);
   }
   void CharacterData(XmlInput& in, const std::string& text) override {
@@ -121,6 +129,7 @@ class TreeMapMembersHandler : public XmlHandler {
  private:
   TreeMap& root_;
   const TreeMapMember* member_ = nullptr;
+  int lines_[sizeof kMembers / sizeof kMembers[0]] = {};  // by member; 0 for one not met yet
 };
 
 // Serves the document root, whose one child is <TreeMap>.
@@ -130,13 +139,20 @@ class TreeMapHandler : public XmlHandler {
 
   void StartElement(XmlInput& in, const char* name, const char**) override {
     if (found_) *found_ = true;
-    if (std::strcmp(name, "TreeMap") != 0) in.Error("Expecting TreeMap but got %s", name);
+    if (std::strcmp(name, "TreeMap") != 0) {
+      in.Error("Expecting TreeMap but got %s", name);
+    } else if (first_line_ > 0) {
+      in.Error("A second TreeMap element where one belongs (the first is on line %d); keep one", first_line_);
+    } else {
+      first_line_ = std::max(in.CurrentLine(), 1);
+    }
     in.InstallHandler(new TreeMapMembersHandler(root_));
   }
 
  private:
   TreeMap& root_;
   bool* found_;
+  int first_line_ = 0;
 };
 
 }  // namespace

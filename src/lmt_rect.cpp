@@ -2,7 +2,9 @@
 #include "tamarak/lmt_rect.h"
 
 #include <cstring>
+#include <string>
 
+#include "tamarak/record_agreements.h"
 #include "tamarak/single_element_handler.h"
 
 namespace tamarak {
@@ -135,6 +137,35 @@ XmlTarget ParametersMember(Parameters& parameters, const char* name) {
   std::vector<int16_t>* list = FindMember(kParameterLists, parameters, name);
   return list ? TargetOf(*list) : XmlTarget{};
 }
+
+// The six lists hold one entry per level each, and the binary form has
+// room for one length only: a list shorter or longer than maxhp would be
+// padded with zeros or cut when written, so a document must keep them
+// equally long.
+class ParametersXmlHandler : public MemberFieldsXmlHandler<Parameters> {
+ public:
+  explicit ParametersXmlHandler(Parameters& parameters)
+      : MemberFieldsXmlHandler<Parameters>(parameters, &ParametersMember) {}
+
+ private:
+  void Finished(XmlInput& reader, const Parameters& parameters) override {
+    const auto& first = kParameterLists[0];
+    const size_t levels = (parameters.*first.member).size();
+    const int first_line = LineOf(&(parameters.*first.member));
+    for (const auto& list : kParameterLists) {
+      const std::vector<int16_t>& entries = parameters.*list.member;
+      if (entries.size() == levels) continue;
+      const int line = LineOf(&entries);
+      const int64_t held = static_cast<int64_t>(entries.size());
+      const int64_t needed = static_cast<int64_t>(levels);
+      reader.ErrorAt(line > 0 ? line : first_line > 0 ? first_line : reader.CurrentLine(),
+                     "%s%s holds %s, but %s%s holds %lld; the lists go side by side, so %s in %s would agree",
+                     list.name, agreements::Where(line).c_str(), agreements::Entries(held).c_str(), first.name,
+                     agreements::Where(first_line).c_str(), static_cast<long long>(needed),
+                     agreements::Entries(needed).c_str(), list.name);
+    }
+  }
+};
 }  // namespace
 
 void ValueCodec<Parameters>::ReadValue(Parameters& value, LcfInputStream& stream, uint32_t length) {
@@ -166,7 +197,7 @@ void ValueCodec<Parameters>::WriteValueXml(const char* name, const Parameters& v
 
 void ValueCodec<Parameters>::BeginValueXml(Parameters& value, XmlInput& in) {
   in.InstallHandler(new SingleElementXmlHandler(
-      kParametersElement, [&value] { return new MemberFieldsXmlHandler<Parameters>(value, &ParametersMember); }));
+      kParametersElement, [&value] { return new ParametersXmlHandler(value); }));
 }
 
 // --- Equipment ----------------------------------------------------------

@@ -45,7 +45,7 @@ std::string RefusalOf(const std::string& target) {
 // name; empty, with `error` set, when none can be created.
 std::string CreateTemporary(const std::string& target, std::string& error) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    std::string name = target + kTemporarySuffix + RandomTemporaryLetters();
+    std::string name = SiblingPath(target, NewTemporaryName(NameOf(target)));
     HANDLE file = CreateFileW(WidePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -88,19 +88,21 @@ int64_t FileTimeSeconds(const FILETIME& time) {
 }
 
 // Removes what interrupted writes of `target` left behind: its temporary
-// files older than ten minutes. A younger one may belong to a write that
-// is still going on.
-void RemoveStaleTemporaries(const std::string& target) {
-  const std::string name = NameOf(target);
+// files (those of `temp`'s base) older than ten minutes. A younger one may
+// belong to a write that is still going on.
+void RemoveStaleTemporaries(const std::string& target, const std::string& temp) {
+  const std::string base = TemporaryBaseOf(NameOf(temp));
+  if (base.empty()) return;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(WidePath(target + kTemporarySuffix + "*").c_str(), &found);
+  HANDLE search =
+      FindFirstFileW(WidePath(SiblingPath(target, base) + kTemporaryMarker + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   FILETIME now_time;
   GetSystemTimeAsFileTime(&now_time);
   const int64_t now = FileTimeSeconds(now_time);
   do {
     std::string entry = Utf8Path(found.cFileName);
-    if (!IsTemporaryOf(entry, name)) continue;
+    if (!IsTemporaryOf(entry, base)) continue;
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     if (now - FileTimeSeconds(found.ftLastWriteTime) > kStaleTemporarySeconds)
       DeleteFileW(WidePath(SiblingPath(target, entry)).c_str());
@@ -110,7 +112,10 @@ void RemoveStaleTemporaries(const std::string& target) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
+// The rules need nothing here: the finished file replaces a link itself,
+// never the file it names, so no write leaves the folder through one, and
+// no FIFO or device has a name in a folder.
+ReplacementFile::ReplacementFile(const std::string& target, const ReplacementRules&) : target_(target) {
   error_ = RefusalOf(target_);
   if (!error_.empty()) return;
   temp_ = CreateTemporary(target_, error_);
@@ -129,7 +134,7 @@ bool ReplacementFile::Commit() {
     return false;
   }
   committed_ = true;
-  RemoveStaleTemporaries(target_);
+  RemoveStaleTemporaries(target_, temp_);
   return true;
 }
 

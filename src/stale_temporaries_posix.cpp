@@ -27,19 +27,11 @@ struct Listing {
   // A clock that is never set back, so that a change of the system's time
   // does not keep a listing for ever.
   Clock::time_point listed;
-  // The names of the stale temporaries, by the name of their target. Names,
+  // The names of the stale temporaries, by their base. Names,
   // not paths: a path spelled relative to the current folder of the first
   // write would name another file after a change of directory.
   std::map<std::string, std::vector<std::string>> stale;
 };
-
-// The target a temporary file name belongs to, or "" for another name.
-std::string TargetOfTemporary(const std::string& entry) {
-  const size_t tail = sizeof kTemporarySuffix - 1 + kTemporaryRandomLength;
-  if (entry.size() <= tail) return std::string();
-  std::string target = entry.substr(0, entry.size() - tail);
-  return IsTemporaryOf(entry, target) ? target : std::string();
-}
 
 // A regular file (not a link or a folder) last written over ten minutes ago.
 bool IsStale(const std::string& path, time_t now) {
@@ -53,9 +45,9 @@ Listing List(const std::string& folder, time_t now) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return listing;
   while (const dirent* entry = readdir(dir)) {
-    std::string target = TargetOfTemporary(entry->d_name);
-    if (target.empty()) continue;
-    if (IsStale(folder + "/" + entry->d_name, now)) listing.stale[target].push_back(entry->d_name);
+    std::string base = TemporaryBaseOf(entry->d_name);
+    if (base.empty()) continue;
+    if (IsStale(folder + "/" + entry->d_name, now)) listing.stale[base].push_back(entry->d_name);
   }
   closedir(dir);
   return listing;
@@ -79,7 +71,7 @@ void ForgetOldListings(std::map<std::string, Listing>& listings) {
 
 }  // namespace
 
-std::vector<std::string> StaleTemporariesOf(const std::string& target) {
+std::vector<std::string> StaleTemporariesOf(const std::string& target, const std::string& base) {
   static std::mutex mutex;
   static std::map<std::string, Listing> listings;
   const time_t now = std::time(nullptr);
@@ -101,7 +93,7 @@ std::vector<std::string> StaleTemporariesOf(const std::string& target) {
     found = listings.insert_or_assign(folder, std::move(listing)).first;
   }
   std::vector<std::string> paths;
-  auto stale = found->second.stale.find(NameOf(target));
+  auto stale = found->second.stale.find(base);
   if (stale == found->second.stale.end()) return paths;
   // Still stale: not removed, nor replaced by a new write of the same name.
   for (const std::string& name : stale->second) {

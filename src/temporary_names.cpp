@@ -17,13 +17,42 @@ size_t LastSeparator(const std::string& path) {
 }
 }  // namespace
 
-bool IsTemporaryOf(const std::string& name, const std::string& target_name) {
-  const std::string prefix = target_name + kTemporarySuffix;
-  if (target_name.empty() || name.size() != prefix.size() + kTemporaryRandomLength) return false;
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
-  for (size_t i = prefix.size(); i < name.size(); ++i)
-    if (!IsLetterOrDigit(name[i])) return false;
-  return true;
+namespace {
+// The characters a temporary name adds to its base.
+constexpr size_t kTemporaryTail = sizeof kTemporaryMarker - 1 + kTemporaryRandomLength + sizeof kTemporaryEnding - 1;
+
+bool EndsWith(const std::string& text, const char* ending) {
+  const std::string end = ending;
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A UTF-8 continuation byte: cutting before one would split a character.
+bool ContinuesACharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
+std::string TemporaryBase(const std::string& target_name, size_t max_name) {
+  if (target_name.size() + kTemporaryTail <= max_name) return target_name;
+  size_t length = max_name > kTemporaryTail ? max_name - kTemporaryTail : 0;
+  while (length > 0 && ContinuesACharacter(target_name[length])) --length;
+  return target_name.substr(0, length);
+}
+
+std::string NewTemporaryName(const std::string& target_name, size_t max_name) {
+  return TemporaryBase(target_name, max_name) + kTemporaryMarker + RandomTemporaryLetters() + kTemporaryEnding;
+}
+
+std::string TemporaryBaseOf(const std::string& name) {
+  if (name.size() <= kTemporaryTail || !EndsWith(name, kTemporaryEnding)) return std::string();
+  const size_t marker = name.size() - kTemporaryTail;
+  if (name.compare(marker, sizeof kTemporaryMarker - 1, kTemporaryMarker) != 0) return std::string();
+  const size_t letters = marker + sizeof kTemporaryMarker - 1;
+  for (size_t i = letters; i < letters + kTemporaryRandomLength; ++i)
+    if (!IsLetterOrDigit(name[i])) return std::string();
+  return name.substr(0, marker);
+}
+
+bool IsTemporaryOf(const std::string& name, const std::string& base) {
+  return !base.empty() && TemporaryBaseOf(name) == base;
 }
 
 std::string RandomTemporaryLetters() {

@@ -188,17 +188,30 @@ void XmlInput::OnText(void* self, const char* text, int length) {
 }
 
 void XmlInput::Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatText(format, args);
+  va_end(args);
+  Problem(CurrentLine(), std::move(text));
+}
+
+void XmlInput::ErrorAt(int line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatText(format, args);
+  va_end(args);
+  Problem(line, std::move(text));
+}
+
+int XmlInput::CurrentLine() const { return parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0; }
+
+void XmlInput::Problem(int line, std::string text) {
   ++problems_;
   if (shown_ >= limit_) {
     ++unshown_;
     return;
   }
   ++shown_;
-  va_list args;
-  va_start(args, format);
-  std::string text = FormatText(format, args);
-  va_end(args);
-  int line = parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0;
   Report(Diagnostic::Severity::kProblem, line, 0, std::move(text));
 }
 

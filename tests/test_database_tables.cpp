@@ -302,13 +302,30 @@ void FillValue(std::vector<R>& value, const std::vector<R>&, int seed) {
   Fill(value[1], Mix(seed, 2));
 }
 
+// A filled record keeps the rules between its fields, as a document must:
+// each count counts its list, each layer fills a map one row high (the
+// lists of a record are filled equally long, so parallel ones agree).
+template <class S>
+void KeepAgreements(S& record) {
+  const auto& by_name = StructInfo<S>::FieldsByName();
+  for (auto rule = StructInfo<S>::agreements; rule->kind != tamarak::Agreement<S>::kEnd; ++rule) {
+    const std::string length = std::to_string(rule->measures[0](record));
+    if (rule->kind == tamarak::Agreement<S>::kCount) by_name.at(rule->names[1])->ParseValueXml(record, length);
+    if (rule->kind == tamarak::Agreement<S>::kTiles) {
+      by_name.at(rule->names[1])->ParseValueXml(record, length);
+      by_name.at(rule->names[2])->ParseValueXml(record, "1");
+    }
+  }
+}
+
 #define TAMARAK_RECORD(T)                \
   void Fill(T& record, int seed) {       \
     const T defaults{};                  \
     int k = 0;
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) FillValue(record.NAME, defaults.NAME, Mix(seed, k++));
-#define TAMARAK_END(T) \
-  (void)k;             \
+#define TAMARAK_END(T)     \
+  KeepAgreements(record); \
+  (void)k;                 \
   }
 #include "fixtures/all_tables.def"
 

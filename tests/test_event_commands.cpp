@@ -189,9 +189,9 @@ TEST(EventCommand, XmlReadingReportsUnexpectedElementsAndGoesOn) {
        "<EventCommand><parameters>-1 7</parameters><string>hi</string><code>30</code></EventCommand>",
        "",
        {Command(30, 0, "hi", {-1, 7})}},
-      {"parameters given twice: the later list replaces the earlier",
+      {"parameters given twice: a problem, the later list read",
        "<EventCommand><code>40</code><parameters>1 2 3</parameters><parameters>9</parameters></EventCommand>",
-       "",
+       "line 1: Field 'parameters' is given twice (first on line 1); keep one\n",
        {Command(40, 0, "", {9})}},
   };
   for (const Case& c : cases) {

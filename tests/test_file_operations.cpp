@@ -173,6 +173,38 @@ TEST_F(FileOperationsTest, UnreadableFileIsReportedWithTheSystemsReason) {
   EXPECT_EQ(result.message, "Couldn't read " + File("Save01.lsd") + ": permission denied.\n");
 }
 
+#ifndef _WIN32
+// Options::guard_writes reaches the writes of both forms: a link out of
+// the output's folder and a FIFO are refused as writes that cannot be
+// done, naming the output. Without it a link is followed wherever it
+// leads, as a library caller may want.
+TEST_F(FileOperationsTest, GuardedWritesStayInTheOutputsFolder) {
+  std::filesystem::create_directory(File("game"));
+  test::WriteFile(File("theirs"), "theirs");
+  for (const char* name : {"game/Save01.lsd", "game/Save01.xml"}) std::filesystem::create_symlink(File("theirs"), File(name));
+  ASSERT_EQ(mkfifo(File("game/Save02.xml").c_str(), 0644), 0);
+  const std::string link = ": it is a link to " + File("theirs") + ", outside the folder " + File("game") +
+                           ", so it was not followed; delete the link to write a file in its place.\n";
+  const Save save;
+  options_.guard_writes = true;
+  Result binary = tamarak::SaveBinary(File("game/Save01.lsd"), save, options_);
+  EXPECT_EQ(binary.status, Status::kCannotWrite);
+  EXPECT_EQ(binary.message, "Couldn't write " + File("game/Save01.lsd") + link);
+  Result document = tamarak::SaveDocument(File("game/Save01.xml"), save, options_);
+  EXPECT_EQ(document.status, Status::kCannotWrite);
+  EXPECT_EQ(document.message, "Couldn't write " + File("game/Save01.xml") + link);
+  Result fifo = tamarak::SaveDocument(File("game/Save02.xml"), save, options_);
+  EXPECT_EQ(fifo.status, Status::kCannotWrite);
+  EXPECT_EQ(fifo.message, "Couldn't write " + File("game/Save02.xml") + ": it is a FIFO (a named pipe), not a file.\n");
+  EXPECT_EQ(test::ReadFile(File("theirs")), "theirs");
+
+  options_.guard_writes = false;
+  EXPECT_TRUE(tamarak::SaveBinary(File("game/Save01.lsd"), save, options_));
+  EXPECT_TRUE(std::filesystem::is_symlink(File("game/Save01.lsd")));
+  EXPECT_NE(test::ReadFile(File("theirs")), "theirs");
+}
+#endif
+
 // A code page that cannot be converted would put raw bytes into the
 // document or UTF-8 into the save: refused, and no file is touched.
 TEST_F(FileOperationsTest, UnsupportedCodePageIsRefusedBeforeAnythingIsWritten) {

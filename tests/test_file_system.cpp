@@ -53,6 +53,13 @@ std::string MakeDanglingLink(const std::string& path) {
   return symlink((path + "-gone").c_str(), path.c_str()) == 0 ? "" : "symlink failed";
 }
 
+// A link to a link back to it: the system finds no file, as for a
+// dangling link, but for another reason.
+std::string MakeLinkLoop(const std::string& path) {
+  const std::string other = path + "-other";
+  return symlink(other.c_str(), path.c_str()) == 0 && symlink(path.c_str(), other.c_str()) == 0 ? "" : "symlink failed";
+}
+
 std::string MakeDevice(const std::string& path) {
   return symlink("/dev/null", path.c_str()) == 0 ? "" : "symlink failed";
 }
@@ -71,6 +78,7 @@ const InputCase kInputCases[] = {
     {"just over the limit", [](const std::string& p) { return MakeSparse(p, (uint64_t(256) << 20) + 1); }, kBinary,
      Status::kTooLarge, "it is more than 256 MiB, larger than any real file of its kind (the limit is 256 MiB)"},
     {"dangling link", MakeDanglingLink, kBinary, Status::kMissing, "it is a link to a file that does not exist"},
+    {"link loop", MakeLinkLoop, kBinary, Status::kUnreadable, "it leads through a loop of links that never reaches a file"},
 #endif
 };
 

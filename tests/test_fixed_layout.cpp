@@ -225,7 +225,16 @@ TEST(FixedLayout, XmlDiagnosticsAndRepeatedOrMissingElements) {
       {"extra child of Parameters",
        "<FixedRecord><parameters><Parameters><maxhp>5 6</maxhp><luck>7</luck><maxsp>1 2</maxsp></Parameters>"
        "</parameters></FixedRecord>",
-       "line 1: Unrecognized field 'luck'\n",
+       // The lists left out are shorter than maxhp: each is a problem.
+       "line 1: Unrecognized field 'luck'\n"
+       "line 1: attack (not in the document) holds 0 entries, but maxhp on line 1 holds 2; the lists go side by "
+       "side, so 2 entries in attack would agree\n"
+       "line 1: defense (not in the document) holds 0 entries, but maxhp on line 1 holds 2; the lists go side by "
+       "side, so 2 entries in defense would agree\n"
+       "line 1: spirit (not in the document) holds 0 entries, but maxhp on line 1 holds 2; the lists go side by "
+       "side, so 2 entries in spirit would agree\n"
+       "line 1: agility (not in the document) holds 0 entries, but maxhp on line 1 holds 2; the lists go side by "
+       "side, so 2 entries in agility would agree\n",
        [](FixedRecord& r) {
          r.parameters.maxhp = {5, 6};
          r.parameters.maxsp = {1, 2};
@@ -238,7 +247,8 @@ TEST(FixedLayout, XmlDiagnosticsAndRepeatedOrMissingElements) {
        "<FixedRecord><area><Rect><l>1</l></Rect><Rect><t>2</t></Rect></area>"
        "<equipment><Equipment><weapon_id>3</weapon_id></Equipment><Equipment><helmet_id>4</helmet_id></Equipment>"
        "</equipment></FixedRecord>",
-       "",
+       "line 1: A second Rect element where one belongs (the first is on line 1); keep one\n"
+       "line 1: A second Equipment element where one belongs (the first is on line 1); keep one\n",
        [](FixedRecord& r) {
          r.area.l = 1;
          r.area.t = 2;

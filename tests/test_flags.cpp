@@ -241,7 +241,8 @@ TEST(Flags, XmlDiagnostics) {
       {"set element twice",
        "<EventPageCondition_Flags><switch_a>T</switch_a></EventPageCondition_Flags>"
        "<EventPageCondition_Flags><timer>T</timer></EventPageCondition_Flags>",
-       "", a_and_timer},
+       "line 1: A second EventPageCondition_Flags element where one belongs (the first is on line 1); keep one\n",
+       a_and_timer},
       {"set element missing", "", "", {}},
       {"text instead of the set element", "T", "", {}},
   };

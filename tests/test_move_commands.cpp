@@ -186,7 +186,9 @@ TEST(MoveCommand, XmlReadingReportsUnexpectedElementsAndGoesOn) {
        "<command_id>35</command_id><parameter_b>2</parameter_b><parameter_a>1</parameter_a></MoveCommand>",
        "", {Move(35, "x", 1, 2, 3)}},
       {"number that does not parse", "<MoveCommand><command_id>2</command_id><command_id>z</command_id></MoveCommand>",
-       "line 1: Unreadable value 'z' in field 'command_id'\n", {Move(2)}},
+       "line 1: Field 'command_id' is given twice (first on line 1); keep one\n"
+       "line 1: Unreadable value 'z' in field 'command_id'\n",
+       {Move(2)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -202,8 +202,9 @@ TEST(RecordXml, EditedDocumentsAreReadWithDiagnostics) {
        "<SaveTarget id=\"0005\"><switch_id>4</switch_id><switch_on>T</switch_on><map_y>3</map_y>"
        "<map_x>2</map_x><map_id>1</map_id></SaveTarget>",
        "", Target(5, 1, 2, 3, true, 4)},
-      {"value field twice: the later value wins",
-       "<SaveTarget id=\"0001\"><map_id>1</map_id><map_id>2</map_id></SaveTarget>", "",
+      {"value field twice: a problem, the later value read",
+       "<SaveTarget id=\"0001\"><map_id>1</map_id><map_id>2</map_id></SaveTarget>",
+       "line 1: Field 'map_id' is given twice in SaveTarget (first on line 1); keep one\n",
        Target(1, 2, -1, -1, false, -1)},
       {"element nested in a value field: the value is not parsed",
        "<SaveTarget id=\"0001\"><map_id>5<map_x>8</map_x></map_id></SaveTarget>", "",

@@ -253,8 +253,9 @@ void ExpectXmlReadsBack(const std::string& xml, const S& record) {
 // ---------------------------------------------------------------------------
 // A save such as a game in progress leaves behind: text with accents and
 // markup characters, lists with ids out of order, move routes and event
-// command lists, counts that disagree with their arrays, and doubles that
-// six digits do not hold. Every text is representable in code page 1252.
+// command lists, counts equal to their arrays (as real saves keep them; a
+// document whose counts disagree is refused) beside byte sizes that are
+// not counts, and doubles that six digits do not hold. Every text is representable in code page 1252.
 #include "tamarak/table_records.h"
 
 namespace test {
@@ -274,7 +275,7 @@ inline tamarak::Save SampleSave() {
   save.system.switches = {true, false, true, true};
   save.system.switches_size = 4;
   save.system.variables = {7, 0xFFFFFFFFu, 1200};
-  save.system.variables_size = 5;
+  save.system.variables_size = 3;
   save.system.current_music.name = "Theme";
   save.system.current_music.volume = 80;
   save.system.cursor_se.name = "Cursor1";

@@ -9,7 +9,10 @@
 //   TreeMap   RPG_RT.lmt    document root "LMT"
 // Each returns a Result (result.h); on failure the output record or text is
 // left in an unspecified but valid state. Files are replaced atomically: on
-// any failure the old file stays as it was.
+// any failure the old file stays as it was. A link in the output's place is
+// followed; Options::guard_writes (result.h) confines that to the output's
+// own folder and refuses outputs that are no regular file, as the
+// programs do.
 #pragma once
 
 #include <string>

@@ -7,6 +7,12 @@
 // with one row per field, in ascending chunk id order:
 //   TAMARAK_FIELD(chunk id, field name, kind, default)
 //   TAMARAK_SIZE(chunk id, name of the field it counts)   (computed size)
+// and, after the fields, the rules a document of the record must keep
+// (checked when a document is read; they declare no member):
+//   TAMARAK_COUNT(count field, list)    the count equals the list's length,
+//                                       unless it holds its default
+//   TAMARAK_PARALLEL(list, other list)  the two lists are equally long
+//   TAMARAK_TILES(list, width, height)  the list holds width x height entries
 // The kind is plain `bool` or `double`, a record type, a kind of
 // record_kinds.h, or one of the kind names below; the default is any C++ expression that initialises a member
 // of the kind (wrap it in parentheses when it contains a comma).

@@ -106,6 +106,13 @@ struct Options {
   // Saving a binary save: store the current time as its timestamp (the
   // caller's record is not changed).
   bool stamp = false;
+  // Writing a file: the programs' rules for a folder that may hold anything
+  // an archive brought. A link is followed only where the file it names is
+  // in the output's own folder (a link that leads elsewhere is refused,
+  // naming both); an output that is no regular file (a FIFO, a device) is
+  // refused without being opened; the file replaced keeps its owner. Off,
+  // a link is followed wherever it leads and a device is written to.
+  bool guard_writes = false;
 };
 
 }  // namespace tamarak

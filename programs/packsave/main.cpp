@@ -52,6 +52,7 @@ Result SaveBinary(const Slot& slot, tamarak::Save& save) {
   tamarak::Options options;
   options.encoding = slot.encoding;
   options.trace = true;
+  options.guard_writes = true;
   // The record is ours: stamping it costs nothing, where Options::stamp
   // would write a stamped copy of the whole save.
   save.title.timestamp = tamarak::SaveTimestamp();

@@ -18,8 +18,10 @@ std::string Left(const Slot& slot) { return slot.output + " was left as it was.\
 
 // The documents that were read but must not be packed; the library's one
 // line about them ("Save01.xml has 1 problem.") is the line of what to fix.
+// A document of another kind is one too: only its root element was read.
 bool IsRefusedDocument(Status status) {
-  return status == Status::kProblems || status == Status::kNotWellFormed || status == Status::kNoRecord;
+  return status == Status::kProblems || status == Status::kNotWellFormed || status == Status::kNoRecord ||
+         status == Status::kWrongKind;
 }
 
 Result NotACodePage(const Slot& slot, const std::string& recorded) {

@@ -206,6 +206,7 @@ Result ConvertPlanned(const Invocation& invocation, const Job& job, tamarak::Dia
   tamarak::Options options;
   options.diagnostics = &sink;
   options.stamp = invocation.stamp;
+  options.guard_writes = true;
   options.encoding = Encoding(invocation, job, sink);
   return NamingTheFile(RunForKind(job, options, invocation.encoding_given), job.input);
 }

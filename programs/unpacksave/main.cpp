@@ -20,6 +20,7 @@ const char kUsage[] =
 tamarak::Options WithCodePage(const Slot& slot) {
   tamarak::Options options;
   options.encoding = slot.encoding;
+  options.guard_writes = true;
   return options;
 }
 

@@ -16,6 +16,15 @@
 #ifndef TAMARAK_SIZE
 #define TAMARAK_SIZE(ID, NAME)
 #endif
+#ifndef TAMARAK_COUNT
+#define TAMARAK_COUNT(COUNT, LIST)
+#endif
+#ifndef TAMARAK_PARALLEL
+#define TAMARAK_PARALLEL(LIST, OTHER)
+#endif
+#ifndef TAMARAK_TILES
+#define TAMARAK_TILES(LIST, WIDTH, HEIGHT)
+#endif
 #ifndef TAMARAK_END
 #define TAMARAK_END(T)
 #endif

@@ -19,6 +19,7 @@
 #include "tamarak/held_bytes.h"
 #include "tamarak/reader_lcf.h"
 #include "tamarak/layout_recorder.h"
+#include "tamarak/record_agreements.h"
 #include "tamarak/writer_lcf.h"
 #include "tamarak/xml_reader.h"
 #include "tamarak/xml_writer.h"
@@ -67,6 +68,9 @@ class FieldInfo {
   virtual bool HoldsRecords() const = 0;
   // What the member holds beyond its own size (held_bytes.h).
   virtual size_t MemberHeldBytes(const S&) const { return 0; }
+  // The first rule between fields (record_agreements.h) that the records
+  // the field holds break; empty when they keep them or it holds none.
+  virtual std::string DisagreementInside(const S&) const { return ""; }
 
   const int32_t id;
   const char* const name;
@@ -112,6 +116,9 @@ bool StoredBytesGive(const T& value, const T& defaults, std::string_view stored,
   return SameValue(read, value);
 }
 
+template <class T>
+std::string RecordsDisagreement(const T& value);
+
 template <class S, class T>
 class TypedFieldInfo final : public FieldInfo<S> {
  public:
@@ -149,6 +156,7 @@ class TypedFieldInfo final : public FieldInfo<S> {
     return SameValue(record.*member, defaults.*member);
   }
   bool HoldsRecords() const override { return HoldsRecordsCodec<ValueCodec<T>>::value; }
+  std::string DisagreementInside(const S& record) const override { return RecordsDisagreement(record.*member); }
 
   T S::*const member;
 };
@@ -323,6 +331,12 @@ struct StructInfo {
 
  public:
 
+  // The rules between fields that a document of the record must keep
+  // (record_agreements.h), ended by kEnd.
+  static const Agreement<S>* const agreements;
+  // The first rule that the record or a record it holds breaks, with the
+  // name of the record type; empty when they keep them all.
+  static std::string Disagreement(const S& record);
   static void WriteRecordXml(const S& record, XmlOutput& out);
   static void WriteRecordListXml(const std::vector<S>& list, XmlOutput& out);
   static void BeginRecordXml(S& record, XmlInput& in);
@@ -510,6 +524,33 @@ int32_t StructInfo<S>::RecordListSize(const std::vector<S>& list, LcfOutputStrea
   }
   stream.EndSizing(slot, size);
   return size;
+}
+
+template <class S>
+std::string StructInfo<S>::Disagreement(const S& record) {
+  std::string why = FirstDisagreement(record, Defaults(), agreements);
+  if (!why.empty()) return std::string(name) + ": " + why;
+  for (auto field = fields; *field; ++field) {
+    why = (*field)->DisagreementInside(record);
+    if (!why.empty()) return why;
+  }
+  return "";
+}
+
+// A nested record or a list of records: the first rule they break.
+template <class T>
+std::string RecordsDisagreement(const T& value) {
+  if constexpr (IsRecordListCodec<ValueCodec<T>>::value) {
+    for (const auto& element : value) {
+      std::string why = StructInfo<typename T::value_type>::Disagreement(element);
+      if (!why.empty()) return why;
+    }
+    return "";
+  } else if constexpr (HoldsRecordsCodec<ValueCodec<T>>::value) {
+    return StructInfo<T>::Disagreement(value);
+  } else {
+    return "";
+  }
 }
 
 }  // namespace tamarak

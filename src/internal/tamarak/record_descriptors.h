@@ -16,6 +16,40 @@
 #define TAMARAK_END(T) }
 #include TAMARAK_TABLE
 
+// The rules of each record type, in the order of their rows. A table that
+// does not undefine the rule rows itself leaves its defaults behind.
+#undef TAMARAK_COUNT
+#undef TAMARAK_PARALLEL
+#undef TAMARAK_TILES
+#define TAMARAK_AGREEMENT_MEASURE(NAME) &AgreementMeasure<Record, decltype(Record::NAME), &Record::NAME>
+#define TAMARAK_RECORD(T) \
+  namespace fields_##T {  \
+  const Agreement<T> kAgreements[] = {
+#define TAMARAK_COUNT(COUNT, LIST)                  \
+  {Agreement<Record>::kCount,                       \
+   {#LIST, #COUNT, nullptr},                        \
+   {TAMARAK_AGREEMENT_MEASURE(LIST), TAMARAK_AGREEMENT_MEASURE(COUNT), nullptr}},
+#define TAMARAK_PARALLEL(LIST, OTHER)               \
+  {Agreement<Record>::kParallel,                    \
+   {#LIST, #OTHER, nullptr},                        \
+   {TAMARAK_AGREEMENT_MEASURE(LIST), TAMARAK_AGREEMENT_MEASURE(OTHER), nullptr}},
+#define TAMARAK_TILES(LIST, WIDTH, HEIGHT)          \
+  {Agreement<Record>::kTiles,                       \
+   {#LIST, #WIDTH, #HEIGHT},                        \
+   {TAMARAK_AGREEMENT_MEASURE(LIST), TAMARAK_AGREEMENT_MEASURE(WIDTH), TAMARAK_AGREEMENT_MEASURE(HEIGHT)}},
+#define TAMARAK_END(T)                                     \
+  {Agreement<T>::kEnd, {}, {}}                             \
+  }                                                        \
+  ;                                                        \
+  }                                                        \
+  template <>                                              \
+  const Agreement<T>* const StructInfo<T>::agreements = fields_##T::kAgreements;
+#include TAMARAK_TABLE
+#undef TAMARAK_AGREEMENT_MEASURE
+#undef TAMARAK_COUNT
+#undef TAMARAK_PARALLEL
+#undef TAMARAK_TILES
+
 // The table of each record type, in row order, and its StructInfo.
 #define TAMARAK_RECORD(T) \
   namespace fields_##T {  \
@@ -33,4 +67,5 @@
   const FieldInfo<T>* const* const StructInfo<T>::fields = fields_##T::kTable; \
   template struct StructInfo<T>;
 #include TAMARAK_TABLE
+
 #undef TAMARAK_TABLE

@@ -7,6 +7,22 @@
 
 namespace tamarak {
 
+// What a replacement may do beyond its default.
+struct ReplacementRules {
+  // Options::guard_writes: a link is followed only to a file in the
+  // target's own folder (the folder resolved first, so that one reached
+  // through a link is still itself), a target that is no regular file is
+  // refused, and the file replaced keeps its owner where this process may
+  // give it one.
+  bool guarded = false;
+  // A link in the target's place is replaced itself, and the file it names
+  // is left alone: for a file that is the program's own (a backup copy).
+  bool replace_links = false;
+  // The file whose mode (and, guarded, owner) the new file gets, in place
+  // of the one it replaces; empty for that one.
+  std::string like;
+};
+
 class ReplacementFile {
  public:
   // Creates an empty temporary file in the target's folder. Ok() is false,
@@ -16,8 +32,8 @@ class ReplacementFile {
   // of the one it replaces. On POSIX systems a target that is no regular
   // file (a device such as /dev/null) is written directly, and a link is
   // followed, also when the file it names does not exist yet; on Windows a
-  // link is replaced like a file.
-  explicit ReplacementFile(const std::string& target);
+  // link is replaced like a file. `rules` may refuse more (see there).
+  explicit ReplacementFile(const std::string& target, const ReplacementRules& rules = ReplacementRules());
   // Removes the temporary file unless Commit() succeeded.
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
@@ -36,12 +52,24 @@ class ReplacementFile {
   // directory", "the disk is full"); empty while nothing failed.
   const std::string& Error() const { return error_; }
 
+  // What the finished file gets at Commit() on POSIX systems: while it is
+  // written it stays readable and writable by this process, whatever the
+  // mode to be kept.
+  struct Kept {
+    bool mode = false;
+    unsigned mode_bits = 0;
+    bool owner = false;
+    long long owner_id = -1;
+    long long group_id = -1;
+  };
+
  private:
   std::string target_;
   std::string temp_;
   std::string error_;
   bool committed_ = false;
   bool direct_ = false;
+  Kept kept_;
 };
 
 }  // namespace tamarak

@@ -2,8 +2,10 @@
 // name (a flag set, a Rect, Parameters, Equipment).
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "tamarak/xml_reader.h"
@@ -21,12 +23,21 @@ class SingleElementXmlHandler : public XmlHandler {
 
   void StartElement(XmlInput& reader, const char* name, const char**) override {
     if (std::strcmp(name, expected_) != 0) reader.Error("Expecting %s but got %s", expected_, name);
+    if (std::strcmp(name, expected_) != 0) {
+      // Reported above; a foreign element is no second one.
+    } else if (first_line_ > 0) {
+      // A second would be read into the same value, the last one winning.
+      reader.Error("A second %s element where one belongs (the first is on line %d); keep one", name, first_line_);
+    } else {
+      first_line_ = std::max(reader.CurrentLine(), 1);
+    }
     reader.InstallHandler(make_inner_());
   }
 
  private:
   const char* expected_;
   std::function<XmlHandler*()> make_inner_;
+  int first_line_ = 0;
 };
 
 // The member that the current child element of a hand-written record
@@ -92,7 +103,8 @@ void WriteXmlMembers(const XmlMember<Record> (&table)[N], const Record& record, 
 
 // Serves the children of a hand-written record's element: each child names
 // a member, found by `lookup` (no member: an empty target), whose text is
-// parsed when the child ends.
+// parsed when the child ends. Each member is given once; a kind with rules
+// between its members checks them in Finished, when the element ends.
 template <class Record>
 class MemberFieldsXmlHandler : public XmlHandler {
  public:
@@ -100,20 +112,48 @@ class MemberFieldsXmlHandler : public XmlHandler {
   MemberFieldsXmlHandler(Record& record, Lookup lookup) : record_(record), lookup_(lookup) {}
 
   void StartElement(XmlInput& reader, const char* name, const char**) override {
+    in_child_ = true;
     target_ = lookup_(record_, name);
-    if (!target_.member) reader.Error("Unrecognized field '%s'", name);
     target_name_ = name;
+    if (!target_.member) {
+      reader.Error("Unrecognized field '%s'", name);
+      return;
+    }
+    if (int first = LineOf(target_.member)) {
+      // The last of two would silently win over the first.
+      reader.Error("Field '%s' is given twice (first on line %d); keep one", name, first);
+    } else {
+      lines_.push_back({target_.member, std::max(reader.CurrentLine(), 1)});
+    }
   }
   void CharacterData(XmlInput& reader, const std::string& text) override {
+    if (!in_child_) return Finished(reader, record_);
     if (target_.member && !target_.parse(text, target_.member)) reader.WarnUnreadable(text, target_name_.c_str());
   }
-  void EndElement(XmlInput&, const char*) override { target_ = XmlTarget{}; }
+  void EndElement(XmlInput&, const char*) override {
+    target_ = XmlTarget{};
+    in_child_ = false;
+  }
+
+ protected:
+  // The record's element has ended: every member is known.
+  virtual void Finished(XmlInput&, const Record&) {}
+  // The line of the element of `member`; 0 when the document leaves it out.
+  int LineOf(const void* member) const {
+    for (const auto& seen : lines_)
+      if (seen.first == member) return seen.second;
+    return 0;
+  }
 
  private:
   Record& record_;
   Lookup lookup_;
   XmlTarget target_;
   std::string target_name_;
+  bool in_child_ = false;
+  // The members met so far, with the lines of their elements; a record has
+  // a handful.
+  std::vector<std::pair<const void*, int>> lines_;
 };
 
 // Serves a list of hand-written records (event or move commands): each

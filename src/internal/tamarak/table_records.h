@@ -20,6 +20,8 @@ namespace tamarak {
   const char* const StructInfo<T>::name;                \
   template <>                                           \
   const FieldInfo<T>* const* const StructInfo<T>::fields; \
+  template <>                                           \
+  const Agreement<T>* const StructInfo<T>::agreements;  \
   extern template struct StructInfo<T>;
 
 #define TAMARAK_END(T) TAMARAK_DECLARE_STRUCT_INFO(T)

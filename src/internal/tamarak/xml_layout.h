@@ -257,7 +257,8 @@ class LayoutAdditions {
   }
 
   // The chunks chunk_order names, in its order; the fields it names that
-  // are no longer stored (set to their default) are left out.
+  // are no longer stored (set to their default) and the kept chunks it
+  // names that no chunk element holds any more are left out.
   bool AddInOrder(XmlInput& reader, RecordLayout& layout, std::bitset<TableIndex::kMaxRows>& stored) {
     std::map<int32_t, std::deque<std::string>> kept_by_id;
     for (const auto& chunk : kept_) kept_by_id[chunk.first].push_back(chunk.second);
@@ -266,10 +267,8 @@ class LayoutAdditions {
       int32_t id = 0;
       if (xml_layout::ReadChunkId(word, id)) {
         auto& queue = kept_by_id[id];
-        if (queue.empty()) {
-          Bad(reader, StructInfo<S>::name, xml_layout::kChunkOrder, word, "no chunk element of that id is left for it");
-          return false;
-        }
+        // The person deleted the chunk: it is just gone.
+        if (queue.empty()) continue;
         layout.AddBytes(id, StoredChunk::kKept, queue.front());
         queue.pop_front();
         continue;

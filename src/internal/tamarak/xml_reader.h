@@ -79,6 +79,11 @@ class XmlInput {
   // A problem at the current line of the document: counted, and reported
   // unless the limit was reached.
   void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The same at line `line`, for a problem found after reading on: one
+  // between two fields is reported once both are known.
+  void ErrorAt(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // The line the parser is at: that of the start tag being served.
+  int CurrentLine() const;
   // The problem of a value text that could not be read into `field`.
   void WarnUnreadable(const std::string& text, const char* field);
 
@@ -110,6 +115,7 @@ class XmlInput {
   size_t Fill(void* buffer, size_t size);
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
+  void Problem(int line, std::string text);
   void Refuse(const std::string& why);
   bool TagTooLong(size_t fed);
 

@@ -2,8 +2,10 @@
 // type, each field an element named after the field.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tamarak/reader_struct.h"
 #include "tamarak/xml_layout.h"
@@ -12,7 +14,8 @@ namespace tamarak {
 
 // Serves a record's type element: its children are the record's fields,
 // and the layout additions (xml_layout.h) give it the layout it was stored
-// with.
+// with. Each field is given once; when the element ends, the rules between
+// its fields (record_agreements.h) are checked.
 template <class S>
 class RecordFieldsXmlHandler : public XmlHandler {
  public:
@@ -37,13 +40,21 @@ class RecordFieldsXmlHandler : public XmlHandler {
       return;
     }
     field_ = found->second;
+    const int row = RowOf(field_);
+    if (!NoteLine(reader, row)) {
+      // The last of two would silently win over the first.
+      reader.Error("Field '%s' is given twice in %s (first on line %d); keep one", name, StructInfo<S>::name,
+                   lines_[static_cast<size_t>(row)]);
+    }
     if (const char* stored = xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes))
-      Additions().FieldBytes(reader, RowOf(field_), stored);
+      Additions().FieldBytes(reader, row, stored);
     field_->BeginValueXml(record_, reader);
   }
   void CharacterData(XmlInput& reader, const std::string& text) override {
     if (!in_child_) {
       // The record's own element ends: every value is known.
+      CheckAgreements(reader, record_, StructInfo<S>::Defaults(), StructInfo<S>::agreements,
+                      [this](const char* field) { return LineOf(field); });
       if (additions_) record_.layout.reset(additions_->Build(reader, record_));
     } else if (chunk_) {
       Additions().ChunkBytes(reader, text);
@@ -62,10 +73,21 @@ class RecordFieldsXmlHandler : public XmlHandler {
     if (!additions_) additions_ = std::make_unique<LayoutAdditions<S>>();
     return *additions_;
   }
-  static int RowOf(const FieldInfo<S>* field) {
-    int row = 0;
-    while (StructInfo<S>::fields[row] != field) ++row;
-    return row;
+  static int RowOf(const FieldInfo<S>* field) { return StructInfo<S>::Index().Row(field->id); }
+  // Notes the line of field `row`'s element; false when it was given before.
+  bool NoteLine(XmlInput& reader, int row) {
+    if (lines_.empty()) lines_.assign(StructInfo<S>::Index().counted.size(), 0);
+    int& line = lines_[static_cast<size_t>(row)];
+    if (line > 0) return false;
+    line = std::max(reader.CurrentLine(), 1);
+    return true;
+  }
+  // The line of the field's element; 0 when the document leaves it out.
+  int LineOf(const char* field) const {
+    if (lines_.empty()) return 0;
+    const auto& by_name = StructInfo<S>::FieldsByName();
+    auto found = by_name.find(field);
+    return found == by_name.end() ? 0 : lines_[static_cast<size_t>(RowOf(found->second))];
   }
 
   S& record_;
@@ -73,6 +95,7 @@ class RecordFieldsXmlHandler : public XmlHandler {
   bool in_child_ = false;
   bool chunk_ = false;
   std::unique_ptr<LayoutAdditions<S>> additions_;
+  std::vector<int> lines_;  // by row; 0 for a field not met yet
 };
 
 // Serves a field element that holds one record of type S. `found`, when
@@ -86,6 +109,15 @@ class RecordXmlHandler : public XmlHandler {
     if (found_) *found_ = true;
     if (std::strcmp(name, StructInfo<S>::name) != 0)
       reader.Error("Expecting %s but got %s", StructInfo<S>::name, name);
+    if (std::strcmp(name, StructInfo<S>::name) != 0) {
+      // Reported above; a foreign element is no second one.
+    } else if (first_line_ > 0) {
+      // A second would be read into the same record, the last value of
+      // each field winning.
+      reader.Error("A second %s element where one belongs (the first is on line %d); keep one", name, first_line_);
+    } else {
+      first_line_ = std::max(reader.CurrentLine(), 1);
+    }
     StructInfo<S>::FieldsByName();
     reader.InstallHandler(new RecordFieldsXmlHandler<S>(record_, reader, attributes));
   }
@@ -93,6 +125,7 @@ class RecordXmlHandler : public XmlHandler {
  private:
   S& record_;
   bool* found_;
+  int first_line_ = 0;
 };
 
 // Serves a field element that holds a list of records of type S.
