@@ -90,4 +90,29 @@ TEST_F(DocumentBackupTest, AnEditThatCannotBeKeptIsNotReplaced) {
   }
 }
 
+#ifndef _WIN32
+// A document that is a link out of the folder is not written, and its
+// target's contents are not brought into the folder as a copy either.
+TEST_F(DocumentBackupTest, ALinkOutOfTheFolderIsNotCopied) {
+  test::ScratchDir elsewhere(false);
+  for (const Unpacker& unpacker : kUnpackers) {
+    SCOPED_TRACE(unpacker.program);
+    const std::string document = unpacker.document;
+    PutPair(document, false, 0);
+    fs::remove(game_.File(document));
+    test::WriteFile(elsewhere.File("somefile"), "the user's own file");
+    const auto later = fs::last_write_time(game_.File("Save01.lsd")) + std::chrono::hours(1);
+    fs::last_write_time(elsewhere.File("somefile"), later);
+    fs::create_symlink(elsewhere.File("somefile"), game_.File(document));
+    Outcome run = Execute(unpacker.program, unpacker.args, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("outside the current folder"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("was kept as"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(document + ".bak"));
+    EXPECT_EQ(test::ReadFile(elsewhere.File("somefile")), "the user's own file");
+    fs::remove(game_.File(document));
+  }
+}
+#endif
+
 }  // namespace

@@ -40,6 +40,15 @@ bool SaysTheSame(const std::string& document, const std::function<bool(std::stri
   return old_text == new_text;  // a read cut short comes out shorter
 }
 
+// A document the programs' writes may not replace (a link out of its
+// folder) is left to the write, which says why; a copy would only bring
+// the contents of a file elsewhere into the folder.
+bool MayBeReplaced(const std::string& document) {
+  tamarak::ReplacementRules rules;
+  rules.guarded = true;
+  return tamarak::ReplacementFile(document, rules).Ok();
+}
+
 }  // namespace
 
 bool NamesDocument(const std::string& name) {
@@ -52,7 +61,7 @@ bool NamesDocument(const std::string& name) {
 DocumentBackup KeepEditedDocument(const std::string& binary, const std::string& document,
                                   const std::function<bool(std::string&)>& write) {
   DocumentBackup kept;
-  if (!IsNewer(document, binary) || SaysTheSame(document, write)) return kept;
+  if (!IsNewer(document, binary) || !MayBeReplaced(document) || SaysTheSame(document, write)) return kept;
   const std::string left = document + " was left as it was, since it is newer than " + binary +
                            " and holds other contents.\n";
   BackupCopy copy(document);
