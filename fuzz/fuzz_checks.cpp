@@ -95,7 +95,8 @@ std::string BinaryRoundTrip(const std::string& input, const char* encoding) {
   if (!tamarak::WriteBinary(second, again, options) || again != binary) return "written bytes load to a different record";
 
   std::string xml;
-  tamarak::WriteDocument(first, xml, options);
+  // A file whose document would pass a bound of reading is not unpacked.
+  if (!tamarak::WriteDocument(first, xml, options)) return "";
   Root from_xml;
   Result read_xml = tamarak::ReadDocument(xml, from_xml, options);
   if (!read_xml) return Named("the written document does not read back", read_xml);

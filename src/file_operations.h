@@ -147,6 +147,11 @@ Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const 
   } else if (!well_formed && in.ErrorLine() == 0) {
     result.status = Status::kUnreadable;
     result.message = file_operations::Message("Couldn't read %s to its end.\n", file);
+  } else if (!well_formed && in.NotUtf8()) {
+    result.status = Status::kNotWellFormed;
+    result.line = in.ErrorLine();
+    result.message = file_operations::Message(
+        "%s is not UTF-8 text at line %d; documents are UTF-8: save it as UTF-8 in your editor.\n", file, result.line);
   } else if (!well_formed) {
     result.status = Status::kNotWellFormed;
     result.line = in.ErrorLine();

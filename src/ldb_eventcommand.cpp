@@ -6,6 +6,12 @@
 
 namespace tamarak {
 
+namespace {
+// Why a command of code 0 is refused both ways: the game engine takes its
+// first byte, 0, for the end of the list.
+const char kCodeZero[] = "has code 0, which would end its list";
+}  // namespace
+
 bool operator==(const EventCommand& a, const EventCommand& b) {
   return a.code == b.code && a.indent == b.indent && a.string == b.string && a.parameters == b.parameters;
 }
@@ -20,21 +26,27 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
     stream.PushBack(first);
     stream.TakeListElements(value.size(), 1, sizeof(EventCommand), "EventCommand");
     EventCommand command;
+    const int32_t start = stream.Tell();
     command.code = stream.ReadInt();
-    if (command.code != 0) {
-      command.indent = stream.ReadInt();
-      int32_t text_length = stream.ReadInt();
-      if (text_length < 0) throw LcfError("negative text length in an event command");
-      stream.ReadString(static_cast<uint32_t>(text_length), command.string);
-      int32_t count = stream.ReadInt();
-      // A negative count reads as no parameters, which is written as 0.
-      if (count < 0) stream.MarkNoncanonical();
-      if (count > 0) {
-        // Each parameter takes at least one byte.
-        if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("parameter count larger than the file");
-        command.parameters.reserve(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i) command.parameters.push_back(stream.ReadInt());
-      }
+    // Only the end of the list begins with a 0 byte; a code 0 in a longer
+    // form reads as a command, but no document could give it back (see
+    // WriteValue), so the file is refused where it stands.
+    if (command.code == 0) {
+      stream.Seek(start - stream.Tell());
+      throw LcfError(std::string("an event command ") + kCodeZero + " (its code is stored in more than one byte)");
+    }
+    command.indent = stream.ReadInt();
+    int32_t text_length = stream.ReadInt();
+    if (text_length < 0) throw LcfError("negative text length in an event command");
+    stream.ReadString(static_cast<uint32_t>(text_length), command.string);
+    int32_t count = stream.ReadInt();
+    // A negative count reads as no parameters, which is written as 0.
+    if (count < 0) stream.MarkNoncanonical();
+    if (count > 0) {
+      // Each parameter takes at least one byte.
+      if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("parameter count larger than the file");
+      command.parameters.reserve(static_cast<size_t>(count));
+      for (int32_t i = 0; i < count; ++i) command.parameters.push_back(stream.ReadInt());
     }
     if (stream.Tell() > end) throw LcfError("stream.Tell() == endpos");
     value.push_back(std::move(command));
@@ -62,8 +74,8 @@ void ValueCodec<std::vector<EventCommand>>::WriteValue(const std::vector<EventCo
                                                        LcfOutputStream& stream) {
   for (size_t i = 0; i < value.size(); ++i)
     if (value[i].code == 0)
-      throw LcfError("event command " + std::to_string(i + 1) + " of " + std::to_string(value.size()) +
-                     " has code 0, which would end its list; give it a real code or remove it");
+      throw LcfError("event command " + std::to_string(i + 1) + " of " + std::to_string(value.size()) + " " +
+                     kCodeZero + "; give it a real code or remove it");
   for (const EventCommand& command : value) {
     stream.WriteInt(command.code);
     stream.WriteInt(command.indent);

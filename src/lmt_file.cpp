@@ -30,9 +30,11 @@ void ReadTreeOrder(std::vector<int32_t>& order, LcfInputStream& stream) {
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("tree order count larger than the file");
   order.resize(static_cast<size_t>(count));
   stream.ClearNoncanonical();
+  const int32_t start = stream.Tell();
   for (int32_t& id : order) id = stream.ReadInt();
   // The ids are written in their shortest form.
-  if (stream.Noncanonical()) stream.MarkIrregular();
+  if (stream.Noncanonical())
+    stream.MarkIrregular(start, "a map id of the tree order takes more bytes than needed", "shorten it");
 }
 
 }  // namespace
@@ -44,10 +46,12 @@ void RootFormat<TreeMap>::ReadBody(TreeMap& root, LcfInputStream& stream) {
   ReadTreeOrder(root.tree_order, stream);
   NeedPart(stream, "the active node");
   stream.ClearNoncanonical();
+  const int32_t active = stream.Tell();
   root.active_node = stream.ReadInt();
-  if (stream.Noncanonical()) stream.MarkIrregular();
+  if (stream.Noncanonical()) stream.MarkIrregular(active, "the active node takes more bytes than needed", "shorten it");
   NeedPart(stream, "the start positions");
-  if (!StructInfo<PartyVehicleLocations>::ReadRecord(root.start, stream)) stream.MarkIrregular();
+  if (!StructInfo<PartyVehicleLocations>::ReadRecord(root.start, stream))
+    stream.MarkIrregular(stream.Tell(), "the start positions end without the 0 that ends them", "add the 0");
   if (stream.Remaining() > 0) throw LcfError("data after the start positions");
 }
 

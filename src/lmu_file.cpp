@@ -9,7 +9,8 @@ namespace tamarak {
 
 void RootFormat<Map>::ReadBody(Map& root, LcfInputStream& stream) {
   // A map that ends without its 0 is written with one.
-  if (!StructInfo<Map>::ReadRecord(root, stream)) stream.MarkIrregular();
+  if (!StructInfo<Map>::ReadRecord(root, stream))
+    stream.MarkIrregular(stream.Tell(), "the map ends without the 0 that ends its record", "add the 0");
   // The terminating 0 is the file's last byte; data behind it would be lost.
   if (stream.Remaining() > 0) throw LcfError("data after the end of the map");
 }

@@ -20,6 +20,14 @@ constexpr int kMaxBerBytes = 5;
 bool IsAscii(const char* text, size_t length) {
   return std::none_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
+// U+FFFE and U+FFFF may stand in no document, not even as references:
+// text that holds them (from UTF-8 bytes) shows U+FFFD instead, and so does
+// not give its bytes back, which the document then keeps beside it.
+void ReplaceNoncharacters(std::string& text) {
+  for (size_t at = text.find("\xEF\xBF"); at != std::string::npos; at = text.find("\xEF\xBF", at + 1)) {
+    if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) text[at + 2] = '\xBD';
+  }
+}
 }  // namespace
 
 LcfInputStream::LcfInputStream(const std::string& filename, const std::string& encoding)
@@ -44,6 +52,26 @@ void LcfInputStream::Warn(const std::string& text) {
   warning.file = filename_;
   warning.text = text;
   (sink_ ? *sink_ : standard_error).Report(warning);
+}
+
+void LcfInputStream::MarkIrregular(int64_t offset, const std::string& found, const std::string& correction) {
+  irregular_ = true;
+  if (warned_irregular_) return;
+  warned_irregular_ = true;
+  Warn(found + " (byte " + std::to_string(offset) + "): a pack will " + correction +
+       ", so the packed file will not be this one byte for byte");
+}
+
+void LcfInputStream::CheckNestedEnd(int64_t start, uint32_t length, bool terminated, const char* what) {
+  const int64_t taken = static_cast<int64_t>(pos_) - start;
+  if (!terminated) {
+    MarkIrregular(start, std::string(what) + " runs to the end of the file without the 0 that ends it", "add the 0");
+  } else if (taken != length) {
+    MarkIrregular(start,
+                  std::string(what) + " takes " + std::to_string(taken) + " bytes where the length of its chunk says " +
+                      std::to_string(length),
+                  "correct the length");
+  }
 }
 
 void LcfInputStream::Need(size_t bytes, const char* invariant) {
@@ -180,6 +208,7 @@ void LcfInputStream::ReadString(uint32_t size, std::string& out) {
   if (!ascii) non_ascii_text_ = true;
   std::string stored(p, length);
   out = TextEncoding::Convert(stored, encoding_, "65001");
+  if (!ascii) ReplaceNoncharacters(out);
   // Every code page of the game agrees with ASCII, so only text beyond it
   // can fail to come back as it was stored.
   if (length < size || (!ascii && TextEncoding::Convert(out, "65001", encoding_) != stored)) noncanonical_ = true;

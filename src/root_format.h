@@ -18,7 +18,7 @@ class XmlOutput;
 //   static constexpr const char* document_root;  // "LSD"
 //   // The kind's messages, each with one %s for the file's name:
 //   static constexpr const char* missing;     // "Couldn't find %s save file.\n"
-//   static constexpr const char* wrong_kind;  // "%s is not a valid RPG2000 save.\n"
+//   static constexpr const char* wrong_kind;  // "%s is not a valid game save.\n"
 //   static constexpr const char* no_record;   // "%s holds no Save element.\n"
 //   // The body after the header; throws LcfError on damage. It reads to the
 //   // end of the file: data left over is damage.

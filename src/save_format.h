@@ -14,7 +14,7 @@ struct RootFormat<Save> {
   static constexpr const char* header = "LcfSaveData";
   static constexpr const char* document_root = "LSD";
   static constexpr const char* missing = "Couldn't find %s save file.\n";
-  static constexpr const char* wrong_kind = "%s is not a valid RPG2000 save.\n";
+  static constexpr const char* wrong_kind = "%s is not a valid game save.\n";
   static constexpr const char* no_record = "%s holds no Save element.\n";
 
   static void ReadBody(Save& save, LcfInputStream& stream) {

@@ -21,12 +21,12 @@ constexpr size_t kBlock = 1 << 16;
 }  // namespace
 
 LcfOutputStream::LcfOutputStream(const std::string& filename, const std::string& encoding)
-    : filename_(filename), encoding_(encoding), file_(OpenFile(filename, "wb")) {
+    : filename_(filename), encoding_(encoding), limit_(kMaxBinaryFileSize), file_(OpenFile(filename, "wb")) {
   buffer_.reserve(kBlock);
 }
 
 LcfOutputStream::LcfOutputStream(ToMemory, const std::string& encoding)
-    : filename_("(memory)"), encoding_(encoding), memory_(true) {}
+    : filename_("(memory)"), encoding_(encoding), limit_(kMaxBinaryFileSize), memory_(true) {}
 
 LcfOutputStream::~LcfOutputStream() {
   if (!file_) return;
@@ -50,6 +50,9 @@ void LcfOutputStream::Flush() {
 }
 
 void LcfOutputStream::Put(const void* bytes, size_t count) {
+  written_ += count;
+  if (written_ > limit_)
+    throw LcfError("the file would be larger than " + DescribeSize(limit_) + ", larger than any real file of its kind");
   buffer_.append(static_cast<const char*>(bytes), count);
   if (!memory_ && buffer_.size() >= kBlock) Flush();
 }

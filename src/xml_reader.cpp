@@ -12,6 +12,39 @@ namespace tamarak {
 
 namespace {
 constexpr int kBlock = 4096;
+
+// Whether the bytes at `p` (`available` of them) begin a character in
+// UTF-8: ASCII, or a lead byte with its continuation bytes, in the
+// shortest form, outside the surrogates and at most U+10FFFF. Bytes cut
+// off by the end of what is at hand may still be one.
+bool BeginsUtf8Character(const unsigned char* p, size_t available) {
+  if (available == 0 || p[0] < 0x80) return true;
+  int extra = 0;
+  uint32_t code = 0;
+  if (p[0] >= 0xC2 && p[0] <= 0xDF) {
+    extra = 1, code = p[0] & 0x1F;
+  } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
+    extra = 2, code = p[0] & 0x0F;
+  } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
+    extra = 3, code = p[0] & 0x07;
+  } else {
+    return false;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    if (static_cast<size_t>(i) >= available) return true;
+    if ((p[i] & 0xC0) != 0x80) return false;
+    code = code << 6 | (p[i] & 0x3F);
+  }
+  const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+  return code >= least[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+}
+
+// A document in UTF-16, as the parser recognises it from its first bytes.
+bool LooksLikeUtf16(const unsigned char* p, size_t available) {
+  if (available < 2) return false;
+  return (p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF) || (p[0] == '<' && p[1] == 0) ||
+         (p[0] == 0 && p[1] == '<');
+}
 }  // namespace
 
 void XmlHandler::CharacterData(XmlInput&, const std::string&) {}
@@ -90,6 +123,7 @@ bool XmlInput::Parse() {
     }
     size_t count = Fill(buffer, kBlock);
     if (!memory_ && std::ferror(stream_)) continue;  // reported at the top
+    if (fed == 0) utf16_ = LooksLikeUtf16(static_cast<const unsigned char*>(buffer), count);
     finished = memory_ ? document_pos_ == document_.size() : (count < size_t(kBlock) && std::feof(stream_));
     fed += count;
     if (XML_ParseBuffer(parser_, static_cast<int>(count), finished) == XML_STATUS_ERROR) {
@@ -113,7 +147,22 @@ void XmlInput::ReportParserError() {
   error_line_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
   if (error_line_ == 0) error_line_ = 1;
   int column = static_cast<int>(XML_GetCurrentColumnNumber(parser_)) + 1;
-  Report(Diagnostic::Severity::kProblem, error_line_, column, XML_ErrorString(XML_GetErrorCode(parser_)));
+  std::string text = XML_ErrorString(XML_GetErrorCode(parser_));
+  not_utf8_ = XML_GetErrorCode(parser_) == XML_ERROR_INVALID_TOKEN && IsNotUtf8Here();
+  if (not_utf8_) text = "not UTF-8 text; documents are UTF-8: save it as UTF-8 in your editor";
+  Report(Diagnostic::Severity::kProblem, error_line_, column, std::move(text));
+}
+
+// The parser stops at the first byte that is no UTF-8, and calls it an
+// invalid token like any other: a document saved in an ANSI code page
+// stops at its first letter beyond ASCII.
+bool XmlInput::IsNotUtf8Here() const {
+  if (utf16_) return false;
+  int offset = 0, size = 0;
+  const char* context = XML_GetInputContext(parser_, &offset, &size);
+  if (!context || offset < 0 || offset >= size) return false;
+  return !BeginsUtf8Character(reinterpret_cast<const unsigned char*>(context) + offset,
+                              static_cast<size_t>(size - offset));
 }
 
 // Expat keeps an unfinished piece of markup whole until it ends. Where it
@@ -165,6 +214,7 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   reader.handlers_.push_back(reader.handlers_.back());
   if (XmlHandler* handler = reader.handlers_.back()) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
+  reader.text_bound_from_ = 0;
 }
 
 void XmlInput::OnEnd(void* self, const char* name) {
@@ -172,6 +222,10 @@ void XmlInput::OnEnd(void* self, const char* name) {
   if (reader.refused_) return;
   XmlHandler* served = reader.handlers_.back();
   if (served) served->CharacterData(reader, reader.text_);
+  // What follows an element's end (the white space before the next tag) is
+  // not its text: it is bounded from here, so an element at the bound
+  // reads as writing leaves it.
+  reader.text_bound_from_ = reader.text_.size();
   reader.handlers_.pop_back();
   if (served && served != reader.handlers_.back()) delete served;
   if (XmlHandler* parent = reader.handlers_.back()) parent->EndElement(reader, name);
@@ -180,7 +234,7 @@ void XmlInput::OnEnd(void* self, const char* name) {
 void XmlInput::OnText(void* self, const char* text, int length) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
-  if (reader.text_.size() + static_cast<size_t>(length) > kMaxTextBytes) {
+  if (reader.text_.size() - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes) {
     return reader.Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
                          ", far longer than any real file has");
   }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "file_system.h"
+#include "tamarak/input_limits.h"
+#include "tamarak/lcf_error.h"
 
 namespace tamarak {
 
@@ -50,6 +52,7 @@ void XmlOutput::Flush() {
   if (memory_ || !stream_ || buffer_.empty()) return;
   errno = 0;
   if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) Fail(errno);
+  flushed_ += buffer_.size();
   buffer_.clear();
 }
 
@@ -96,6 +99,15 @@ void XmlOutput::Indent() {
 // A start tag begins a line of its own, at the current depth; `attributes`
 // stands between the name and the closing ">".
 void XmlOutput::StartTag(const std::string& name, const char* attributes, size_t length) {
+  if (static_cast<size_t>(depth_) >= kMaxElementDepth)
+    throw LcfError("elements would be nested more than " + std::to_string(kMaxElementDepth) +
+                   " deep, more than a document may hold");
+  const size_t tag = name.size() + length + next_attributes_.size() + 2;
+  if (tag > kMaxTextBytes)
+    throw LcfError("the start tag of <" + name + "> would be longer than " + DescribeSize(kMaxTextBytes) +
+                   ", more than a document may hold");
+  element_ = name;
+  text_bytes_ = 0;
   if (!at_line_start_) {
     Put('\n');
     at_line_start_ = true;
@@ -170,6 +182,20 @@ void XmlOutput::EndElement(const std::string& name) {
   Put(name);
   Put(">\n", 2);
   at_line_start_ = true;
+  CheckDocumentSize();
+}
+
+void XmlOutput::CountText(uint64_t bytes) {
+  text_bytes_ += bytes;
+  if (text_bytes_ > kMaxTextBytes)
+    throw LcfError("the text of <" + element_ + "> would be longer than " + DescribeSize(kMaxTextBytes) +
+                   ", more than a document may hold");
+}
+
+void XmlOutput::CheckDocumentSize() const {
+  if (Position() > kMaxDocumentFileSize)
+    throw LcfError("the document would be larger than " + DescribeSize(kMaxDocumentFileSize) +
+                   ", more than a document file may be");
 }
 
 void XmlOutput::Write(bool value) {
@@ -212,9 +238,13 @@ void XmlOutput::Write(const std::string& value) {
   const char* text = value.data();
   size_t length = value.size();
   size_t plain = 0;
+  // What the reader gets back: each control byte as a character of three
+  // bytes, each marker as three more; entities as the one byte they stand for.
+  uint64_t read_back = length;
   for (size_t i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 0xEE && i + 2 < length && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+      read_back += 3;
       // A real character from U+E000 to U+E03F (a user-defined character
       // of some code pages) would read back as a control byte: the marker
       // U+E03F in front of it says it is meant as itself.
@@ -235,17 +265,20 @@ void XmlOutput::Write(const std::string& value) {
     } else if (c == '>') {
       Put("&gt;", 4);
     } else {
+      read_back += 2;
       char reference[16];
       int n = std::snprintf(reference, sizeof reference, "&#x%04x;", 0xE000 + c);
       Put(reference, static_cast<size_t>(n));
     }
   }
   Put(text + plain, length - plain);
+  CountText(read_back);
 }
 
 template <class T>
 void XmlOutput::WriteList(const std::vector<T>& values) {
   Indent();
+  const uint64_t start = Position();
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) Put(' ');
     if constexpr (std::is_same_v<T, bool>) {
@@ -254,6 +287,7 @@ void XmlOutput::WriteList(const std::vector<T>& values) {
       PutNumber(values[i]);
     }
   }
+  CountText(Position() - start);
 }
 
 void XmlOutput::Write(const std::vector<bool>& values) { WriteList(values); }

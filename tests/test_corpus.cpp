@@ -154,7 +154,7 @@ TEST(CorpusBad, PlaceholderTextIsNoSave) {
   Save save;
   Result result = tamarak::LoadBinary("Save05.lsd", save);
   EXPECT_EQ(result.status, tamarak::Status::kWrongKind);
-  EXPECT_EQ(result.message, "Save05.lsd is not a valid RPG2000 save.\n");
+  EXPECT_EQ(result.message, "Save05.lsd is not a valid game save.\n");
 
   Program unpack = RunHere(TAMARAK_UNPACKSAVE, "5");
   EXPECT_EQ(unpack.status, 1);

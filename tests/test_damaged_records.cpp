@@ -53,6 +53,9 @@ TEST(DamagedRecord, MalformedInputIsRejected) {
       {"chunk length past the end for an array", "0B 81 00 01 01", ReadAs<KindsRecord>},
       {"huge chunk length for an array", "06 87 FF FF FF 7F 01 00", ReadAs<KindsRecord>},
       {"chunk length past the end in the root record", "64 20 00", ReadAs<tamarak::Save>},
+      {"the file ends right after a chunk id", "03 01 05 01", ReadAs<HolderRecord>},
+      {"the file ends after a chunk id and zero groups of its length", "03 01 05 03 80", ReadAs<HolderRecord>},
+      {"the file ends in zero groups of a chunk id", "03 01 05 80 80", ReadAs<HolderRecord>},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -127,7 +127,7 @@ TEST_F(FileOperationsTest, FailuresSayWhatKindTheyAreAndWhere) {
        },
        Status::kNotRegularFile, "Couldn't read DIR/Save02.lsd: it is a directory, not a file.\n", -1, 0},
       {"text, not a save", load_binary("Save03.lsd", "placeholder\r\n"), Status::kWrongKind,
-       "DIR/Save03.lsd is not a valid RPG2000 save.\n", -1, 0},
+       "DIR/Save03.lsd is not a valid game save.\n", -1, 0},
       {"data cut short", load_binary("Save04.lsd", test::FromHex(kHeader) + test::FromHex("67 06 01 01 01 09 41 42")),
        Status::kDamaged, "DIR/Save04.lsd is damaged at byte 18 (chunk runs past the end of the file).\n", 18, 0},
       {"bare ampersand", load_document(Document("  <title>\n   <SaveTitle><hero_name>A & B</hero_name>")),

@@ -285,7 +285,7 @@ TEST(GameFiles, AFileOfOneKindNeverLoadsAsAnother) {
       {FileKind::kMap, Binary(map), Document(map)},
       {FileKind::kMapTree, Binary(SmallTree()), Document(SmallTree())},
   };
-  const char* const wrong_kind[] = {" is not a valid RPG2000 save.\n", " is not a valid database file.\n",
+  const char* const wrong_kind[] = {" is not a valid game save.\n", " is not a valid database file.\n",
                                     " is not a valid map file.\n", " is not a valid map tree file.\n"};
   for (const Sample& sample : samples) {
     for (FileKind as : {FileKind::kSave, FileKind::kDatabase, FileKind::kMap, FileKind::kMapTree}) {

@@ -58,9 +58,9 @@ std::string Pictures(size_t count) {
   return SaveDocument("<pictures>" + Repeat("<SavePicture id=\"1\"/>", count) + "</pictures>");
 }
 
-std::string HeroName(const std::string& attributes, size_t text_bytes) {
+std::string HeroName(const std::string& attributes, size_t text_bytes, const std::string& after = "") {
   return SaveDocument("<title><SaveTitle><hero_name" + attributes + ">" + std::string(text_bytes, 'A') +
-                      "</hero_name></SaveTitle></title>");
+                      "</hero_name>" + after + "</SaveTitle></title>");
 }
 
 // LSD, Save, title and SaveTitle are open around the unknown elements.
@@ -94,6 +94,8 @@ std::vector<DocumentCase> DocumentCases() {
       {"move commands beyond it", MoveCommands(kMaxListElements + 1), true, "100000 MoveCommand elements"},
       {"a text at the limit", HeroName("", kMaxTextBytes), false, ""},
       {"a text beyond it", HeroName("", kMaxTextBytes + 1), true, "longer than 16 MiB"},
+      // The white space after an element, as a writer indents, is not its text.
+      {"a text at the limit, then white space", HeroName("", kMaxTextBytes, "\n  \n "), false, ""},
       {"a long attribute", HeroName(attribute, 1), false, ""},
       {"an attribute beyond the bound", HeroName(long_attribute, 1), true,
        "a tag, comment or declaration longer than 16 MiB"},

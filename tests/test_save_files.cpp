@@ -79,7 +79,7 @@ TEST_F(SaveFilesTest, FilesWithoutTheHeaderAreRejected) {
     Save save;
     Result result = tamarak::LoadBinary("Save02.lsd", save);
     EXPECT_EQ(result.status, tamarak::Status::kWrongKind);
-    EXPECT_EQ(result.message, "Save02.lsd is not a valid RPG2000 save.\n");
+    EXPECT_EQ(result.message, "Save02.lsd is not a valid game save.\n");
   }
 }
 

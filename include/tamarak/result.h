@@ -50,7 +50,8 @@ struct Result {
   // but writing cannot repeat (a nested record that does not fill its
   // chunk, a size chunk that disagrees with what it counts, a chunk header
   // in a longer form than needed). Such a file is written in the regular
-  // form; every other file comes back byte for byte.
+  // form; every other file comes back byte for byte. The first such place
+  // (but for size chunks) is also a warning to the sink, with its byte.
   bool irregular = false;
 
   bool ok() const { return status == Status::kOk; }

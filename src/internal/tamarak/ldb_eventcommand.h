@@ -9,6 +9,8 @@ namespace tamarak {
 
 template <>
 struct ValueCodec<std::vector<EventCommand>> {
+  // Throws LcfError, at the command's first byte, for a code 0 stored in
+  // more than one byte: no list could be written with it.
   static void ReadValue(std::vector<EventCommand>& value, LcfInputStream& stream, uint32_t length);
   // Throws LcfError, before writing anything, when a command has code 0:
   // it would read back as the end of the list.

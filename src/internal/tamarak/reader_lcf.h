@@ -17,6 +17,14 @@ namespace tamarak {
 // the shortest form of the value, the one the writer gives it.
 bool IsShortestBer(uint8_t first, size_t length, uint32_t value);
 
+// A sink that drops what it gets: for streams over bytes that are read
+// again (stored bytes checked against a value), whose findings were
+// reported when the file itself was read.
+class DiscardDiagnostics : public DiagnosticSink {
+ public:
+  void Report(const Diagnostic&) override {}
+};
+
 class LcfInputStream {
  public:
   // Reads the whole file into memory; IsOk() tells whether that worked and
@@ -102,7 +110,20 @@ class LcfInputStream {
   // the chunk it counts): such a file is written in the regular form, so it
   // does not come back byte for byte.
   bool Irregular() const { return irregular_; }
-  void MarkIrregular() { irregular_ = true; }
+  // Notes such structure at byte `offset`. The first place of a file is
+  // also a warning, so that no one is told "byte for byte" and gets
+  // another file: `found` says what is there ("a record takes 4 bytes where
+  // the length of its chunk says 2"), `correction` what a pack writes
+  // instead ("correct the length").
+  void MarkIrregular(int64_t offset, const std::string& found, const std::string& correction);
+  // A nested record or list of records (`what`) that began at `start` in a
+  // chunk of `length` bytes has been read; `terminated`: its closing 0 was
+  // there. Marks the file irregular unless it filled its chunk exactly.
+  // Notes size chunks that disagree with what they count, or stand apart
+  // from it, without a warning: reading ignores their value, so writing
+  // the computed one changes nothing that the file holds.
+  void MarkIrregularSizes() { irregular_ = true; }
+  void CheckNestedEnd(int64_t start, uint32_t length, bool terminated, const char* what);
 
   // Makes room for `count` more `element` records of `size` bytes in a list
   // that holds `held`; throws LcfError where the file would make them take
@@ -123,6 +144,7 @@ class LcfInputStream {
   bool eof_ = false;
   bool noncanonical_ = false;
   bool irregular_ = false;
+  bool warned_irregular_ = false;
   bool non_ascii_text_ = false;
   DiagnosticSink* sink_ = nullptr;
   Result open_result_;

@@ -105,6 +105,8 @@ bool StoredBytesGive(const T& value, const T& defaults, std::string_view stored,
   T read = defaults;
   if (!stored.empty()) {
     LcfInputStream in(LcfInputStream::FromMemory{}, std::string(stored), encoding);
+    DiscardDiagnostics quiet;
+    in.SetDiagnostics(&quiet, "(stored bytes)");
     try {
       ValueCodec<T>::ReadValue(read, in, static_cast<uint32_t>(stored.size()));
     } catch (const ChunkLengthError&) {
@@ -166,6 +168,10 @@ template <class Codec, class = void>
 struct IsRecordListCodec : std::false_type {};
 template <class Codec>
 struct IsRecordListCodec<Codec, std::void_t<decltype(Codec::record_list)>> : std::true_type {};
+
+// Why a file cut short in a chunk header is damaged.
+constexpr const char* kCutInChunkId = "the file ends inside a chunk id: it was cut short";
+constexpr const char* kCutAfterChunkId = "the file ends after a chunk id, where its length should be: it was cut short";
 
 // Reads the single BER integer that must fill a chunk of `length` bytes
 // exactly; a chunk that holds anything else breaks `rule`.
@@ -391,16 +397,23 @@ bool StructInfo<S>::ReadRecord(S& record, LcfInputStream& stream) {
   bool terminated = false;
   while (!stream.Eof()) {
     stream.ClearNoncanonical();
+    const int32_t at = stream.Tell();
     int32_t id = stream.ReadInt();
     if (id == 0) {
+      // Zero groups of an integer that the end of the file cut off are a
+      // file cut short in a chunk id, not the end of a record.
+      if (stream.Eof() && stream.Tell() > at) throw LcfError(kCutInChunkId);
       terminated = !stream.Eof();
-      if (stream.Noncanonical()) stream.MarkIrregular();
+      if (stream.Noncanonical())
+        stream.MarkIrregular(at, "the 0 that ends a record takes more than one byte", "write it in one");
       break;
     }
     int32_t length = stream.ReadInt();
-    // A chunk header in a longer form than the writer's, or cut off by the
-    // end of the file, cannot be written again as it was.
-    if (stream.Noncanonical() || stream.Eof()) stream.MarkIrregular();
+    // The game engine would read a missing length as 0, but no writer ends
+    // a file there: it was cut short, and what followed is lost.
+    if (stream.Eof()) throw LcfError(kCutAfterChunkId);
+    if (stream.Noncanonical())
+      stream.MarkIrregular(at, "a chunk header takes more bytes than needed", "write it in its shortest form");
     if (length < 0) throw LcfError("negative chunk length");
     if (static_cast<size_t>(length) > stream.Remaining()) throw LcfError("chunk runs past the end of the file");
     ReadChunk(record, stream, recorder, index, id, static_cast<uint32_t>(length));
@@ -415,14 +428,17 @@ bool StructInfo<S>::ReadRecord(S& record, LcfInputStream& stream) {
 template <class S>
 void StructInfo<S>::ReadRootRecord(S& record, LcfInputStream& stream) {
   // The root is written without a terminating 0.
-  if (ReadRecord(record, stream)) stream.MarkIrregular();
+  if (ReadRecord(record, stream))
+    stream.MarkIrregular(stream.Tell() - 1, "the file ends with a 0 that files of this kind leave out",
+                         "leave it out");
 }
 
 template <class S>
 void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream) {
   stream.ClearNoncanonical();
+  const int32_t at = stream.Tell();
   int32_t count = stream.ReadInt();
-  if (stream.Noncanonical()) stream.MarkIrregular();
+  if (stream.Noncanonical()) stream.MarkIrregular(at, "a list count takes more bytes than needed", "shorten it");
   if (count < 0) throw LcfError("negative list count");
   // Each element takes at least one byte, so a count larger than what is
   // left of the file cannot be right.
@@ -434,10 +450,13 @@ void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream)
     if (stream.Remaining() == 0) throw LcfError("list ends before its count");
     if constexpr (has_id) {
       stream.ClearNoncanonical();
+      const int32_t id_at = stream.Tell();
       element.id = stream.ReadInt();
-      if (stream.Noncanonical()) stream.MarkIrregular();
+      if (stream.Noncanonical()) stream.MarkIrregular(id_at, "a record id takes more bytes than needed", "shorten it");
     }
-    if (!ReadRecord(element, stream)) stream.MarkIrregular();
+    if (!ReadRecord(element, stream))
+      stream.MarkIrregular(stream.Tell(), "a list ends with the file, without the 0 that ends its last record",
+                           "add the 0");
   }
 }
 

@@ -140,7 +140,7 @@ void StructInfo<S>::CheckSizeChunks(LayoutRecorder& recorder, LcfInputStream& st
                                          static_cast<int32_t>(next->length))));
   }
   if (regular) return;
-  stream.MarkIrregular();
+  stream.MarkIrregularSizes();
   recorder.Replace(PlaceSizeChunks(std::vector<StoredChunk>(recorder.begin(), recorder.end()), sized));
 }
 

@@ -120,8 +120,9 @@ struct ValueCodec<std::vector<bool>> : ArrayCodec<bool> {};
 
 // A record body that does not fill its chunk exactly (or ends at the end of
 // the file) is read as it is, but cannot be written again the same way.
-inline void CheckNestedLength(LcfInputStream& stream, int32_t start, uint32_t length, bool terminated) {
-  if (!terminated || static_cast<uint32_t>(stream.Tell() - start) != length) stream.MarkIrregular();
+inline void CheckNestedLength(LcfInputStream& stream, int32_t start, uint32_t length, bool terminated,
+                              const char* what = "a record") {
+  stream.CheckNestedEnd(start, length, terminated, what);
 }
 
 // A nested record: its own record body inside the chunk, always written.
@@ -153,7 +154,7 @@ struct ValueCodec<std::vector<R>, void> {
   static void ReadValue(std::vector<R>& value, LcfInputStream& stream, uint32_t length) {
     int32_t start = stream.Tell();
     StructInfo<R>::ReadRecordList(value, stream);
-    CheckNestedLength(stream, start, length, true);
+    CheckNestedLength(stream, start, length, true, "a list of records");
   }
   static void WriteValue(const std::vector<R>& value, LcfOutputStream& stream) {
     StructInfo<R>::WriteRecordList(value, stream);

@@ -38,6 +38,10 @@ class LcfOutputStream {
 
   bool IsOk() const;
   const std::string& Encoding() const { return encoding_; }
+  // The most bytes the stream takes, the largest binary file that reading
+  // accepts (kMaxBinaryFileSize) unless set otherwise; a write beyond it
+  // throws LcfError, so no file is written that could not be read back.
+  void SetSizeLimit(uint64_t bytes) { limit_ = bytes; }
 
   void WriteInt(int32_t value);
   void Write(uint8_t value);
@@ -141,6 +145,8 @@ class LcfOutputStream {
 
   std::string filename_;
   std::string encoding_;
+  uint64_t limit_;
+  uint64_t written_ = 0;
   FILE* file_ = nullptr;
   bool memory_ = false;
   std::string buffer_;

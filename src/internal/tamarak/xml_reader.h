@@ -65,6 +65,9 @@ class XmlInput {
   int Problems() const { return problems_; }
   // The line where the document stopped being well-formed; 0 while it is.
   int ErrorLine() const { return error_line_; }
+  // Whether the document stopped being well-formed at a byte that is no
+  // UTF-8 (a document saved in an ANSI code page).
+  bool NotUtf8() const { return not_utf8_; }
 
   // Makes room for one more `element` record of `size` bytes in a list
   // that holds `held`. Where the document would make its records take far
@@ -118,12 +121,15 @@ class XmlInput {
   void Problem(int line, std::string text);
   void Refuse(const std::string& why);
   bool TagTooLong(size_t fed);
+  bool IsNotUtf8Here() const;
 
   std::string filename_;
   FILE* stream_ = nullptr;
   XML_Parser parser_ = nullptr;
   std::vector<XmlHandler*> handlers_;
   std::string text_;
+  // Where in text_ the text under the length bound begins.
+  size_t text_bound_from_ = 0;
   bool memory_ = false;
   std::string document_;
   size_t document_pos_ = 0;
@@ -140,6 +146,8 @@ class XmlInput {
   RecordBudget budget_;
   bool refused_ = false;
   size_t stopped_at_ = 0;
+  bool utf16_ = false;
+  bool not_utf8_ = false;
 };
 
 }  // namespace tamarak

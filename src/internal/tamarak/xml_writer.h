@@ -9,6 +9,11 @@
 
 namespace tamarak {
 
+// Keeps the bounds that reading puts on a document (input_limits.h) while
+// writing, so that every document written can be read back: an element
+// whose text, or a tag whose attributes, would go beyond one, elements
+// nested deeper, or a document larger than a document file may be, throw
+// LcfError before the document is finished.
 class XmlOutput {
  public:
   // Opens (creates or truncates) the file and writes the XML header line.
@@ -79,6 +84,11 @@ class XmlOutput {
   void Fail(int error);
   template <class T>
   void WriteList(const std::vector<T>& values);
+  // Bytes written so far, flushed or buffered.
+  uint64_t Position() const { return flushed_ + buffer_.size(); }
+  // Counts `bytes` more of the current element's text, as a reader gets it.
+  void CountText(uint64_t bytes);
+  void CheckDocumentSize() const;
 
   std::string filename_;
   FILE* stream_ = nullptr;
@@ -89,6 +99,9 @@ class XmlOutput {
   std::string error_;
   std::string buffer_;
   std::string next_attributes_;
+  uint64_t flushed_ = 0;
+  uint64_t text_bytes_ = 0;
+  std::string element_;
 };
 
 }  // namespace tamarak
