@@ -446,9 +446,14 @@ TEST_F(TamarakCommand, MemoryThatRunsOutFailsOnlyItsFile) {
   GTEST_SKIP() << "no shell here to limit a program's address space";
 #endif
   if (test::kSanitizerReservesAddressSpace) GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
+  // 20 MiB of text, in an address space of 60 MB; more than a document
+  // may hold, so it is put in by hand.
   Save big = test::SampleSave();
-  big.title.hero_name.assign(20 << 20, 'a');  // 20 MiB, in an address space of 60 MB
-  PutDocument("Save03.xml", big);
+  big.title.hero_name = "BIG";
+  std::string document;
+  ASSERT_TRUE(WriteDocument(big, document));
+  document.replace(document.find(">BIG<") + 1, 3, std::string(20 << 20, 'a'));
+  PutFile("Save03.xml", document);
   PutDocument("Save04.xml");
   PutBinary("Save03.lsd");
   const std::string old_save = Read("Save03.lsd");
