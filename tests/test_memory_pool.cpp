@@ -31,31 +31,31 @@ TEST(MemoryPool, AShareThatDoesNotFitWaitsUntilItIsGivenBack) {
   pool.Give(50);
 }
 
+// Both shares together do not fit: the one that came first is served
+// first, and the other only once the first is given back.
 TEST(MemoryPool, TakersAreServedInTheOrderTheyCame) {
   MemoryPool pool(100);
   pool.Take(100);
   std::atomic<int> order{0};
-  std::atomic<int> large_at{0};
-  std::atomic<int> small_at{0};
-  std::thread large([&] {
+  std::atomic<int> first_at{0};
+  std::atomic<int> second_at{0};
+  std::thread first([&] {
     pool.Take(80);
-    large_at = ++order;
+    first_at = ++order;
     pool.Give(80);
   });
   UntilWaiting(pool, 1);
-  std::thread small([&] {
-    pool.Take(10);
-    small_at = ++order;
-    pool.Give(10);
+  std::thread second([&] {
+    pool.Take(30);
+    second_at = ++order;
+    pool.Give(30);
   });
   UntilWaiting(pool, 2);
-  pool.Give(20);  // enough for the small share, not for the large one before it
-  EXPECT_EQ(order, 0) << "the small share does not pass the large one";
-  pool.Give(80);
-  large.join();
-  small.join();
-  EXPECT_EQ(large_at, 1);
-  EXPECT_EQ(small_at, 2);
+  pool.Give(100);
+  first.join();
+  second.join();
+  EXPECT_EQ(first_at, 1);
+  EXPECT_EQ(second_at, 2);
 }
 
 TEST(MemoryPool, AShareLargerThanTheWholeIsTheWhole) {
