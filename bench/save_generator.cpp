@@ -52,7 +52,7 @@ Save MakeSave(const SaveShape& shape) {
   save.title.face1_name = "Faces";
   for (int i = 0; i < shape.switches; ++i) save.system.switches.push_back(i % 3 == 0);
   save.system.switches_size = shape.switches;
-  for (int i = 0; i < shape.variables; ++i) save.system.variables.push_back(static_cast<uint32_t>(i * 7919));
+  for (int i = 0; i < shape.variables; ++i) save.system.variables.push_back(i * 7919);
   save.system.variables_size = shape.variables;
   save.system.current_music.name = "Field";
   for (int i = 0; i < shape.pictures; ++i) {

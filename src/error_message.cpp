@@ -4,10 +4,13 @@
 #include <cstdio>
 
 #include "format_text.h"
+#include "tamarak/thread_owned.h"
 
 namespace tamarak {
 
-thread_local std::string ErrorMessage;
+// Only the reference is thread_local: a thread_local string would be
+// destroyed, in the Windows build, after its storage was freed.
+thread_local std::string& ErrorMessage = ThreadOwned<std::string>();
 
 void SetErrorMessage(const char* format, ...) {
   va_list args;

@@ -2,11 +2,14 @@
 
 #include "tamarak/hex_pairs.h"
 #include "tamarak/reader_lcf.h"
+#include "tamarak/thread_owned.h"
 
 namespace tamarak {
 
 LayoutRecorder::NoteStack& LayoutRecorder::Notes() {
-  thread_local NoteStack notes;
+  // Looked up once per thread; the stack itself is the thread's own
+  // (thread_owned.h says why it is not a thread_local object).
+  thread_local NoteStack& notes = ThreadOwned<NoteStack>();
   return notes;
 }
 

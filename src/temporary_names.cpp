@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <random>
+#include <type_traits>
 
 namespace tamarak {
 
@@ -59,6 +60,8 @@ std::string RandomTemporaryLetters() {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   // The clock keeps two processes whose random devices agree apart; a name
   // that is taken anyway is tried again by the caller.
+  // A thread_local object must have no destructor to run (thread_owned.h).
+  static_assert(std::is_trivially_destructible<std::mt19937>::value, "the generator needs no destructor");
   static thread_local std::mt19937 random(
       std::random_device{}() ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::string letters;

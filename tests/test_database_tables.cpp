@@ -228,6 +228,9 @@ void FillValue(std::vector<int16_t>& value, const std::vector<int16_t>&, int see
 void FillValue(std::vector<uint32_t>& value, const std::vector<uint32_t>&, int seed) {
   value = {static_cast<uint32_t>(seed), 4000000000u, 0};
 }
+void FillValue(std::vector<int32_t>& value, const std::vector<int32_t>&, int seed) {
+  value = {seed, -17, 2147483647, -2147483647 - 1};
+}
 void FillValue(std::vector<uint8_t>& value, const std::vector<uint8_t>&, int seed) {
   value = {static_cast<uint8_t>(seed), 255, 0, 7};
 }

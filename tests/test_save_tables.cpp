@@ -455,15 +455,34 @@ TEST(SaveTables, SwitchAndVariableCountsAreWrittenAsStored) {
   EXPECT_NE(document.find("\n <variables_size>3</variables_size>\n"), std::string::npos);
 }
 
-TEST(SaveTables, VariablesAreUnsignedInXml) {
+TEST(SaveTables, VariablesAreSignedInXmlAndTheUnsignedFormReadsTheSame) {
   SaveSystem system;
-  system.variables = {7, static_cast<uint32_t>(-1), 0};
-  EXPECT_EQ(test::Hex(test::WriteRecordBytes(system).substr(0, 14)), "22 0C 07 00 00 00 FF FF FF FF 00 00 00 00");
+  system.variables = {7, -17, 0, -2147483647 - 1, 2147483647};
+  const std::string bytes = test::WriteRecordBytes(system);
+  EXPECT_EQ(test::Hex(bytes.substr(0, 22)), "22 14 07 00 00 00 EF FF FF FF 00 00 00 00 00 00 00 80 FF FF FF 7F");
   std::string document = test::RecordXml(system);
-  EXPECT_NE(document.find("\n <variables>7 4294967295 0</variables>\n"), std::string::npos) << document;
+  EXPECT_NE(document.find("\n <variables>7 -17 0 -2147483648 2147483647</variables>\n"), std::string::npos)
+      << document;
   SaveSystem back;
   EXPECT_TRUE(test::ReadRecordXml(document, back));
   EXPECT_EQ(back.variables, system.variables);
+
+  // A document written when variables were shown unsigned packs to the
+  // same bytes.
+  std::string unsigned_form = document;
+  unsigned_form.replace(unsigned_form.find("-17 0 -2147483648"), 17, "4294967279 0 2147483648");
+  SaveSystem old;
+  EXPECT_TRUE(test::ReadRecordXml(unsigned_form, old));
+  EXPECT_EQ(old.variables, system.variables);
+  EXPECT_EQ(test::WriteRecordBytes(old), bytes);
+
+  // Beyond both forms is no variable.
+  std::string too_large = document;
+  too_large.replace(too_large.find("2147483647<"), 10, "4294967296");
+  SaveSystem refused;
+  testing::internal::CaptureStderr();
+  test::ReadRecordXml(too_large, refused);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Unreadable value"), std::string::npos);
 }
 
 TEST(SaveTables, EventCommandCountIsNotDerivedFromTheCommands) {

@@ -274,7 +274,7 @@ inline tamarak::Save SampleSave() {
   save.system.graphics_name = "System";
   save.system.switches = {true, false, true, true};
   save.system.switches_size = 4;
-  save.system.variables = {7, 0xFFFFFFFFu, 1200};
+  save.system.variables = {7, -1, 1200};
   save.system.variables_size = 3;
   save.system.current_music.name = "Theme";
   save.system.current_music.volume = 80;

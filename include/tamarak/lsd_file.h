@@ -13,8 +13,9 @@ namespace tamarak {
 
 // The text of the last failed whole-file operation; empty at start.
 // One per thread, so that threads using the old operations do not see
-// each other's failures.
-extern thread_local std::string ErrorMessage;
+// each other's failures: a reference to the calling thread's own text,
+// which lives until the thread ends.
+extern thread_local std::string& ErrorMessage;
 
 class LsdFile {
  public:

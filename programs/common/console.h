@@ -7,10 +7,15 @@
 // Call first in main. On Windows it makes the console show UTF-8, gives
 // back the arguments in UTF-8 (the system passes them in the ANSI code
 // page, which cannot hold every file name), keeps standard output and
-// error from turning LF into CR LF, and reads standard input unbuffered so
-// that the program consumes no more of it than it uses. Elsewhere, where
-// terminals already speak UTF-8 and LF, it does nothing.
+// error from turning LF into CR LF, reads standard input unbuffered so
+// that the program consumes no more of it than it uses, and makes a fault
+// in any thread end the program with kFaultStatus and a message. Elsewhere,
+// where terminals already speak UTF-8 and LF, it does nothing.
 void PrepareConsole(int& argc, char**& argv);
+
+// The exit status of a program that stopped on a fault (on Windows, where
+// PrepareConsole sees to it; elsewhere the system reports the signal).
+constexpr int kFaultStatus = 3;
 
 // Waits for one key (in a Windows console any key; otherwise one
 // character of standard input); returns at once when standard input has

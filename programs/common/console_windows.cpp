@@ -1,5 +1,6 @@
 // The Windows console: its code page, the arguments in UTF-8, binary
-// standard streams and a wait for any key.
+// standard streams, a wait for any key, and a last word when the program
+// stops on a fault.
 #include <windows.h>
 #include <conio.h>
 #include <fcntl.h>
@@ -12,6 +13,13 @@
 #include <vector>
 
 #include "console.h"
+
+// The C runtime's own expansion of wildcards in argv stays off: tamarak
+// expands them itself, only where an argument names files, and argv must
+// keep the count of the wide command line's arguments (see below).
+extern "C" {
+int _dowildcard = 0;
+}
 
 namespace {
 
@@ -56,9 +64,81 @@ bool IsConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
+// The program's name as the fault report gives it, kept from the start:
+// when the fault comes, the heap may be unusable.
+char program_name[64] = "the program";
+
+void KeepProgramName(const char* argv0) {
+  if (!argv0) return;
+  const char* name = argv0;
+  for (const char* c = argv0; *c; ++c)
+    if (*c == '\\' || *c == '/' || *c == ':') name = c + 1;
+  size_t length = 0;
+  while (name[length] && name[length] != '.' && length + 1 < sizeof program_name) ++length;
+  if (length == 0) return;
+  for (size_t i = 0; i < length; ++i) program_name[i] = name[i];
+  program_name[length] = '\0';
+}
+
+// Appends to a fixed buffer; no allocation, no C library state.
+struct FixedText {
+  char text[512];
+  size_t size = 0;
+  void Add(const char* part) {
+    while (*part && size + 1 < sizeof text) text[size++] = *part++;
+  }
+  void AddHex(unsigned long value) {
+    char digits[9];
+    for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = "0123456789ABCDEF"[value & 0xF];
+    digits[8] = '\0';
+    Add(digits);
+  }
+};
+
+void WriteToStderr(const FixedText& message) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), message.text, static_cast<DWORD>(message.size), &written, nullptr);
+}
+
+// Unless it is stopped here, a fault in any thread ends the process with
+// whatever status the system's debugger gives it, which can be 0, and with
+// no word of what happened. The report goes straight to the error handle
+// (the C library's streams may be locked by the faulting thread), and a
+// second fault in another thread waits for the first report to end the
+// process.
+LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
+  static volatile LONG reporting = 0;
+  if (InterlockedExchange(&reporting, 1) != 0) {
+    Sleep(INFINITE);
+  }
+  FixedText message;
+  message.Add("\n");
+  message.Add(program_name);
+  message.Add(" stopped on an internal fault (exception 0x");
+  message.AddHex(fault && fault->ExceptionRecord ? fault->ExceptionRecord->ExceptionCode : 0);
+  message.Add(") before it finished.\n"
+              "Every file it had not finished writing was left as it was; unfinished temporary copies\n"
+              "beside them may be deleted. Please report this fault with the files that caused it.\n");
+  WriteToStderr(message);
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) == 1) {
+    // The console window closes with the program: keep it readable.
+    FixedText prompt;
+    prompt.Add("Press Enter to close this window.\n");
+    WriteToStderr(prompt);
+    char line[16];
+    DWORD read = 0;
+    ReadFile(GetStdHandle(STD_INPUT_HANDLE), line, sizeof line, &read, nullptr);
+  }
+  TerminateProcess(GetCurrentProcess(), kFaultStatus);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
 
 void PrepareConsole(int& argc, char**& argv) {
+  KeepProgramName(argc > 0 ? argv[0] : nullptr);
+  SetUnhandledExceptionFilter(ReportFault);
   if (UINT current = GetConsoleOutputCP(); current != 0 && current != CP_UTF8) {
     if (SetConsoleOutputCP(CP_UTF8)) {
       previous_output_code_page = current;

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <exception>
 
+#include "argument_expansion.h"
 #include "arguments.h"
 #include "batch.h"
 #include "batch_plan.h"
 #include "console.h"
 #include "console_window.h"
+#include "field_commands.h"
 #include "options.h"
+#include "translate_command.h"
 
 namespace {
 
@@ -46,8 +49,14 @@ int main(int argc, char** argv) {
   PrepareConsole(argc, argv);
   std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   if (arguments.empty()) return Usage("");
-  Invocation invocation;
+  // Field paths, values and the translation's folders are no file patterns:
+  // they are never expanded.
+  if (arguments[0] == "translate") return RunTranslate(arguments);
+  if (IsFieldCommand(arguments)) return RunFieldCommand(arguments);
   std::string error;
+  const CommandLineShape shape{{"unpack", "pack"}, {"-o", "-d", "-j", "--encoding"}};
+  if (!ExpandFileArguments(arguments, shape, error)) return Usage(error);
+  Invocation invocation;
   if (!ParseArguments(arguments, invocation, error)) return Usage(error);
   if (invocation.help) {
     std::fputs(HelpText(), stdout);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "field_commands.h"
 #include "tamarak/text_encoding.h"
 
 namespace {
@@ -130,8 +131,10 @@ bool ParseArguments(const std::vector<std::string>& arguments, Invocation& invoc
 #define TAMARAK_FALLBACK_CODE_PAGE "1252 (Western European)"
 #endif
 
-const char* HelpText() {
+// The conversion's part of --help.
+static const char* ConversionHelp() {
   return "Usage: tamarak [unpack | pack] [options] FILE...\n"
+         "       tamarak diff | get | set ... (values by field path, below)\n"
          "\n"
          "Converts the files of a game made with the game engine to XML documents and back:\n"
          "saves (SaveNN.lsd), the database (RPG_RT.ldb), maps (MapNNNN.lmu) and the map\n"
@@ -144,6 +147,8 @@ const char* HelpText() {
          "                           (Map0001.lmu.xml -> Map0001.lmu, Save03.xml -> Save03.lsd)\n"
          "  tamarak FILE...          converts each file the way its kind implies: a binary\n"
          "                           file to its document, a document to its binary file\n"
+         "  tamarak translate ...    a game's texts to a PO template and translations back\n"
+         "                           (tamarak translate --help)\n"
          "\n"
          "A folder given as FILE stands for the game files in it (.lsd, .ldb, .lmu, .lmt),\n"
          "or for its documents (.xml) with pack; not for those of the folders inside it.\n"
@@ -174,6 +179,11 @@ const char* HelpText() {
          "replaces it.\n"
          "Exit status: 0 when every file was converted, 1 when any failed, 2 when the\n"
          "command line cannot be used.\n";
+}
+
+const char* HelpText() {
+  static const std::string text = std::string(ConversionHelp()) + "\n" + FieldCommandsHelp();
+  return text.c_str();
 }
 
 #undef TAMARAK_FALLBACK_CODE_PAGE

@@ -20,6 +20,7 @@
 #include "tamarak/reader_lcf.h"
 #include "tamarak/layout_recorder.h"
 #include "tamarak/record_agreements.h"
+#include "tamarak/record_model_types.h"
 #include "tamarak/writer_lcf.h"
 #include "tamarak/xml_reader.h"
 #include "tamarak/xml_writer.h"
@@ -71,6 +72,9 @@ class FieldInfo {
   // The first rule between fields (record_agreements.h) that the records
   // the field holds break; empty when they keep them or it holds none.
   virtual std::string DisagreementInside(const S&) const { return ""; }
+  // The type of the value, for walkers of the record model
+  // (record_model.h); a size field gives its int32 count's.
+  virtual const ValueType& Type() const = 0;
 
   const int32_t id;
   const char* const name;
@@ -159,6 +163,7 @@ class TypedFieldInfo final : public FieldInfo<S> {
   }
   bool HoldsRecords() const override { return HoldsRecordsCodec<ValueCodec<T>>::value; }
   std::string DisagreementInside(const S& record) const override { return RecordsDisagreement(record.*member); }
+  const ValueType& Type() const override { return ModelType<T>::Get(); }
 
   T S::*const member;
 };
@@ -224,6 +229,7 @@ class SizeFieldInfo final : public FieldInfo<S> {
     return SameValue(record.*member, defaults.*member);
   }
   bool HoldsRecords() const override { return false; }
+  const ValueType& Type() const override { return ModelType<int32_t>::Get(); }
 
   T S::*const member;
 };

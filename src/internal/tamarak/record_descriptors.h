@@ -5,6 +5,8 @@
 // defined as the table file's path. A list element's row
 // (TAMARAK_RECORD_WITH_ID) expands as TAMARAK_RECORD by the table's default.
 
+#include "tamarak/record_model_tables.h"
+
 // One descriptor per row.
 #define TAMARAK_RECORD(T) \
   namespace fields_##T {  \
@@ -65,7 +67,12 @@
   const char* const StructInfo<T>::name = #T;                                  \
   template <>                                                                  \
   const FieldInfo<T>* const* const StructInfo<T>::fields = fields_##T::kTable; \
-  template struct StructInfo<T>;
+  template struct StructInfo<T>;                                               \
+  template struct ModelType<T>;
+#include TAMARAK_TABLE
+
+// The record model's types of the lists of records with ids.
+#define TAMARAK_RECORD_WITH_ID(T) template struct ModelType<std::vector<T>>;
 #include TAMARAK_TABLE
 
 #undef TAMARAK_TABLE

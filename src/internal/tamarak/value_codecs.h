@@ -118,6 +118,22 @@ struct ValueCodec<std::vector<uint8_t>> : ArrayCodec<uint8_t> {};
 template <>
 struct ValueCodec<std::vector<bool>> : ArrayCodec<bool> {};
 
+// Signed 32-bit numbers, stored as the unsigned ones are. Documents show
+// them signed, as the game does, and read the unsigned form too, so that
+// documents written when they were shown unsigned give the same bytes.
+template <>
+struct ValueCodec<std::vector<int32_t>> : ArrayCodec<int32_t> {
+  static void ReadValue(std::vector<int32_t>& value, LcfInputStream& stream, uint32_t length) {
+    std::vector<uint32_t> bits;
+    ValueCodec<std::vector<uint32_t>>::ReadValue(bits, stream, length);
+    value.assign(bits.begin(), bits.end());
+  }
+  static void WriteValue(const std::vector<int32_t>& value, LcfOutputStream& stream) {
+    stream.Write(std::vector<uint32_t>(value.begin(), value.end()));
+  }
+  static bool ParseValueXml(std::vector<int32_t>& value, const std::string& text);
+};
+
 // A record body that does not fill its chunk exactly (or ends at the end of
 // the file) is read as it is, but cannot be written again the same way.
 inline void CheckNestedLength(LcfInputStream& stream, int32_t start, uint32_t length, bool terminated,
