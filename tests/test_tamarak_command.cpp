@@ -1,6 +1,9 @@
 // The tamarak command: the game's files by path through both forms, its
 // naming rules, its options, and every way a run can fail.
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "game_test_support.h"
 #include "program_runner.h"
@@ -295,3 +298,246 @@ TEST_F(TamarakCommand, HelpListsEveryOptionAndNoArgumentsShowIt) {
 }
 
 }  // namespace
+
+// In one run, an output that is another input, or two inputs with one
+// output, would lose a file's contents: those inputs are refused by name,
+// nothing is written for them, and the rest of the run goes on.
+TEST_F(TamarakCommand, InputsWhoseOutputsCollideAreRefusedByName) {
+  for (const char* folder : {"a", "b", "c"}) std::filesystem::create_directory(game_.File(folder));
+  PutBinary("Save01.lsd");
+  PutBinary("Save02.lsd");
+  PutBinary("a/Save01.lsd");
+  PutBinary("b/Save01.lsd");
+  Save edited = test::SampleSave();
+  edited.title.hero_name = "Edited";
+  PutDocument("Save01.lsd.xml", edited);
+  PutDocument("Save03.xml");
+  PutDocument("Save03.lsd.xml", edited);
+  PutDocument("Save04.xml");
+  PutDocument("c/Save02.lsd.xml", edited);
+  PutBinary("Save05.lsd");
+  PutFile("Save05.lsd.xml", "an edit gone wrong\n");
+  const std::string edited_document = Read("c/Save02.lsd.xml");
+  struct Case {
+    const char* args;
+    std::vector<const char*> refusals;  // a line on standard error each
+    const char* written;                // by the one input that converts
+    const char* summary;
+  };
+  const std::vector<Case> cases = {
+      {"Save01.lsd Save01.lsd.xml Save02.lsd",
+       {"Save01.lsd was not converted: it and Save01.lsd.xml would replace each other",
+        "Save01.lsd.xml was not converted: it and Save01.lsd would replace each other"},
+       "Save02.lsd.xml",
+       "Converted 1 of 3 files, 2 failed"},
+      {"-d c Save02.lsd c/Save02.lsd.xml Save04.xml",
+       {"Save02.lsd was not converted: its output c/Save02.lsd.xml is also an input of this run",
+        "c/Save02.lsd.xml was not converted: it is also the output of Save02.lsd in this run"},
+       "c/Save04.lsd",
+       "Converted 1 of 3 files, 2 failed"},
+      {"Save05.lsd Save05.lsd.xml Save04.xml",
+       {"Save05.lsd was not converted: its output Save05.lsd.xml is also an input of this run",
+        "Save05.lsd.xml is not a save, database, map or map tree"},
+       "Save04.lsd",
+       "Converted 1 of 3 files, 2 failed"},
+      {"-d out a/Save01.lsd b/Save01.lsd Save02.lsd",
+       {"a/Save01.lsd was not converted: b/Save01.lsd would also be written as out/Save01.lsd.xml",
+        "b/Save01.lsd was not converted: a/Save01.lsd would also be written as out/Save01.lsd.xml"},
+       "out/Save02.lsd.xml",
+       "Converted 1 of 3 files, 2 failed"},
+      {"pack Save03.xml Save03.lsd.xml Save04.xml",
+       {"Save03.xml was not converted: Save03.lsd.xml would also be written as Save03.lsd",
+        "Save03.lsd.xml was not converted: Save03.xml would also be written as Save03.lsd"},
+       "Save04.lsd",
+       "Converted 1 of 3 files, 2 failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto before = Files();
+    Outcome run = Run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), static_cast<long>(c.refusals.size())) << run.err;
+    for (const char* refusal : c.refusals) EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+    EXPECT_TRUE(Exists(c.written));
+    auto after = Files();
+    for (auto* files : {&before, &after}) {
+      files->erase(c.written);
+      files->erase("out");
+    }
+    EXPECT_TRUE(after == before) << "only the output of the input that converts is written";
+    EXPECT_FALSE(Exists("out/Save01.lsd.xml"));
+    EXPECT_FALSE(Exists("Save03.lsd"));
+    EXPECT_FALSE(Exists("c/Save02.lsd"));
+    EXPECT_EQ(Read("c/Save02.lsd.xml"), edited_document);
+  }
+}
+
+// A file named twice, itself and through another spelling, is one input.
+TEST_F(TamarakCommand, AFileNamedTwiceIsConvertedOnce) {
+  PutBinary("Save02.lsd");
+  Outcome run = Run("Save02.lsd ./Save02.lsd");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Converted 1 of 1 file, 0 failed"), std::string::npos) << run.out;
+  EXPECT_TRUE(Exists("Save02.lsd.xml"));
+}
+
+// A folder stands for its binary files when unpacking (or with no verb)
+// and for its documents when packing; not for what its folders hold.
+TEST_F(TamarakCommand, AFolderStandsForItsFilesOfTheVerb) {
+  for (const char* folder : {"game", "game/sub", "empty"}) std::filesystem::create_directory(game_.File(folder));
+  PutBinary("game/Save01.lsd");
+  PutBinary("game/SAVE02.LSD");
+  PutBinary("game/sub/Save03.lsd");
+  PutDocument("game/Save05.xml");
+  PutFile("game/notes.txt", "not a game file\n");
+  struct Case {
+    const char* args;
+    int status;
+    std::vector<const char*> written;
+    const char* says;  // on standard error, or on standard output when status is 0
+  };
+  const std::vector<Case> cases = {
+      {"game", 0, {"game/Save01.lsd.xml", "game/SAVE02.LSD.xml"}, "Converted 2 of 2 files"},
+      {"unpack -d out game/", 0, {"out/Save01.lsd.xml", "out/SAVE02.LSD.xml"}, "Converted 2 of 2 files"},
+      {"pack -d packed game", 0, {"packed/Save05.lsd"}, "Converted 1 of 1 file"},
+      {"empty", 1, {}, "empty is a folder without game files (.lsd, .ldb, .lmu, .lmt)."},
+      {"pack empty", 1, {}, "empty is a folder without documents (.xml)."},
+      {"-o one.xml game", 2, {}, "-o names one output file, but game holds 2 files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    for (const char* name : {"game/Save01.lsd.xml", "game/SAVE02.LSD.xml"}) std::filesystem::remove(game_.File(name));
+    Outcome run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.says), std::string::npos) << run.out << run.err;
+    if (c.status == 0) {
+      EXPECT_EQ(run.err, "");
+    }
+    for (const char* name : c.written) EXPECT_TRUE(Exists(name)) << name;
+    EXPECT_FALSE(Exists("game/sub/Save03.lsd.xml"));
+    EXPECT_FALSE(Exists("game/notes.txt.xml"));
+    EXPECT_FALSE(Exists("one.xml"));
+  }
+}
+
+// -d makes its folder, parents included; where it cannot, nothing is
+// converted and the line says why.
+TEST_F(TamarakCommand, TheOutputFolderIsMadeWithItsParents) {
+  PutBinary("Save01.lsd");
+  Outcome made = Run("-d out/deeper/still Save01.lsd");
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(Exists("out/deeper/still/Save01.lsd.xml"));
+
+  PutFile("plain", "a file, not a folder\n");
+  const auto before = Files();
+  Outcome blocked = Run("-d plain/out Save01.lsd");
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_NE(blocked.err.find("Couldn't create the folder plain/out: "), std::string::npos) << blocked.err;
+  EXPECT_NE(blocked.out.find("Converted 0 of 1 file, 1 failed"), std::string::npos) << blocked.out;
+  EXPECT_TRUE(Files() == before);
+}
+
+// Memory that runs out fails that file alone, said in its line; the other
+// files convert and the summary comes as always.
+TEST_F(TamarakCommand, MemoryThatRunsOutFailsOnlyItsFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no shell here to limit a program's address space";
+#endif
+  if (test::kSanitizerReservesAddressSpace) GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
+  // 20 MiB of text, in an address space of 60 MB; more than a document
+  // may hold, so it is put in by hand.
+  Save big = test::SampleSave();
+  big.title.hero_name = "BIG";
+  std::string document;
+  ASSERT_TRUE(WriteDocument(big, document));
+  document.replace(document.find(">BIG<") + 1, 3, std::string(20 << 20, 'a'));
+  PutFile("Save03.xml", document);
+  PutDocument("Save04.xml");
+  PutBinary("Save03.lsd");
+  const std::string old_save = Read("Save03.lsd");
+  Outcome run = test::RunProgram("/bin/sh", {"-c", "ulimit -v 60000 && exec \"$0\" -j 2 Save03.xml Save04.xml",
+                                 TAMARAK_TAMARAK}, game_.path(), "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Save03.xml could not be converted: there was not enough memory for it; Save03.lsd was left "
+                     "as it was.\n");
+  EXPECT_NE(run.out.find("Converted 1 of 2 files, 1 failed"), std::string::npos) << run.out;
+  EXPECT_EQ(Read("Save03.lsd"), old_save);
+  EXPECT_TRUE(Exists("Save04.lsd"));
+}
+
+// A database document of `count` empty elements in each of `lists`: a few
+// bytes each in the file, whole records of defaults in memory.
+std::string EmptyElements(const std::vector<std::pair<const char*, const char*>>& lists, size_t count) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LDB><Database>";
+  for (const auto& list : lists) {
+    text += std::string("<") + list.first + ">";
+    for (size_t i = 1; i <= count; ++i) text += std::string("<") + list.second + " id=\"" + std::to_string(i) + "\"/>";
+    text += std::string("</") + list.first + ">";
+  }
+  return text + "</Database></LDB>\n";
+}
+
+// Records beyond a file's first share of the batch's memory are read again
+// with the whole limit; beyond that limit (counted with what their
+// defaults hold) the file fails alone.
+TEST_F(TamarakCommand, AFileBeyondTheRecordLimitFailsAlone) {
+  std::filesystem::create_directory(game_.File("large"));
+  std::filesystem::create_directory(game_.File("hostile"));
+  // 60,000 chipsets take about 48 MiB; the five lists below over 256 MiB
+  // (by the records' sizes alone, about 170 MiB).
+  PutFile("large/RPG_RT.ldb.xml", EmptyElements({{"chipsets", "Chipset"}}, 60000));
+  PutFile("hostile/RPG_RT.ldb.xml", EmptyElements({{"actors", "Actor"},
+                                                    {"classes", "Class"},
+                                                    {"items", "Item"},
+                                                    {"terrains", "Terrain"},
+                                                    {"chipsets", "Chipset"}},
+                                                   100000));
+  Outcome run = Run("pack -j 2 hostile/RPG_RT.ldb.xml large/RPG_RT.ldb.xml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Converted 1 of 2 files, 1 failed"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("hostile/RPG_RT.ldb.xml holds far more than any real document"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("large/"), std::string::npos) << "the retried file says nothing: " << run.err;
+  EXPECT_FALSE(Exists("hostile/RPG_RT.ldb"));
+  Database packed;
+  ASSERT_TRUE(LoadBinary(game_.File("large/RPG_RT.ldb"), packed));
+  EXPECT_EQ(packed.chipsets.size(), 60000u);
+}
+
+// Five files that each take the whole limit, converted at once, hold the
+// batch's memory together (about 1.5 GiB before it was bounded); the
+// largest child's peak is what getrusage reports for the children.
+TEST_F(TamarakCommand, FilesConvertedAtOnceStayWithinTheBatchMemory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no peak memory of a child process here";
+#else
+  if (test::kSanitizerReservesAddressSpace) GTEST_SKIP() << "the sanitizer's own memory would be counted";
+  const std::string hostile = EmptyElements({{"actors", "Actor"},
+                                             {"classes", "Class"},
+                                             {"items", "Item"},
+                                             {"terrains", "Terrain"},
+                                             {"chipsets", "Chipset"}},
+                                            100000);
+  std::string files;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string folder = "game" + std::to_string(i);
+    std::filesystem::create_directory(game_.File(folder));
+    PutFile(folder + "/RPG_RT.ldb.xml", hostile);
+    files += " " + folder + "/RPG_RT.ldb.xml";
+  }
+  Outcome run = Run("pack -j 5" + files);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Converted 0 of 5 files, 5 failed"), std::string::npos) << run.out;
+  struct rusage children {};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LE(children.ru_maxrss, 1L << 20) << "kilobytes at the peak of the largest child";
+#endif
+}
+
+TEST_F(TamarakCommand, HelpStatesTheMemoryOfABatch) {
+  Outcome help = Run("--help");
+  EXPECT_NE(help.out.find("1 GiB"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("256 MiB"), std::string::npos) << help.out;
+}

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "console.h"
+#include "document_backup.h"
 #include "slot_choice.h"
 #include "tamarak/files.h"
 #include "tamarak/ini_file.h"
@@ -81,7 +82,11 @@ int Convert(int argc, char** argv, const SlotConverter& converter) {
     ReportFailure("Loading Save %s failed!\n", slot.input, loaded.message);
     return kExitFailed;
   }
-  tamarak::Result saved = Attempt(slot.output, [&] { return converter.save(slot, *save); });
+  DocumentBackup kept = NamesDocument(slot.output) ? KeepEditedDocument(slot.input, slot.output, *save, slot.encoding)
+                                                   : DocumentBackup();
+  if (!kept.warning.empty()) Warn(kept.warning);
+  tamarak::Result saved = kept.ok ? Attempt(slot.output, [&] { return converter.save(slot, *save); })
+                                  : Failed(tamarak::Status::kCannotWrite, kept.reason);
   if (!saved) {
     ReportFailure("Saving Save %s failed!\n", slot.output, saved.message);
     return kExitFailed;

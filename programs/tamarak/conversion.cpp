@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "document_backup.h"
 #include "file_system.h"
 #include "naming.h"
 #include "tamarak/ini_file.h"
@@ -29,13 +30,6 @@ Result Failure(Status status, const std::string& message) {
   result.message = message;
   return result;
 }
-
-struct Job {
-  std::string input;
-  std::string output;
-  FileKind kind = FileKind::kSave;
-  bool is_document = false;
-};
 
 Result ReadHead(const std::string& input, std::string& head) {
   std::FILE* file = nullptr;
@@ -121,11 +115,20 @@ Result ChooseCodePage(const Job& job, const std::string& recorded, bool encoding
                      "Give --encoding " + std::to_string(number) + " if that is the game's code page.\n");
 }
 
+void Warn(tamarak::DiagnosticSink* sink, const std::string& text) {
+  tamarak::Diagnostic warning;
+  warning.text = text;
+  sink->Report(warning);
+}
+
 template <class Root>
 Result Unpack(const Job& job, const tamarak::Options& options) {
   Root root;
   Result loaded = tamarak::LoadBinary(job.input, root, options);
   if (!loaded) return loaded;
+  DocumentBackup kept = KeepEditedDocument(job.input, job.output, root, options.encoding);
+  if (!kept.ok) return Failure(Status::kCannotWrite, kept.reason);
+  if (!kept.warning.empty()) Warn(options.diagnostics, kept.warning);
   return tamarak::SaveDocument(job.output, root, options);
 }
 
@@ -187,8 +190,8 @@ Result NamingTheFile(Result result, const std::string& input) {
 
 }  // namespace
 
-Result ConvertFile(const Invocation& invocation, const std::string& input, tamarak::DiagnosticSink& sink) {
-  Job job;
+Result PlanConversion(const Invocation& invocation, const std::string& input, Job& job) {
+  job = Job();
   job.input = input;
   Result identified = Identify(invocation, job);
   if (!identified) return NamingTheFile(identified, input);
@@ -196,10 +199,14 @@ Result ConvertFile(const Invocation& invocation, const std::string& input, tamar
                                          : invocation.output;
   if (IsTheInput(job.input, job.output))
     return Failure(Status::kCannotWrite, input + " would be replaced by its own conversion; choose another output.\n");
+  return Result{};
+}
+
+Result ConvertPlanned(const Invocation& invocation, const Job& job, tamarak::DiagnosticSink& sink) {
   tamarak::Options options;
   options.diagnostics = &sink;
   options.stamp = invocation.stamp;
   options.guard_writes = true;
   options.encoding = Encoding(invocation, job, sink);
-  return NamingTheFile(RunForKind(job, options, invocation.encoding_given), input);
+  return NamingTheFile(RunForKind(job, options, invocation.encoding_given), job.input);
 }

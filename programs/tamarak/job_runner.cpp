@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -15,20 +16,25 @@ std::string ShortName(const std::string& path) {
 }  // namespace
 
 RunCounts RunJobs(const std::vector<std::string>& files, int threads, Messages& messages,
-                  const std::function<bool(const std::string&)>& job) {
+                  const std::function<bool(size_t)>& job) {
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
   std::atomic<size_t> converted{0};
   auto work = [&] {
     for (size_t i = next++; i < files.size(); i = next++) {
-      if (job(files[i])) ++converted;
+      if (job(i)) ++converted;
       messages.Progress(++done, files.size(), ShortName(files[i]));
     }
   };
   size_t count = std::min(files.size(), static_cast<size_t>(std::max(1, threads)));
   std::vector<std::thread> pool;
   // The calling thread is one of the workers.
-  for (size_t i = 1; i < count; ++i) pool.emplace_back(work);
+  // A thread that cannot be started (no memory for its stack) leaves its
+  // share to the others.
+  try {
+    for (size_t i = 1; i < count; ++i) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
   work();
   for (std::thread& thread : pool) thread.join();
   messages.EndProgress();

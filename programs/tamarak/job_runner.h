@@ -13,7 +13,8 @@ struct RunCounts {
   size_t failed = 0;
 };
 
-// Calls `job` once for every file, at most `threads` at a time; a job
-// returns whether its file converted. Progress goes to `messages`.
+// Calls `job` once with the index of every one of `files`, at most
+// `threads` at a time; a job returns whether its file converted. Progress
+// goes to `messages`, naming the files.
 RunCounts RunJobs(const std::vector<std::string>& files, int threads, Messages& messages,
-                  const std::function<bool(const std::string&)>& job);
+                  const std::function<bool(size_t)>& job);

@@ -1,23 +1,22 @@
 // tamarak: converts the game's files, given by path, to XML documents and
 // back, many at once.
-#include <chrono>
 #include <cstdio>
+#include <exception>
 
 #include "argument_expansion.h"
 #include "arguments.h"
+#include "batch.h"
+#include "batch_plan.h"
 #include "console.h"
 #include "console_window.h"
-#include "conversion.h"
 #include "field_commands.h"
-#include "job_runner.h"
 #include "options.h"
 #include "translate_command.h"
 
 namespace {
 
-// Exit statuses: every file converted, some file failed, unusable command line.
-constexpr int kAllConverted = 0;
-constexpr int kSomeFailed = 1;
+// The exit status of a command line that cannot be used (batch.h has the
+// others).
 constexpr int kUsageError = 2;
 
 int Usage(const std::string& error) {
@@ -30,30 +29,18 @@ int Usage(const std::string& error) {
   return kUsageError;
 }
 
-// A failure is reported in one line, whatever the library's message held.
-std::string OneLine(std::string message) {
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  for (char& c : message)
-    if (c == '\n') c = ' ';
-  return message + "\n";
-}
-
 int Convert(const Invocation& invocation) {
-  const bool several = invocation.files.size() > 1;
-  Messages messages(several && StderrIsTerminal(), several);
-  auto start = std::chrono::steady_clock::now();
-  RunCounts counts = RunJobs(invocation.files, invocation.jobs, messages, [&](const std::string& file) {
-    FileDiagnostics sink(messages, file);
-    tamarak::Result result = ConvertFile(invocation, file, sink);
-    if (!result) messages.Lines(OneLine(result.message));
-    return result.ok();
-  });
-  std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  std::printf("Converted %zu of %zu file%s, %zu failed, in %.2f s.\n", counts.converted, invocation.files.size(),
-              invocation.files.size() == 1 ? "" : "s", counts.failed, seconds.count());
-  std::fflush(stdout);
-  if (counts.failed > 0 && HasOwnConsoleWindow()) WaitForKeyPress();
-  return counts.failed > 0 ? kSomeFailed : kAllConverted;
+  // Each file's conversion catches its own exceptions; this is for the
+  // planning around them, so that nothing ends the run with a crash's status.
+  try {
+    std::string error;
+    std::vector<PlannedFile> planned = PlanBatch(invocation, error);
+    if (!error.empty()) return Usage(error);
+    return RunBatch(invocation, planned);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tamarak: nothing more was converted: %s.\n", error.what());
+  }
+  return kSomeFailed;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace tamarak {
 constexpr size_t kMaxListElements = 100000;
 
 // Memory that the list elements of one file may take as records, all
-// lists together; the largest real database needs about 5 MiB.
+// lists together, their defaults' texts and lists included; the largest
+// real database needs about 5 MiB.
 constexpr size_t kMaxRecordBytes = size_t(256) << 20;
 
 // Bytes of the text of one element, and of one tag with its attributes.
@@ -26,19 +27,50 @@ constexpr size_t kMaxTextBytes = size_t(16) << 20;
 // Elements open at once, the document element included.
 constexpr size_t kMaxElementDepth = 64;
 
-// Counts what the list elements of one file take as records.
+class RecordAllowance;
+
+// Counts what the list elements of one file take as records: each
+// element's size and what its defaults hold (held_bytes.h), up to
+// kMaxRecordBytes or the allowance of the thread that made the budget.
 class RecordBudget {
  public:
+  RecordBudget();
+
   // Takes `count` more records of `size` bytes; false, taking none, when
-  // that would go beyond kMaxRecordBytes.
-  bool Take(size_t count, size_t size) {
-    if (size != 0 && count > (kMaxRecordBytes - used_) / size) return false;
-    used_ += count * size;
-    return true;
-  }
+  // that would go beyond the limit.
+  bool Take(size_t count, size_t size);
+  size_t limit() const { return limit_; }
 
  private:
   size_t used_ = 0;
+  size_t limit_;
+  RecordAllowance* allowance_;
+};
+
+// A program that reads several files at once lets each read give its
+// records less than kMaxRecordBytes, so that all of them together stay
+// within the memory it has; one that needs more can then be read again
+// with the whole limit once the others are done. While an allowance
+// lives, the budgets made on its thread count against it; it must outlive
+// the reads that use them.
+class RecordAllowance {
+ public:
+  // At most kMaxRecordBytes.
+  explicit RecordAllowance(size_t bytes);
+  ~RecordAllowance();
+  RecordAllowance(const RecordAllowance&) = delete;
+  RecordAllowance& operator=(const RecordAllowance&) = delete;
+
+  size_t bytes() const { return bytes_; }
+  // Whether a budget was refused for this allowance where kMaxRecordBytes
+  // would have let it go on.
+  bool Exceeded() const { return exceeded_; }
+
+ private:
+  friend class RecordBudget;
+  size_t bytes_;
+  bool exceeded_ = false;
+  RecordAllowance* previous_;
 };
 
 // Lets a list that holds `held` elements take `count` more, each of `size`

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "tamarak/held_bytes.h"
 #include "tamarak/reader_lcf.h"
 #include "tamarak/layout_recorder.h"
 #include "tamarak/record_agreements.h"
@@ -66,6 +67,8 @@ class FieldInfo {
   // Nested records and record lists remember their own layouts; the chunk
   // that holds them never keeps bytes of its own.
   virtual bool HoldsRecords() const = 0;
+  // What the member holds beyond its own size (held_bytes.h).
+  virtual size_t MemberHeldBytes(const S&) const { return 0; }
   // The first rule between fields (record_agreements.h) that the records
   // the field holds break; empty when they keep them or it holds none.
   virtual std::string DisagreementInside(const S&) const { return ""; }
@@ -127,6 +130,8 @@ class TypedFieldInfo final : public FieldInfo<S> {
  public:
   constexpr TypedFieldInfo(int32_t field_id, const char* field_name, T S::*field_member)
       : FieldInfo<S>(field_id, field_name), member(field_member) {}
+
+  size_t MemberHeldBytes(const S& record) const override { return HeldBytes(record.*member); }
 
   void ReadValue(S& record, LcfInputStream& stream, uint32_t length) const override {
     ValueCodec<T>::ReadValue(record.*member, stream, length);
@@ -378,6 +383,20 @@ const S& StructInfo<S>::Defaults() {
 }
 
 template <class S>
+std::enable_if_t<IsTableRecord<S>::value, size_t> HeldBytes(const S& record) {
+  size_t held = 0;
+  for (auto field = StructInfo<S>::fields; *field; ++field) held += (*field)->MemberHeldBytes(record);
+  return held;
+}
+
+// What one new element of a list of S takes: itself and its defaults.
+template <class S>
+size_t ElementBytes() {
+  static const size_t bytes = sizeof(S) + HeldBytes(StructInfo<S>::Defaults());
+  return bytes;
+}
+
+template <class S>
 bool StructInfo<S>::ReadRecord(S& record, LcfInputStream& stream) {
   const TableIndex& index = Index();
   LayoutRecorder recorder;
@@ -430,7 +449,7 @@ void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream)
   // Each element takes at least one byte, so a count larger than what is
   // left of the file cannot be right.
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
-  stream.TakeListElements(list.size(), static_cast<size_t>(count), sizeof(S), name);
+  stream.TakeListElements(list.size(), static_cast<size_t>(count), ElementBytes<S>(), name);
   list.resize(static_cast<size_t>(count));
   for (S& element : list) {
     // At the end of the file ReadInt gives 0, which would invent elements.

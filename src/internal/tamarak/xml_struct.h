@@ -137,7 +137,7 @@ class RecordListXmlHandler : public XmlHandler {
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override {
     if (std::strcmp(name, StructInfo<S>::name) != 0)
       reader.Error("Expecting %s but got %s", StructInfo<S>::name, name);
-    if (!reader.TakeListElement(list_.size(), sizeof(S), StructInfo<S>::name)) return;
+    if (!reader.TakeListElement(list_.size(), ElementBytes<S>(), StructInfo<S>::name)) return;
     list_.emplace_back();
     S& record = list_.back();
     if constexpr (StructInfo<S>::has_id) {

@@ -1,0 +1,185 @@
+#include "batch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include "console_window.h"
+#include "file_system.h"
+#include "job_runner.h"
+#include "memory_pool.h"
+#include "messages.h"
+#include "tamarak/input_limits.h"
+
+namespace {
+
+// A failure is reported in one line, whatever the library's message held.
+std::string OneLine(std::string message) {
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  for (char& c : message)
+    if (c == '\n') c = ' ';
+  return message + "\n";
+}
+
+// Keeps a conversion's diagnostics until it is known whether they stand:
+// those of a read refused for its allowance are said again by the read
+// that follows, or were about that refusal. Past a few hundred, or where no
+// read follows, they go on as they come, so that holding them stays small.
+class HeldDiagnostics : public tamarak::DiagnosticSink {
+ public:
+  HeldDiagnostics(tamarak::DiagnosticSink& sink, bool hold) : sink_(sink), passing_(!hold) {}
+  void Report(const tamarak::Diagnostic& diagnostic) override {
+    if (passing_) {
+      sink_.Report(diagnostic);
+      return;
+    }
+    held_.push_back(diagnostic);
+    if (held_.size() >= kMaxHeld) PassOn();
+  }
+  void PassOn() {
+    for (const tamarak::Diagnostic& diagnostic : held_) sink_.Report(diagnostic);
+    held_.clear();
+    passing_ = true;
+  }
+
+ private:
+  static constexpr size_t kMaxHeld = 500;
+  tamarak::DiagnosticSink& sink_;
+  bool passing_;
+  std::vector<tamarak::Diagnostic> held_;
+};
+
+size_t FileSize(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
+  return error ? 0 : static_cast<size_t>(std::min<uintmax_t>(size, std::numeric_limits<size_t>::max() / 4));
+}
+
+// The records of real files take a few times their file's size at most
+// (the largest database, about 5 MiB); so much, and at least 32 MiB, is
+// what a file may take at first. Only hostile or broken files need more.
+size_t FirstAllowance(size_t file_size) {
+  const size_t floor = size_t(32) << 20;
+  if (file_size > tamarak::kMaxRecordBytes / 8) return tamarak::kMaxRecordBytes;
+  return std::min(tamarak::kMaxRecordBytes, std::max(floor, 8 * file_size));
+}
+
+tamarak::Result ConvertAllowed(const Invocation& invocation, const Job& job, size_t allowance,
+                               tamarak::DiagnosticSink& sink, bool& exceeded) {
+  tamarak::RecordAllowance records(allowance);
+  tamarak::Result result = ConvertPlanned(invocation, job, sink);
+  exceeded = records.Exceeded();
+  return result;
+}
+
+// The C library keeps what a thread freed for that thread's next use; with
+// many threads that would hold far more than the shares of the pool.
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+// Converts within a share of the pool: the records' allowance and twice
+// the input (its bytes, and the texts made of them). A file whose records
+// go beyond its first allowance is converted again with the library's
+// whole limit, waiting until the others leave room for it; beyond that
+// limit it fails alone.
+tamarak::Result ConvertWithin(const Invocation& invocation, const Job& job, MemoryPool& pool,
+                              tamarak::DiagnosticSink& sink) {
+  const size_t size = FileSize(job.input);
+  for (size_t allowance = FirstAllowance(size);; allowance = tamarak::kMaxRecordBytes) {
+    PoolShare share(pool, allowance + 2 * size);
+    const bool last = allowance >= tamarak::kMaxRecordBytes;
+    HeldDiagnostics held(sink, !last);
+    bool exceeded = false;
+    tamarak::Result result = ConvertAllowed(invocation, job, allowance, held, exceeded);
+    GiveBackFreedMemory();
+    if (!exceeded || last) {
+      held.PassOn();
+      return result;
+    }
+  }
+}
+
+// Converts one file; an exception fails that file alone, said in its line.
+// Running out of memory is the usual one where the system does not
+// overcommit (Windows), and the rest of the batch still converts.
+std::string Attempt(const Invocation& invocation, const Job& job, MemoryPool& pool, Messages& messages) {
+  const std::string stopped = job.input + " could not be converted: ";
+  try {
+    FileDiagnostics sink(messages, job.input);
+    tamarak::Result result = ConvertWithin(invocation, job, pool, sink);
+    return result ? std::string() : result.message;
+  } catch (const std::bad_alloc&) {
+    return stopped + "there was not enough memory for it; " + job.output + " was left as it was.\n";
+  } catch (const std::length_error&) {
+    return stopped + "there was not enough memory for it; " + job.output + " was left as it was.\n";
+  } catch (const std::exception& error) {
+    return stopped + "an unexpected error stopped its conversion (" + error.what() + ").\n";
+  } catch (...) {
+    return stopped + "an unexpected error stopped its conversion.\n";
+  }
+}
+
+// -d names a folder that may not exist yet: it is made, with its parents,
+// once there is something to write into it.
+std::string MakeOutputFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::u8path(folder), error);
+  if (!error) return "";
+  return "Couldn't create the folder " + folder + ": " +
+         tamarak::DescribeError(error.default_error_condition().value()) + "; nothing was converted.\n";
+}
+
+void Summary(size_t converted, size_t total, size_t failed, double seconds) {
+  std::printf("Converted %zu of %zu file%s, %zu failed, in %.2f s.\n", converted, total, total == 1 ? "" : "s",
+              failed, seconds);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunBatch(const Invocation& invocation, const std::vector<PlannedFile>& planned) {
+  const bool several = planned.size() > 1;
+  Messages messages(several && StderrIsTerminal(), several);
+  auto start = std::chrono::steady_clock::now();
+  std::vector<const Job*> jobs;
+  std::vector<std::string> names;
+  for (const PlannedFile& file : planned) {
+    if (!file.refusal.ok()) {
+      messages.Lines(OneLine(file.refusal.message));
+      continue;
+    }
+    jobs.push_back(&file.job);
+    names.push_back(file.job.input);
+  }
+  RunCounts counts;
+  std::string unmade = jobs.empty() || invocation.directory.empty() ? "" : MakeOutputFolder(invocation.directory);
+  if (!unmade.empty()) {
+    messages.Lines(OneLine(unmade));
+  } else {
+    MemoryPool pool(kBatchMemory);
+    counts = RunJobs(names, invocation.jobs, messages, [&](size_t i) {
+      std::string failure = Attempt(invocation, *jobs[i], pool, messages);
+      if (!failure.empty()) messages.Lines(OneLine(failure));
+      return failure.empty();
+    });
+  }
+  const size_t failed = planned.size() - counts.converted;
+  std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  Summary(counts.converted, planned.size(), failed, seconds.count());
+  if (failed > 0 && HasOwnConsoleWindow()) WaitForKeyPress();
+  return failed > 0 ? kSomeFailed : kAllConverted;
+}
