@@ -24,11 +24,7 @@ const char kFullTrace[] =
     "\ntitle\nsystem\nscreen\npictures\nparty_location\nboat_location\nship_location\nairship_location\nactors"
     "\ninventory\ntargets\nmap_info\nunknown_70\nevents\ncommon_events\n";
 // What the slot programs print before they wait for a key after a failure.
-#ifdef _WIN32
-const char kKeyPrompt[] = "Press any key to exit.\n";
-#else
 const char kKeyPrompt[] = "Press Enter to exit.\n";
-#endif
 
 using Outcome = ProgramRun;
 

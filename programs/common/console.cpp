@@ -7,11 +7,9 @@
 void PauseBeforeExit() {
   // After the reason on standard error, which the prompt must follow.
   std::fflush(stderr);
-#ifdef _WIN32
-  std::fputs("Press any key to exit.\n", stdout);
-#else
+  // The same words on every system, so that the programs' output can be
+  // compared across them; on Windows any key ends the wait, Enter too.
   std::fputs("Press Enter to exit.\n", stdout);
-#endif
   WaitForKey();
 }
 
