@@ -102,11 +102,13 @@ Result ReadBinaryNamed(std::string bytes, const std::string& name, Root& out, co
     result.offset = stream.Tell();
     return result;
   }
-  // Its document would be refused, so the file is, as damaged: the game
-  // engine keeps these counts equal to their lists.
+  // The game engine keeps these counts equal to their lists, so a file that
+  // does not may be damaged; it still converts as it was stored (its
+  // document marks the record, which then packs to the same bytes).
   const std::string disagreement = RootDisagreement(out);
   if (!disagreement.empty())
-    return Failure(Status::kDamaged, file_operations::Message("%s is damaged (%s).\n", name.c_str(), disagreement.c_str()));
+    stream.Warn(disagreement + "; the game engine keeps these equal, so the file may be damaged. It was read as " +
+                "stored; its document keeps the values and says unequal=\"kept\" on the record");
   result.non_ascii_text = stream.NonAsciiText();
   result.irregular = stream.Irregular();
   return result;

@@ -130,7 +130,9 @@ Map MapWithLayers(int width, int height, size_t tiles) {
 TEST(DocumentConsistency, MapLayersHoldWidthTimesHeightTiles) {
   const std::string good = DocumentOf(MapWithLayers(3, 2, 6));
   ASSERT_EQ(Problems<Map>(good), std::vector<std::string>{});
-  const std::string short_layer = DocumentOf(MapWithLayers(3, 2, 5));
+  // Written from a record, the document marks what its record breaks; a
+  // user's document without the mark is held to the rule.
+  const std::string short_layer = Edited(DocumentOf(MapWithLayers(3, 2, 5)), " unequal=\"kept\"", "");
   const std::string wider = Edited(good, "<width>3</width>", "<width>4</width>");
   // Left out, the width is the table's 20: six tiles make no such map...
   const std::string no_width = Edited(good, "<width>3</width>", "");
@@ -262,26 +264,73 @@ TEST(DocumentConsistency, AnOrderNamingADeletedKeptChunkLeavesItOut) {
 
 // A binary file whose counts disagree would make a document that cannot be
 // packed: it is refused as damaged, naming the record and the fields.
-TEST(DocumentConsistency, AFileWhoseCountsDisagreeIsDamaged) {
+// A binary file read, written as a document, read back and packed.
+struct Converted {
+  Result read, packed;
+  std::string document, again;
+  std::vector<std::string> problems, problems_unmarked;
+};
+template <class Root>
+Converted ThroughDocument(const std::string& bytes, const tamarak::Options& options) {
+  Converted c;
+  Root back, from_document;
+  c.read = tamarak::ReadBinary(bytes, back, options);
+  EXPECT_TRUE(tamarak::WriteDocument(back, c.document));
+  c.problems = Problems<Root>(c.document);
+  EXPECT_TRUE(tamarak::ReadDocument(c.document, from_document));
+  c.packed = tamarak::WriteBinary(from_document, c.again);
+  c.problems_unmarked = Problems<Root>(Edited(c.document, " unequal=\"kept\"", ""));
+  return c;
+}
+
+// A file that breaks a rule converts as it was stored, with a warning; its
+// document marks the record and packs to the same bytes, while the same
+// document without the mark is refused as one the user broke.
+TEST(DocumentConsistency, AFileWhoseCountsDisagreeConvertsAsStored) {
   Save save = test::SampleSave();
   save.inventory.items_size = 3;
-  std::string bytes;
-  ASSERT_TRUE(tamarak::WriteBinary(save, bytes));
-  Save back;
-  Result read = tamarak::ReadBinary(bytes, back);
-  EXPECT_EQ(read.status, Status::kDamaged);
-  EXPECT_EQ(read.message,
-            "(memory) is damaged (SaveInventory: items_size is 3, but item_ids holds 2 entries; items_size 2 would "
-            "agree).\n");
-
   Map map = MapWithLayers(3, 2, 5);
-  ASSERT_TRUE(tamarak::WriteBinary(map, bytes));
-  Map map_back;
-  read = tamarak::ReadBinary(bytes, map_back);
-  EXPECT_EQ(read.status, Status::kDamaged);
-  EXPECT_NE(read.message.find("Map: lower_layer holds 5 tiles, but width 3 x height 2 makes 6 tiles"),
-            std::string::npos)
-      << read.message;
+  struct FileCase {
+    const char* name;
+    std::string bytes;
+    const char* warning;
+    const char* record;
+    bool is_save;
+  };
+  std::vector<FileCase> cases(2);
+  cases[0] = {"a count", "", "SaveInventory: items_size is 3, but item_ids holds 2 entries; items_size 2 would agree",
+              "<SaveInventory unequal=\"kept\">", true};
+  cases[1] = {"a layer", "", "Map: lower_layer holds 5 tiles, but width 3 x height 2 makes 6 tiles",
+              "<Map unequal=\"kept\">", false};
+  ASSERT_TRUE(tamarak::WriteBinary(save, cases[0].bytes));
+  ASSERT_TRUE(tamarak::WriteBinary(map, cases[1].bytes));
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RecordingSink sink;
+    tamarak::Options options;
+    options.diagnostics = &sink;
+    Converted converted = c.is_save ? ThroughDocument<Save>(c.bytes, options) : ThroughDocument<Map>(c.bytes, options);
+    const Result& read = converted.read;
+    const Result& packed = converted.packed;
+    const std::string& document = converted.document;
+    const std::string& again = converted.again;
+    EXPECT_EQ(converted.problems, std::vector<std::string>{});
+    EXPECT_FALSE(converted.problems_unmarked.empty());
+    EXPECT_TRUE(read) << read.message;
+    ASSERT_EQ(sink.diagnostics.size(), 1u);
+    EXPECT_NE(sink.diagnostics[0].text.find(c.warning), std::string::npos) << sink.diagnostics[0].text;
+    EXPECT_NE(document.find(c.record), std::string::npos);
+    EXPECT_TRUE(packed) << packed.message;
+    EXPECT_EQ(again, c.bytes);
+  }
+}
+
+// Only "kept" is a value of the mark.
+TEST(DocumentConsistency, AnUnknownUnequalValueIsAProblem) {
+  const std::string document = Edited(DocumentOf(MapWithLayers(3, 2, 6)), "<Map>", "<Map unequal=\"yes\">");
+  EXPECT_EQ(Problems<Map>(document),
+            std::vector<std::string>{"line " + At(document, "<Map ") +
+                                     ": Unreadable unequal 'yes' in Map: expected \"kept\", or no unequal at all"});
 }
 
 TEST(DocumentConsistency, ADocumentOfAnotherKindIsSaidOnce) {

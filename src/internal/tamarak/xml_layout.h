@@ -39,6 +39,11 @@ namespace xml_layout {
 // The attribute and element names of the additions.
 constexpr const char* kStoredDefaults = "stored_defaults";
 constexpr const char* kChunkOrder = "chunk_order";
+// On a record whose file broke a rule between its fields (a count unequal
+// to its list, record_agreements.h): the document keeps the values as the
+// file stored them, and reading it does not hold the rules against them.
+constexpr const char* kUnequal = "unequal";
+constexpr const char* kUnequalKept = "kept";
 constexpr const char* kWithoutSize = "without_size";
 constexpr const char* kNotStored = "not_stored";
 constexpr const char* kStoredBytes = "stored_bytes";

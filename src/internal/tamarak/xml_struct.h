@@ -23,6 +23,12 @@ class RecordFieldsXmlHandler : public XmlHandler {
   // `attributes` are those of the record's own start tag.
   RecordFieldsXmlHandler(S& record, XmlInput& reader, const char** attributes) : record_(record) {
     if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(reader, attributes);
+    if (const char* unequal = xml_layout::FindAttribute(attributes, xml_layout::kUnequal)) {
+      unequal_kept_ = std::strcmp(unequal, xml_layout::kUnequalKept) == 0;
+      if (!unequal_kept_)
+        reader.Error("Unreadable %s '%s' in %s: expected \"%s\", or no %s at all", xml_layout::kUnequal, unequal,
+                     StructInfo<S>::name, xml_layout::kUnequalKept, xml_layout::kUnequal);
+    }
   }
 
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override {
@@ -53,8 +59,9 @@ class RecordFieldsXmlHandler : public XmlHandler {
   void CharacterData(XmlInput& reader, const std::string& text) override {
     if (!in_child_) {
       // The record's own element ends: every value is known.
-      CheckAgreements(reader, record_, StructInfo<S>::Defaults(), StructInfo<S>::agreements,
-                      [this](const char* field) { return LineOf(field); });
+      if (!unequal_kept_)
+        CheckAgreements(reader, record_, StructInfo<S>::Defaults(), StructInfo<S>::agreements,
+                        [this](const char* field) { return LineOf(field); });
       if (additions_) record_.layout.reset(additions_->Build(reader, record_));
     } else if (chunk_) {
       Additions().ChunkBytes(reader, text);
@@ -93,6 +100,8 @@ class RecordFieldsXmlHandler : public XmlHandler {
   S& record_;
   const FieldInfo<S>* field_ = nullptr;
   bool in_child_ = false;
+  // The record's element says its file broke a rule between its fields.
+  bool unequal_kept_ = false;
   bool chunk_ = false;
   std::unique_ptr<LayoutAdditions<S>> additions_;
   std::vector<int> lines_;  // by row; 0 for a field not met yet
@@ -155,13 +164,21 @@ class RecordListXmlHandler : public XmlHandler {
 
 template <class S>
 void StructInfo<S>::WriteRecordXml(const S& record, XmlOutput& out) {
-  if (record.layout) {
-    CheckLayout(*record.layout);
+  // A file may break a rule between fields that a document is held to: its
+  // document says so, so that it packs to the same file again.
+  const bool unequal = agreements->kind != Agreement<S>::kEnd && !FirstDisagreement(record, Defaults(), agreements).empty();
+  if (record.layout || unequal) {
+    if (record.layout) CheckLayout(*record.layout);
     std::string attributes;
     if constexpr (has_id) attributes = XmlOutput::IdAttribute(record.id);
-    attributes += LayoutAttributes(record);
+    if (record.layout) attributes += LayoutAttributes(record);
+    if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
     out.BeginElementWithAttributes(name, attributes);
-    WriteFieldsWithLayout(record, out);
+    if (record.layout) {
+      WriteFieldsWithLayout(record, out);
+    } else {
+      for (auto field = fields; *field; ++field) (*field)->WriteValueXml(record, out);
+    }
     out.EndElement(name);
     return;
   }
