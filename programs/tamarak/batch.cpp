@@ -85,8 +85,17 @@ tamarak::Result ConvertAllowed(const Invocation& invocation, const Job& job, siz
 
 // The C library keeps what a thread freed for that thread's next use; with
 // many threads that would hold far more than the shares of the pool.
+// Under a sanitizer the C library's allocator is not the one in use, and
+// trimming its empty heaps would crash.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAMARAK_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TAMARAK_OWN_ALLOCATOR 1
+#endif
+#endif
 void GiveBackFreedMemory() {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(TAMARAK_OWN_ALLOCATOR)
   malloc_trim(0);
 #endif
 }
