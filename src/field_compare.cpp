@@ -1,5 +1,6 @@
 // The comparison of two records of one type, by field path, over the
 // record model.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -122,19 +123,26 @@ class Comparer {
     }
   }
 
-  // Element by element; one the other array lacks reads as 0 (F).
+  // Element by element up to the shorter length; each element beyond it is
+  // one array's alone, reported as added or removed with its value, so that
+  // an array grown by zeros or cut short still shows.
   void Array(const ValueType& type, const void* a, const void* b, const std::string& path, const ValueType& record,
              const void* record_a, const void* record_b) {
     size_t size_a = type.size(a), size_b = type.size(b);
     int32_t width = 0;
     if (LayerWidth(record, record_a, record_b, size_a, size_b, width)) return Layer(type, a, b, path, width);
-    size_t count = std::max(size_a, size_b);
-    for (size_t i = 0; i < count; ++i) {
-      int64_t x = i < size_a ? type.get_at(a, i) : 0;
-      int64_t y = i < size_b ? type.get_at(b, i) : 0;
-      if (x != y)
-        Add(Difference::Change::kValue, Indexed(path, static_cast<int64_t>(i + 1)), ElementText(*type.element, x),
-            ElementText(*type.element, y), type.element);
+    for (size_t i = 0; i < std::max(size_a, size_b); ++i) {
+      std::string element = Indexed(path, static_cast<int64_t>(i + 1));
+      if (i >= size_b) {
+        Add(Difference::Change::kRemoved, element, ElementText(*type.element, type.get_at(a, i)), "", type.element);
+      } else if (i >= size_a) {
+        Add(Difference::Change::kAdded, element, "", ElementText(*type.element, type.get_at(b, i)), type.element);
+      } else {
+        int64_t x = type.get_at(a, i), y = type.get_at(b, i);
+        if (x != y)
+          Add(Difference::Change::kValue, element, ElementText(*type.element, x), ElementText(*type.element, y),
+              type.element);
+      }
     }
   }
 

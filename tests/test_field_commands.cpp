@@ -1,6 +1,7 @@
 // tamarak diff, get and set on real saves and maps, and every way they
 // refuse.
 #include <memory>
+#include <vector>
 
 #include "game_test_support.h"
 #include "program_runner.h"
@@ -94,10 +95,14 @@ TEST_F(FieldCommands, SetDiffAndGetAgreeOnEveryCorpusSave) {
     Outcome diff = run("diff before.lsd Save01.lsd");
     EXPECT_EQ(diff.status, 1) << diff.err;
     const std::string arrow = " \xE2\x86\x92 ";
+    // The variable the set made is new to the file, not changed from 0.
+    const std::string variable_change = record.system.variables.empty()
+                                            ? "added " + std::to_string(variable)
+                                            : std::to_string(old_variable) + arrow + std::to_string(variable);
     EXPECT_EQ(diff.out, "system.switches[1]" + Quoted(switch_name) + ": " + (flag[0] == 'T' ? "F" : "T") + arrow +
                             flag + "\n" + variables_size + "system.variables[1]" + Quoted(variable_name) + ": " +
-                            std::to_string(old_variable) + arrow + std::to_string(variable) +
-                            "\ninventory.gold: " + std::to_string(gold - 1) + arrow + std::to_string(gold) + "\n");
+                            variable_change + "\ninventory.gold: " + std::to_string(gold - 1) + arrow +
+                            std::to_string(gold) + "\n");
 
     Outcome get = run("get Save01.lsd inventory.gold system.switches[1] system.variables[1]");
     EXPECT_EQ(get.status, 0) << get.err;
@@ -195,6 +200,60 @@ TEST_F(FieldCommands, AnItemIsAddedByIdAndASwitchPastTheEndExtendsTheArray) {
   // The timestamp stays the save's own.
   EXPECT_EQ(save.title.timestamp, before.title.timestamp);
   EXPECT_EQ(Run("get Save01.lsd inventory.item[12]").out, "inventory.item[12]: 5\n");
+  // The new item is in each of the three parallel lists, and the switches
+  // past the old end are new too, though the game would read [5] as off.
+  Outcome diff = Run("diff Save01.lsd.bak Save01.lsd");
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_EQ(diff.out,
+            "system.switches_size: 4 \xE2\x86\x92 6\n"
+            "system.switches[5]: added F\n"
+            "system.switches[6]: added T\n"
+            "inventory.items_size: 2 \xE2\x86\x92 3\n"
+            "inventory.item_ids[3]: added 12\n"
+            "inventory.item_counts[3]: added 5\n"
+            "inventory.item_usage[3]: added 0\n");
+  // A switch past the end still reads as the game reads it.
+  EXPECT_EQ(Run("get Save01.lsd.bak system.switches[6]").out, "system.switches[6]: F\n");
+}
+
+// Files whose arrays differ only in length are different files, and diff
+// says which elements one of them alone holds, with their values.
+TEST_F(FieldCommands, AnArrayGrownOrShrunkShowsItsAddedOrRemovedElements) {
+  struct Case {
+    const char* name;
+    std::vector<int16_t> equipped;  // of the first actor, {1, 0, 0, 0, 0} in the sample
+    const char* text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"grown by a zero", {1, 0, 0, 0, 0, 0}, "actors[1].equipped[6]: added 0\n",
+       "[\n {\"path\": \"actors[1].equipped[6]\", \"change\": \"added\", \"value\": \"0\"}\n]\n"},
+      {"shrunk", {1, 0, 0, 0}, "actors[1].equipped[5]: removed 0\n",
+       "[\n {\"path\": \"actors[1].equipped[5]\", \"change\": \"removed\", \"value\": \"0\"}\n]\n"},
+      {"changed and shrunk", {2, 0},
+       "actors[1].equipped[1]: 1 \xE2\x86\x92 2\nactors[1].equipped[3]: removed 0\nactors[1].equipped[4]: "
+       "removed 0\nactors[1].equipped[5]: removed 0\n",
+       "[\n {\"path\": \"actors[1].equipped[1]\", \"change\": \"value\", \"before\": \"1\", \"after\": \"2\"},\n"
+       " {\"path\": \"actors[1].equipped[3]\", \"change\": \"removed\", \"value\": \"0\"},\n"
+       " {\"path\": \"actors[1].equipped[4]\", \"change\": \"removed\", \"value\": \"0\"},\n"
+       " {\"path\": \"actors[1].equipped[5]\", \"change\": \"removed\", \"value\": \"0\"}\n]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tamarak::Save save = test::SampleSave();
+    PutBinary("before.lsd", save);
+    save.actors[0].equipped = c.equipped;
+    PutBinary("after.lsd", save);
+    ASSERT_NE(Read("before.lsd"), Read("after.lsd"));
+    for (const char* options : {"", "--layout "}) {
+      Outcome diff = Run(std::string("diff ") + options + "before.lsd after.lsd");
+      EXPECT_EQ(diff.status, 1) << options << diff.err;
+      EXPECT_EQ(diff.out, c.text) << options;
+    }
+    Outcome json = Run("diff --json before.lsd after.lsd");
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(json.out, c.json);
+  }
 }
 
 TEST_F(FieldCommands, AChangedTileIsNamedByLayerXAndY) {

@@ -285,9 +285,9 @@ TEST(FieldPaths, ListingARecordGivesItsFieldsWithTheirPaths) {
 std::string Describe(const Difference& d) {
   switch (d.change) {
     case Difference::Change::kAdded:
-      return d.path + " added";
+      return d.path + " added" + (d.type ? " " + d.after : "");
     case Difference::Change::kRemoved:
-      return d.path + " removed";
+      return d.path + " removed" + (d.type ? " " + d.before : "");
     case Difference::Change::kLayout:
       return d.path + " layout " + d.before + " -> " + d.after;
     case Difference::Change::kPositions: {
@@ -328,7 +328,8 @@ TEST(FieldPaths, ComparingTwoSavesListsEachChangedValueByPath) {
   EXPECT_EQ(Differences(ModelOf(before), ModelOf(after)),
             (std::vector<std::string>{
                 "title.hero_name Alex -> Alexa",
-                "system.switches[5] F -> T",  // past the end of the old array: off before
+                "system.switches[4] added F",  // past the end of the old array
+                "system.switches[5] added T",
                 "system.variables[2] -17 -> 4",
                 "actors[1] removed",
                 "actors[3].current_hp 7 -> 1",
@@ -336,6 +337,66 @@ TEST(FieldPaths, ComparingTwoSavesListsEachChangedValueByPath) {
                 "inventory.gold 120 -> 300",
                 "common_events[3].event_data.commands[1].commands[2] removed",
             }));
+}
+
+// An element only one array has is that array's alone, even where it holds
+// the default the game reads past the other's end: the files differ.
+TEST(FieldPaths, AnArrayThatGrowsOrShrinksShowsEachElementAddedOrRemoved) {
+  struct Case {
+    const char* name;
+    void (*change)(tamarak::Save&);
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"grown by a zero", [](tamarak::Save& s) { s.system.variables.push_back(0); },
+       {"system.variables[3] added 0"}},
+      {"shrunk", [](tamarak::Save& s) { s.system.variables.pop_back(); }, {"system.variables[2] removed -17"}},
+      {"emptied", [](tamarak::Save& s) { s.system.switches.clear(); },
+       {"system.switches[1] removed F", "system.switches[2] removed T", "system.switches[3] removed F"}},
+      {"changed and grown", [](tamarak::Save& s) { s.system.variables = {6, -17, 0}; },
+       {"system.variables[1] 5 -> 6", "system.variables[3] added 0"}},
+      {"a switch set past the end",
+       [](tamarak::Save& s) { ASSERT_TRUE(tamarak::SetField(s, "system.switches[6]", "T")); },
+       {"system.switches_size 3 -> 6", "system.switches[4] added F", "system.switches[5] added F",
+        "system.switches[6] added T"}},
+      {"an item set that the inventory did not hold",
+       [](tamarak::Save& s) { ASSERT_TRUE(tamarak::SetField(s, "inventory.item[7]", "3")); },
+       {"inventory.items_size 2 -> 3", "inventory.item_ids[3] added 7", "inventory.item_counts[3] added 3",
+        "inventory.item_usage[3] added 0"}},
+      {"an item taken out", [](tamarak::Save& s) { ASSERT_TRUE(tamarak::SetField(s, "inventory.item[12]", "0")); },
+       {"inventory.items_size 2 -> 1", "inventory.item_ids[2] removed 12", "inventory.item_counts[2] removed 9",
+        "inventory.item_usage[2] removed 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tamarak::Save after = SmallSave();
+    c.change(after);
+    EXPECT_EQ(Differences(ModelOf(SmallSave()), ModelOf(after)), c.expected);
+    // Each way round: what one side added, the other removed.
+    std::vector<std::string> reversed = Differences(ModelOf(after), ModelOf(SmallSave()));
+    ASSERT_EQ(reversed.size(), c.expected.size());
+    for (size_t i = 0; i < reversed.size(); ++i) {
+      std::string expected = c.expected[i];
+      size_t added = expected.find(" added "), removed = expected.find(" removed ");
+      if (added != std::string::npos)
+        expected.replace(added, 7, " removed ");
+      else if (removed != std::string::npos)
+        expected.replace(removed, 9, " added ");
+      else
+        continue;  // a changed value, its arrow the other way
+      EXPECT_EQ(reversed[i], expected);
+    }
+  }
+  // A grown array keeps its element's type, for the text a program shows.
+  tamarak::Save after = SmallSave();
+  after.system.variables.push_back(0);
+  std::vector<Difference> differences = tamarak::Compare(ModelOf(SmallSave()), ModelOf(after));
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_EQ(differences[0].change, Difference::Change::kAdded);
+  ASSERT_NE(differences[0].type, nullptr);
+  EXPECT_EQ(differences[0].type->kind, tamarak::ValueKind::kInteger);
+  EXPECT_EQ(differences[0].before, "");
+  EXPECT_EQ(differences[0].after, "0");
 }
 
 TEST(FieldPaths, RecordsOfTwoTypesDifferAsAWhole) {
@@ -363,7 +424,7 @@ TEST(FieldPaths, AMapLayerChangeIsCountedWithThePositionsXAndY) {
   // A layer that does not fill the map is compared element by element.
   after = before;
   after.upper_layer.push_back(5);
-  EXPECT_EQ(Differences(ModelOf(before), ModelOf(after)), std::vector<std::string>{"upper_layer[13] 0 -> 5"});
+  EXPECT_EQ(Differences(ModelOf(before), ModelOf(after)), std::vector<std::string>{"upper_layer[13] added 5"});
 }
 
 TEST(FieldPaths, HowAFileStoredTheValuesIsComparedOnlyWhenAsked) {

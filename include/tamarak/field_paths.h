@@ -80,8 +80,8 @@ Result SetField(Root& root, const std::string& path, const std::string& text, co
 struct Difference {
   enum class Change {
     kValue,      // a plain value or an array element differs
-    kAdded,      // a list element only the second record has
-    kRemoved,    // a list element only the first record has
+    kAdded,      // a list or array element only the second record has
+    kRemoved,    // a list or array element only the first record has
     kPositions,  // a map layer: `changed` positions differ, the first in `positions`
     kLayout,     // the same values stored in another layout
   };
@@ -94,9 +94,12 @@ struct Difference {
   };
   Change change = Change::kValue;
   std::string path;
-  // kValue: the value's type (an array element's for an element).
+  // kValue, and an array element added or removed: the element's type (or
+  // the plain value's); null for a list element.
   const ValueType* type = nullptr;
-  std::string before;  // as ValueText gives it; a layout's summary for kLayout
+  // As ValueText gives it; a layout's summary for kLayout. An array element
+  // added has only `after`, one removed only `before`.
+  std::string before;
   std::string after;
   size_t changed = 0;
   std::vector<Position> positions;
@@ -110,8 +113,9 @@ struct CompareOptions {
 };
 
 // The differences between `a` and `b`, which must be of one type, in table
-// order. An array element one record lacks counts as the element's
-// default, as the game reads a switch past the end of its array.
+// order. Arrays are compared up to the shorter one's length; an element
+// only one of them has is added or removed, even where it holds the
+// default the game would read past the other's end, since the files differ.
 std::vector<Difference> Compare(ValueRef a, ValueRef b, const CompareOptions& options = {});
 
 }  // namespace tamarak

@@ -259,8 +259,11 @@ std::string DifferenceLine(const tamarak::Difference& d, const GameNames* names)
     case Change::kValue:
       return line + Shown(d.type, d.before) + kArrow + Shown(d.type, d.after);
     case Change::kAdded:
-    case Change::kRemoved:
-      return line + ChangeName(d.change);
+    case Change::kRemoved: {
+      // An array element carries its value; a list element is a whole record.
+      const std::string& value = d.change == Change::kAdded ? d.after : d.before;
+      return line + ChangeName(d.change) + (d.type ? " " + Shown(d.type, value) : "");
+    }
     case Change::kLayout:
       return line + "stored as " + d.before + kArrow + d.after;
     case Change::kPositions:
@@ -283,6 +286,8 @@ std::string DifferenceJson(const tamarak::Difference& d, const GameNames* names)
   json += ", \"change\": \"" + std::string(ChangeName(d.change)) + "\"";
   if (d.change == tamarak::Difference::Change::kValue || d.change == tamarak::Difference::Change::kLayout)
     json += ", \"before\": " + Quoted(d.before) + ", \"after\": " + Quoted(d.after);
+  if (d.type && d.change == tamarak::Difference::Change::kAdded) json += ", \"value\": " + Quoted(d.after);
+  if (d.type && d.change == tamarak::Difference::Change::kRemoved) json += ", \"value\": " + Quoted(d.before);
   if (d.change == tamarak::Difference::Change::kPositions) {
     json += ", \"changed\": " + std::to_string(d.changed) + ", \"positions\": [";
     for (size_t i = 0; i < d.positions.size(); ++i) {
