@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -631,6 +632,31 @@ TEST(TranslateCommand, AnInPlaceImportKeepsTheFirstBak) {
   }
   EXPECT_EQ(test::ReadFile(dir.File("game/Map0001.lmu.bak")), original_map);
   EXPECT_FALSE(std::filesystem::exists(dir.File("game/RPG_RT.lmt.bak")));
+}
+
+// The command's advice fits the problems that stopped the import.
+TEST(TranslateCommand, AdvisesWhatFitsTheProblems) {
+  struct Case {
+    std::map<std::string, std::string> translated;
+    bool code_page_advice;
+    bool separator_advice;
+  } cases[] = {
+      {{{"RPG_RT.ldb:terms.yes", "是"}}, true, false},
+      {{{kChoice, "Ja/Jawohl"}}, false, true},
+      {{{kChoice, "是/Jawohl"}}, true, true},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir dir(false);
+    MakeGame(dir.File("game"));
+    test::WriteFile(dir.File("de.po"), Catalogue(Texts(dir.File("game")), c.translated));
+    test::ProgramRun run =
+        test::RunProgram(TAMARAK_TAMARAK, test::ShellWords("translate import game de.po -d out"), dir.path(), "");
+    SCOPED_TRACE(run.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find("allow ? in their place with --lossy") != std::string::npos, c.code_page_advice);
+    EXPECT_EQ(run.err.find("as many '/' as its original") != std::string::npos, c.separator_advice);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+  }
 }
 
 #ifndef _WIN32

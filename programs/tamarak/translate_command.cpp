@@ -46,7 +46,8 @@ const char kHelp[] =
     "  --lossy         import: write ? for characters the code page lacks, instead of\n"
     "                  writing nothing\n"
     "\n"
-    "Exit status: 0 done, 1 failed (nothing written), 2 the command line cannot be used.\n";
+    "Exit status: 0 done, 1 failed (nothing written, unless the message lists the files\n"
+    "already replaced), 2 the command line cannot be used.\n";
 
 struct TranslateInvocation {
   std::string action;
