@@ -744,6 +744,34 @@ TEST(TranslateCommand, NeverWritesOutOfTheFolderNorWaitsOnAFifo) {
     }
   }
 }
+
+// A link within the output folder is followed, but not into a file that
+// another output goes to: that file would hold only the last of them.
+TEST(TranslateCommand, TwoOutputsIntoOneFileAreRefused) {
+  struct Case {
+    const char* link;
+    const char* to;
+    const char* says;
+  } cases[] = {
+      {"Map0001.lmu", "RPG_RT.ldb", "Couldn't write out/Map0001.lmu: out/RPG_RT.ldb, written too, is the same file"},
+      {"RPG_RT.lmt", "./RPG_RT.ini", "Couldn't write out/RPG_RT.ini: out/RPG_RT.lmt, written too, is the same file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    test::ScratchDir dir(false);
+    MakeGame(dir.File("game"));
+    test::WriteFile(dir.File("de.po"), Catalogue(Texts(dir.File("game")), {{"RPG_RT.ldb:items[1].name", "Trank"}}));
+    std::filesystem::create_directories(dir.File("out"));
+    std::filesystem::create_symlink(c.to, dir.File(std::string("out/") + c.link));
+    const auto out = Listing(dir.File("out"));
+    test::ProgramRun run =
+        test::RunProgram(TAMARAK_TAMARAK, test::ShellWords("translate import game de.po -d out"), dir.path(), "", 20);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Nothing was written.\n"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir.File("out")), out);
+  }
+}
 #endif
 
 // --- The corpus games ---

@@ -61,7 +61,8 @@ struct ImportOptions {
   // The programs' rules for the folder written, as Options::guard_writes
   // (result.h): a link there is followed only to a file of that folder, an
   // output that is no regular file (a FIFO, a device) is refused before
-  // anything is written. The FILE.bak of an import into the game's own
+  // anything is written. Whichever the rules, two outputs that a link
+  // makes one file are refused. The FILE.bak of an import into the game's own
   // folder never follows a link, whichever the rules.
   bool guard_writes = false;
   DiagnosticSink* diagnostics = nullptr;

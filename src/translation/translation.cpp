@@ -361,6 +361,25 @@ bool RegularFileAt(const std::string& path) {
          std::filesystem::file_type::regular;
 }
 
+// The file a write of `path` replaces: on POSIX systems a link there is
+// followed (unless `follow` is false: a link to be replaced itself), also
+// to a file that does not exist yet.
+std::string Landing(const std::string& path, bool follow) {
+  std::filesystem::path at = std::filesystem::u8path(path);
+  std::error_code error;
+#ifndef _WIN32
+  for (int hops = 0; follow && hops < 40 && std::filesystem::is_symlink(at, error); ++hops) {
+    const std::filesystem::path to = std::filesystem::read_symlink(at, error);
+    if (error) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+#else
+  (void)follow;
+#endif
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(at, error);
+  return (error ? at.lexically_normal() : resolved).u8string();
+}
+
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
@@ -569,11 +588,22 @@ class ImportRun {
       std::unique_ptr<ReplacementFile> replacement;
     };
     std::vector<Step> steps;
+    // Two writes into one file (a map linked to the database) would leave
+    // it holding the last of them.
+    std::map<std::string, std::string> landings;
+    auto clash = [&landings](const std::string& path, bool follow) {
+      const auto added = landings.emplace(Landing(path, follow), path);
+      return added.second ? std::string()
+                          : added.first->second +
+                                ", written too, is the same file, through a link; delete the link so that each "
+                                "is a file of its own";
+    };
     for (const Output& output : outputs_) {
       if (in_place && output.existed && output.unchanged) continue;
       const std::string path = InFolder(out_folder, output.name);
       Step write{path, output.name, false, nullptr};
-      std::string why = WriteBeside(path, output.bytes, rules, write.replacement);
+      std::string why = clash(path, true);
+      if (why.empty()) why = WriteBeside(path, output.bytes, rules, write.replacement);
       if (!why.empty())
         return Failure(Status::kCannotWrite, "Couldn't write " + path + ": " + why + ".\nNothing was written.\n");
       if (in_place && output.existed && RegularFileAt(path + ".bak")) {
@@ -585,7 +615,8 @@ class ImportRun {
         backup.replace_links = true;
         backup.like = path;
         Step keep{path + ".bak", output.name, true, nullptr};
-        why = WriteBeside(keep.path, output.original, backup, keep.replacement);
+        why = clash(keep.path, false);
+        if (why.empty()) why = WriteBeside(keep.path, output.original, backup, keep.replacement);
         if (!why.empty())
           return Failure(Status::kCannotWrite, "Couldn't keep the old " + path + " as " + keep.path + ": " + why +
                                                    ".\nNothing was written.\n");
