@@ -3,8 +3,12 @@
 // each rule; the corpus games show it on real files, with gettext's tools
 // as the reference for the PO side.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -16,6 +20,7 @@
 #include "tamarak/files.h"
 #include "tamarak/record_model.h"
 #include "tamarak/translation.h"
+#include "tamarak/text_encoding.h"
 #include "test_support.h"
 #include "translation/game_texts.h"
 #include "translation/po_file.h"
@@ -484,6 +489,290 @@ TEST(TranslateCommand, ExportsImportsAndRefusesToOverwriteTheGameUnasked) {
   EXPECT_EQ(test::ReadFile(dir.File("game/RPG_RT.ldb.bak")), original);
   EXPECT_FALSE(std::filesystem::exists(dir.File("game/Map0001.lmu.bak")));
 }
+
+// A translated choice with another number of '/' than its original would
+// give its list another number of choices: a problem of that entry, which
+// stops the import like a character the code page lacks.
+TEST(TranslationImport, AChoiceKeepsTheNumberOfChoicesOfItsList) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> translated;
+    int separators;
+    int lacking;
+    std::vector<std::string> says;  // in the message
+  } cases[] = {
+      {"a '/' in a choice", {{kChoice, "Ja/Jawohl"}}, 1, 0,
+       {"'/' separates the choices", std::string(kChoice) + ": Ja/Jawohl"}},
+      {"two choices, one with '/'", {{kChoice, "Ja"}, {"RPG_RT.ldb:commonevents[1].event_commands[6]", "N/A"}}, 1, 0,
+       {"RPG_RT.ldb:commonevents[1].event_commands[6]: N/A"}},
+      {"with a character the code page lacks", {{kChoice, "Ja/是"}}, 1, 1,
+       {"Code page 1252 lacks", std::string(kChoice) + ": 是", std::string(kChoice) + ": Ja/是"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir(false);
+    const std::string game = dir.File("game");
+    MakeGame(game);
+    Imported refused = Import(game, Catalogue(Texts(game), c.translated), dir.File("out"));
+    EXPECT_EQ(refused.result.status, tamarak::Status::kProblems);
+    EXPECT_EQ(refused.summary.separators, c.separators);
+    EXPECT_EQ(refused.summary.lacking, c.lacking);
+    for (const std::string& part : c.says) EXPECT_NE(refused.result.message.find(part), std::string::npos) << part << "\n" << refused.result.message;
+    EXPECT_NE(refused.result.message.find("Nothing was written."), std::string::npos);
+    EXPECT_TRUE(Mentions(refused.diagnostics, "holds 1 '/' where its original holds 0")) << testing::PrintToString(refused.diagnostics);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+  }
+  // A '/' in a message is just a character.
+  test::ScratchDir dir(false);
+  MakeGame(dir.File("game"));
+  Imported message = Import(dir.File("game"), Catalogue(Texts(dir.File("game")), {{kMapMessage, "Halt/Stopp!"}}), dir.File("out"));
+  ASSERT_TRUE(message.result.ok()) << message.result.message;
+  EXPECT_EQ(Find(Texts(dir.File("out")), kMapMessage)->text, "Halt/Stopp!");
+}
+
+// The messages name the code page also where neither the game's settings
+// nor the caller name one: the default's number, not an empty name.
+TEST(TranslationImport, TheMessagesNameTheDefaultCodePage) {
+  const std::string standard = std::to_string(tamarak::TextEncoding::DefaultCodePage());
+  struct Case {
+    const char* name;
+    bool settings;           // the game keeps its RPG_RT.ini
+    const char* output;      // the output code page asked for
+    std::string code_page;   // what the messages name
+  } cases[] = {
+      {"the settings name it", true, "", "1252"},
+      {"no settings, none asked for", false, "", standard},
+      {"\"0\" asked for", false, "0", standard},
+      {"1250 asked for", false, "1250", "1250"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir(false);
+    const std::string game = dir.File("game");
+    MakeGame(game);
+    if (!c.settings) std::filesystem::remove(game + "/RPG_RT.ini");
+    Imported refused = Import(game, Catalogue(Texts(game), {{"RPG_RT.ldb:terms.yes", "是"}}), dir.File("out"), c.output);
+    EXPECT_EQ(refused.result.status, tamarak::Status::kProblems);
+    EXPECT_NE(refused.result.message.find("Code page " + c.code_page + " lacks characters"), std::string::npos)
+        << refused.result.message;
+    EXPECT_TRUE(Mentions(refused.diagnostics, "code page " + c.code_page + " has no 是"))
+        << testing::PrintToString(refused.diagnostics);
+  }
+}
+
+// An escape of the PO file that gives bytes that are no UTF-8 is named as
+// its entry's problem, not read as a character that stands for them.
+TEST(TranslationImport, AnEscapeThatIsNoUtf8IsNamed) {
+  struct Case {
+    const char* entry;
+    int line;  // 0: the file reads
+  } cases[] = {
+      {"msgctxt \"a\"\nmsgid \"Yes\"\nmsgstr \"J\\377\"\n", 3},
+      {"msgid \"Yes\"\nmsgstr \"J\\xff\"\n", 3},
+      {"msgid \"\\xc3\"\nmsgstr \"\"\n", 3},
+      {"#~ msgid \"a\"\n#~ msgstr \"\\200\"\n", 3},
+      {"msgid \"Yes\"\nmsgstr \"J\\303\\251\"\n", 0},  // é, written as its bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    PoFile po;
+    const tamarak::Result read =
+        tamarak::ReadPo(std::string("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n") + c.entry,
+                        po, "de.po");
+    if (c.line == 0) {
+      ASSERT_TRUE(read.ok()) << read.message;
+      EXPECT_EQ(po.entries.back().translation(), "Jé");
+      continue;
+    }
+    EXPECT_EQ(read.status, tamarak::Status::kNotWellFormed);
+    EXPECT_EQ(read.line, 4);
+    EXPECT_NE(read.message.find("de.po, line 4: the entry is not UTF-8"), std::string::npos) << read.message;
+  }
+  // And the import stops there, writing nothing.
+  test::ScratchDir dir(false);
+  MakeGame(dir.File("game"));
+  std::string po = Catalogue(Texts(dir.File("game")), {{"RPG_RT.ldb:terms.yes", "Ja"}});
+  po.replace(po.find("msgstr \"Ja\""), 11, "msgstr \"J\\377\"");
+  Imported refused = Import(dir.File("game"), po, dir.File("out"));
+  EXPECT_EQ(refused.result.status, tamarak::Status::kNotWellFormed);
+  EXPECT_NE(refused.result.message.find("the entry is not UTF-8"), std::string::npos) << refused.result.message;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+}
+
+// Repeated imports into the game's own folder: the first keeps each file
+// it replaces as FILE.bak, and the later ones leave that .bak alone, so it
+// still holds the game before its translation.
+TEST(TranslateCommand, AnInPlaceImportKeepsTheFirstBak) {
+  test::ScratchDir dir(false);
+  MakeGame(dir.File("game"));
+  const std::string tamarak = TAMARAK_TAMARAK;
+  const std::string original_db = test::ReadFile(dir.File("game/RPG_RT.ldb"));
+  const std::string original_map = test::ReadFile(dir.File("game/Map0001.lmu"));
+  struct Case {
+    std::map<std::string, std::string> translated;
+    const char* says;
+  } cases[] = {
+      {{{"RPG_RT.ldb:items[1].name", "Trank"}}, "Kept the replaced files as they were: RPG_RT.ldb.bak.\n"},
+      {{{"RPG_RT.ldb:items[1].name", "Heiltrank"}, {kMapMessage, "Stopp!"}},
+       "Kept the replaced files as they were: Map0001.lmu.bak.\n"
+       "Left as they were, from before an earlier import: RPG_RT.ldb.bak.\n"},
+      {{{"RPG_RT.ldb:items[1].name", "Elixier"}, {kMapMessage, "Halt, sage ich!"}},
+       "Left as they were, from before an earlier import: RPG_RT.ldb.bak, Map0001.lmu.bak.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    // From the game as the last import left it, so that no msgid is stale.
+    test::WriteFile(dir.File("de.po"), Catalogue(Texts(dir.File("game")), c.translated));
+    test::ProgramRun run = test::RunProgram(tamarak, test::ShellWords("translate import game de.po --in-place"), dir.path(), "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    EXPECT_EQ(Load<tamarak::Database>(dir.File("game/RPG_RT.ldb"), "1252").items[0].name,
+              c.translated.at("RPG_RT.ldb:items[1].name"));
+    EXPECT_EQ(test::ReadFile(dir.File("game/RPG_RT.ldb.bak")), original_db);
+  }
+  EXPECT_EQ(test::ReadFile(dir.File("game/Map0001.lmu.bak")), original_map);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("game/RPG_RT.lmt.bak")));
+}
+
+// The command's advice fits the problems that stopped the import.
+TEST(TranslateCommand, AdvisesWhatFitsTheProblems) {
+  struct Case {
+    std::map<std::string, std::string> translated;
+    bool code_page_advice;
+    bool separator_advice;
+  } cases[] = {
+      {{{"RPG_RT.ldb:terms.yes", "是"}}, true, false},
+      {{{kChoice, "Ja/Jawohl"}}, false, true},
+      {{{kChoice, "是/Jawohl"}}, true, true},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir dir(false);
+    MakeGame(dir.File("game"));
+    test::WriteFile(dir.File("de.po"), Catalogue(Texts(dir.File("game")), c.translated));
+    test::ProgramRun run =
+        test::RunProgram(TAMARAK_TAMARAK, test::ShellWords("translate import game de.po -d out"), dir.path(), "");
+    SCOPED_TRACE(run.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find("allow ? in their place with --lossy") != std::string::npos, c.code_page_advice);
+    EXPECT_EQ(run.err.find("as many '/' as its original") != std::string::npos, c.separator_advice);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+  }
+}
+
+#ifndef _WIN32
+// What a folder holds, opening nothing but regular files (a FIFO opened
+// for reading would wait for a writer).
+std::map<std::string, std::string> Listing(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink())
+      entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_fifo())
+      entries[name] = "FIFO";
+    else
+      entries[name] = test::ReadFile(entry.path().string());
+  }
+  return entries;
+}
+
+// The output folder may be one an archive brought: a link there that
+// leads out of it, or a FIFO where a file goes, is refused before any file
+// is written, naming both ends of the link; a .bak is the command's own
+// file, so a link in its place is replaced, never followed.
+TEST(TranslateCommand, NeverWritesOutOfTheFolderNorWaitsOnAFifo) {
+  struct Case {
+    const char* what;
+    const char* arguments;
+    const char* folder;  // where the link or FIFO is put
+    const char* name;
+    bool fifo;
+    int status;
+    const char* says;  // the end of the error output
+  } cases[] = {
+      {"the translated database", "-d out", "out", "RPG_RT.ldb", false, 1, "Nothing was written.\n"},
+      {"a copied map", "-d out", "out", "Map0001.lmu", false, 1, "Nothing was written.\n"},
+      {"the settings", "-d out", "out", "RPG_RT.ini", false, 1, "Nothing was written.\n"},
+      {"the .bak of an import in place", "--in-place", "game", "RPG_RT.ldb.bak", false, 0, ""},
+      {"a FIFO as the database", "-d out", "out", "RPG_RT.ldb", true, 1,
+       "Couldn't write out/RPG_RT.ldb: it is a FIFO (a named pipe), not a file.\nNothing was written.\n"},
+      {"a FIFO as a copied map", "-d out", "out", "Map0001.lmu", true, 1,
+       "Couldn't write out/Map0001.lmu: it is a FIFO (a named pipe), not a file.\nNothing was written.\n"},
+      {"a FIFO as the .bak", "--in-place", "game", "RPG_RT.ldb.bak", true, 1,
+       "Couldn't keep the old game/RPG_RT.ldb as game/RPG_RT.ldb.bak: it is a FIFO (a named pipe), not a "
+       "file.\nNothing was written.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir(false);
+    test::ScratchDir elsewhere(false);
+    MakeGame(dir.File("game"));
+    const std::string original_db = test::ReadFile(dir.File("game/RPG_RT.ldb"));
+    test::WriteFile(dir.File("de.po"), Catalogue(Texts(dir.File("game")), {{"RPG_RT.ldb:items[1].name", "Trank"}}));
+    std::filesystem::create_directories(dir.File(c.folder));
+    const std::string placed = dir.File(std::string(c.folder) + "/" + c.name);
+    const std::string theirs = elsewhere.File("theirs");
+    test::WriteFile(theirs, "the user's own file");
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(placed.c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_symlink(theirs, placed);
+    }
+    const auto game = Listing(dir.File("game"));
+    const auto out = Listing(dir.File(c.folder));
+    test::ProgramRun run = test::RunProgram(TAMARAK_TAMARAK, test::ShellWords(std::string("translate import game de.po ") + c.arguments),
+                                            dir.path(), "", 20);
+    EXPECT_NE(run.status, -1) << "stopped after waiting on the FIFO";
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string says = c.fifo || c.status == 0
+                                 ? std::string(c.says)
+                                 : "Couldn't write " + std::string(c.folder) + "/" + c.name + ": it is a link to " +
+                                       theirs + ", outside the folder " + c.folder + ", so it was not followed";
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    if (*c.says) {
+      EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), std::strlen(c.says))), c.says) << run.err;
+    }
+    EXPECT_EQ(test::ReadFile(theirs), "the user's own file");
+    EXPECT_EQ(Listing(elsewhere.path()), (std::map<std::string, std::string>{{"theirs", "the user's own file"}}));
+    if (c.status != 0) {
+      EXPECT_EQ(Listing(dir.File("game")), game);
+      EXPECT_EQ(Listing(dir.File(c.folder)), out);
+    } else {
+      EXPECT_FALSE(std::filesystem::is_symlink(placed));
+      EXPECT_EQ(test::ReadFile(placed), original_db);
+      EXPECT_EQ(Load<tamarak::Database>(dir.File("game/RPG_RT.ldb"), "1252").items[0].name, "Trank");
+    }
+  }
+}
+
+// A link within the output folder is followed, but not into a file that
+// another output goes to: that file would hold only the last of them.
+TEST(TranslateCommand, TwoOutputsIntoOneFileAreRefused) {
+  struct Case {
+    const char* link;
+    const char* to;
+    const char* says;
+  } cases[] = {
+      {"Map0001.lmu", "RPG_RT.ldb", "Couldn't write out/Map0001.lmu: out/RPG_RT.ldb, written too, is the same file"},
+      {"RPG_RT.lmt", "./RPG_RT.ini", "Couldn't write out/RPG_RT.ini: out/RPG_RT.lmt, written too, is the same file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    test::ScratchDir dir(false);
+    MakeGame(dir.File("game"));
+    test::WriteFile(dir.File("de.po"), Catalogue(Texts(dir.File("game")), {{"RPG_RT.ldb:items[1].name", "Trank"}}));
+    std::filesystem::create_directories(dir.File("out"));
+    std::filesystem::create_symlink(c.to, dir.File(std::string("out/") + c.link));
+    const auto out = Listing(dir.File("out"));
+    test::ProgramRun run =
+        test::RunProgram(TAMARAK_TAMARAK, test::ShellWords("translate import game de.po -d out"), dir.path(), "", 20);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Nothing was written.\n"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir.File("out")), out);
+  }
+}
+#endif
 
 // --- The corpus games ---
 

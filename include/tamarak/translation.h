@@ -58,6 +58,13 @@ struct ImportOptions {
   // Write '?' for characters that the output code page lacks, instead of
   // refusing to write anything.
   bool lossy = false;
+  // The programs' rules for the folder written, as Options::guard_writes
+  // (result.h): a link there is followed only to a file of that folder, an
+  // output that is no regular file (a FIFO, a device) is refused before
+  // anything is written. Whichever the rules, two outputs that a link
+  // makes one file are refused. The FILE.bak of an import into the game's own
+  // folder never follows a link, whichever the rules.
+  bool guard_writes = false;
   DiagnosticSink* diagnostics = nullptr;
 };
 
@@ -69,6 +76,16 @@ struct ImportSummary {
   int stale = 0;         // entries whose msgid is no longer the game's text
   int unknown = 0;       // entries whose context the game does not have
   int split = 0;         // message boxes split because they had more lines than a box shows
+  // The problems that stopped an import: translations with characters the
+  // output code page lacks (none with `lossy`), and choices whose '/'
+  // would change the number of choices of their list.
+  int lacking = 0;
+  int separators = 0;
+  // An import into the game's own folder: the files kept now as FILE.bak,
+  // and those whose FILE.bak was there already and was left as it was,
+  // since it may hold the game before its first translation.
+  std::vector<std::string> backed_up;
+  std::vector<std::string> backups_kept;
   // Per game file, whether it changed: a file that did not is copied.
   std::map<std::string, bool> changed;
 };
@@ -78,10 +95,15 @@ struct ImportSummary {
 // MapNNNN.lmu and RPG_RT.ini, with the output code page) into
 // `out_folder`, creating it. Each file is replaced safely; an import into
 // the game's own folder replaces only the files that change, each kept
-// first as FILE.bak. Nothing is written when the PO file cannot be read, a
-// game file does not load, or a translation holds a character the output
-// code page lacks (unless `lossy`); warnings (stale entries, control
-// sequences dropped or added) go to the diagnostics sink.
+// first as FILE.bak unless a FILE.bak is there already. Nothing is written
+// when the PO file cannot be read, a game file does not load, a
+// translation holds a character the output code page lacks (unless
+// `lossy`), a translated choice holds a '/' its original does not, or an
+// output may not be replaced; every file is written beside its place
+// before the first replaces one, and when a replacement still fails, the
+// message names the files already replaced. Warnings (stale entries,
+// control sequences dropped or added) go to the diagnostics sink. The
+// summary is filled also when problems stop the import.
 Result ImportTranslations(const std::string& folder, const std::string& po_path, const std::string& out_folder,
                           const ImportOptions& options = {}, ImportSummary* summary = nullptr);
 

@@ -29,12 +29,15 @@ const char kHelp[] =
     "missing). Only the translated texts and the lengths around them change: entries\n"
     "without a translation or marked fuzzy, and entries whose msgid is no longer the\n"
     "game's text, keep the original. A message of more than 4 lines (what a box shows)\n"
-    "continues in further boxes.\n"
+    "continues in further boxes; a choice keeps the number of '/' of its original,\n"
+    "since '/' separates the choices of a list.\n"
     "\n"
     "Options:\n"
     "  -o FILE.pot     export: where to write the template\n"
     "  -d OUT_FOLDER   import: the folder of the translated files\n"
-    "  --in-place      import: replace the game's own files (OUT_FOLDER is GAME_FOLDER)\n"
+    "  --in-place      import: replace the game's own files (OUT_FOLDER is GAME_FOLDER),\n"
+    "                  each kept as FILE.bak; a FILE.bak already there, from an earlier\n"
+    "                  import, is left as it is, so it keeps the untranslated file\n"
     "  --encoding N    import: the code page of the translated texts, e.g. 1252, 932;\n"
     "                  the game's own otherwise. Untranslated texts and file names keep\n"
     "                  their bytes; RPG_RT.ini in OUT_FOLDER names the new code page.\n"
@@ -43,7 +46,8 @@ const char kHelp[] =
     "  --lossy         import: write ? for characters the code page lacks, instead of\n"
     "                  writing nothing\n"
     "\n"
-    "Exit status: 0 done, 1 failed (nothing written), 2 the command line cannot be used.\n";
+    "Exit status: 0 done, 1 failed (nothing written, unless the message lists the files\n"
+    "already replaced), 2 the command line cannot be used.\n";
 
 struct TranslateInvocation {
   std::string action;
@@ -184,16 +188,21 @@ int Import(const TranslateInvocation& invocation) {
   options.encoding = invocation.game_encoding;
   options.output_encoding = invocation.encoding;
   options.lossy = invocation.lossy;
+  // OUT_FOLDER may be a folder an archive brought, with links and pipes
+  // where the files go: the rules of the other programs' writes.
+  options.guard_writes = true;
   tamarak::StderrDiagnostics diagnostics(true);
   options.diagnostics = &diagnostics;
   tamarak::ImportSummary summary;
   tamarak::Result result = tamarak::ImportTranslations(folder, invocation.operands[1], out_folder, options, &summary);
   if (!result) {
     std::fputs(result.message.c_str(), stderr);
-    if (result.status == tamarak::Status::kProblems)
+    if (result.status == tamarak::Status::kProblems && summary.lacking > 0)
       std::fputs("Change those translations, choose a code page that has the characters with --encoding, or allow "
                  "? in their place with --lossy.\n",
                  stderr);
+    if (result.status == tamarak::Status::kProblems && summary.separators > 0)
+      std::fputs("Give each of those choices as many '/' as its original has (none, mostly).\n", stderr);
     return kFailed;
   }
   int changed = 0;
@@ -202,6 +211,15 @@ int Import(const TranslateInvocation& invocation) {
               "%zu copied unchanged.\n",
               summary.translated, summary.untranslated, summary.fuzzy, summary.stale, summary.unknown,
               out_folder.c_str(), changed, summary.changed.size() - static_cast<size_t>(changed));
+  auto baks = [](const std::vector<std::string>& files) {
+    std::string out;
+    for (const std::string& file : files) out += (out.empty() ? "" : ", ") + file + ".bak";
+    return out;
+  };
+  if (!summary.backed_up.empty())
+    std::printf("Kept the replaced files as they were: %s.\n", baks(summary.backed_up).c_str());
+  if (!summary.backups_kept.empty())
+    std::printf("Left as they were, from before an earlier import: %s.\n", baks(summary.backups_kept).c_str());
   if (summary.split > 0)
     std::printf("%d message%s had more lines than a box shows and continue in further boxes.\n", summary.split,
                 summary.split == 1 ? "" : "s");

@@ -322,6 +322,28 @@ int FirstNonUtf8Line(std::string_view text) {
   return 0;
 }
 
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    uint32_t code = 0;
+    const size_t length = DecodeUtf8(text, i, code);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The first entry whose strings, their escapes read, are no UTF-8: an
+// escape such as \377 gives any byte, though the file is all UTF-8.
+const PoEntry* FirstNonUtf8Entry(const PoFile& file) {
+  for (const PoEntry& entry : file.entries) {
+    bool valid = IsUtf8(entry.context) && IsUtf8(entry.id) && IsUtf8(entry.id_plural) &&
+                 IsUtf8(entry.previous_context) && IsUtf8(entry.previous_id);
+    for (const std::string& string : entry.strings) valid = valid && IsUtf8(string);
+    if (!valid) return &entry;
+  }
+  return nullptr;
+}
+
 std::string Charset(const PoFile& file) {
   std::string type = file.HeaderField("Content-Type");
   size_t at = type.find("charset=");
@@ -353,6 +375,12 @@ Result ReadPo(std::string_view text, PoFile& out, const std::string& name) {
     result.message = name + ", line " + std::to_string(line) +
                      ": bytes that are no UTF-8, though the file says it is UTF-8 (save it as UTF-8, or convert it "
                      "with msgconv --to-code=UTF-8)\n";
+  } else if (const PoEntry* entry = FirstNonUtf8Entry(out)) {
+    result.status = Status::kNotWellFormed;
+    result.line = entry->line;
+    result.message = name + ", line " + std::to_string(entry->line) +
+                     ": the entry is not UTF-8: its escapes (such as \\377 or \\xff) give bytes that are no "
+                     "UTF-8 character; write the characters themselves\n";
   }
   return result;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "../file_system.h"
@@ -340,16 +341,49 @@ std::string TranslatedIni(const std::string& original, const std::string& code_p
   return out;
 }
 
-Result WriteFile(const std::string& path, const std::string& bytes) {
-  ReplacementFile file(path);
-  if (!file.Ok()) return Failure(Status::kCannotWrite, "Couldn't write " + path + ": " + file.Error() + ".\n");
-  std::FILE* stream = OpenFile(file.TempPath(), "wb");
+// `bytes` written into a new file beside `path`, which `file` puts in its
+// place at its Commit(); empty, or why not as the end of a sentence.
+std::string WriteBeside(const std::string& path, const std::string& bytes, const ReplacementRules& rules,
+                        std::unique_ptr<ReplacementFile>& file) {
+  file = std::make_unique<ReplacementFile>(path, rules);
+  if (!file->Ok()) return file->Error();
+  std::FILE* stream = OpenFile(file->TempPath(), "wb");
   bool written = stream && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   const int error = errno;
   if (stream && std::fclose(stream) != 0) written = false;
-  if (!written) return Failure(Status::kCannotWrite, "Couldn't write " + path + ": " + DescribeError(error) + ".\n");
-  if (!file.Commit()) return Failure(Status::kCannotWrite, "Couldn't write " + path + ": " + file.Error() + ".\n");
-  return Result();
+  return written ? std::string() : DescribeError(error);
+}
+
+// Whether a regular file (not a link to one) is at `path`.
+bool RegularFileAt(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(std::filesystem::u8path(path), error).type() ==
+         std::filesystem::file_type::regular;
+}
+
+// The file a write of `path` replaces: on POSIX systems a link there is
+// followed (unless `follow` is false: a link to be replaced itself), also
+// to a file that does not exist yet.
+std::string Landing(const std::string& path, bool follow) {
+  std::filesystem::path at = std::filesystem::u8path(path);
+  std::error_code error;
+#ifndef _WIN32
+  for (int hops = 0; follow && hops < 40 && std::filesystem::is_symlink(at, error); ++hops) {
+    const std::filesystem::path to = std::filesystem::read_symlink(at, error);
+    if (error) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+#else
+  (void)follow;
+#endif
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(at, error);
+  return (error ? at.lexically_normal() : resolved).u8string();
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
 }
 
 struct Catalogue {
@@ -415,6 +449,10 @@ class ImportRun {
   Result Run(const std::string& out_folder) {
     const std::string game_code_page = GameCodePage(folder_, options_.encoding, sink_);
     code_page_ = options_.output_encoding.empty() ? game_code_page : options_.output_encoding;
+    // The empty name and "0" stand for the default code page; its number
+    // is what the messages and the copied settings name.
+    int number = 0;
+    if (TextEncoding::ReadName(code_page_, number)) code_page_ = std::to_string(number);
     if (!TextEncoding::IsSupported(code_page_))
       return Failure(Status::kUnsupportedCodePage, "Code page " + code_page_ + " cannot be converted here.\n");
     Result result = ReadCatalogue(po_path_, catalogue_, summary_, sink_);
@@ -433,14 +471,14 @@ class ImportRun {
  private:
   // Which texts change, and the problems that stop the import.
   Result Plan() {
-    std::string lacking;
+    std::string lacking, separated;
     std::set<std::string> known;
     for (const FileTexts& file : files_)
       for (const TextSite& site : file.sites) {
         known.insert(site.text.context);
         auto found = catalogue_.by_context.find(site.text.context);
         const PoEntry* entry = found == catalogue_.by_context.end() ? nullptr : found->second;
-        if (Translation(site, entry, summary_, sink_)) lacking += Accept(site, *entry);
+        if (Translation(site, entry, summary_, sink_)) Accept(site, *entry, lacking, separated);
       }
     for (const auto& context : catalogue_.by_context)
       if (!known.count(context.first) && !context.second->translation().empty()) {
@@ -449,27 +487,47 @@ class ImportRun {
              "line " + std::to_string(context.second->line) + ": the game has no text " + context.first +
                  "; not applied");
       }
-    if (lacking.empty()) return Result();
-    return Failure(Status::kProblems, "Code page " + code_page_ + " lacks characters of these translations:\n" +
-                                          lacking + "Nothing was written.\n");
+    if (lacking.empty() && separated.empty()) return Result();
+    std::string message;
+    if (!lacking.empty())
+      message += "Code page " + code_page_ + " lacks characters of these translations:\n" + lacking;
+    if (!separated.empty())
+      message += "These translated choices hold another number of '/' than their originals; '/' separates the "
+                 "choices of a list, which must keep its number of choices:\n" +
+                 separated;
+    return Failure(Status::kProblems, message + "Nothing was written.\n");
   }
 
-  // Takes the translation of `site`; the line naming the characters the
-  // output code page lacks, "" when it has them all or '?' may stand in.
-  std::string Accept(const TextSite& site, const PoEntry& entry) {
+  // Takes the translation of `site`. A problem that stops the import adds
+  // a line naming the entry to `lacking` (characters the output code page
+  // lacks, unless '?' may stand in) or `separated` (a choice whose '/'
+  // would change the number of choices of its list).
+  void Accept(const TextSite& site, const PoEntry& entry, std::string& lacking, std::string& separated) {
     const std::string& text = entry.translation();
+    const std::string where = site.text.context + " (line " + std::to_string(entry.line) + ")";
     CheckControlSequences(site, text, sink_);
-    if (site.role == TextSite::Role::kChoice && text.find('/') != std::string::npos &&
-        site.text.text.find('/') == std::string::npos)
-      Warn(sink_, site.text.file, site.text.context + ": the choice holds a '/', which also separates the choices");
     changes_[site.text.file].push_back({&site, TextEncoding::Convert(text, "65001", code_page_)});
     ++summary_.translated;
+    if (site.role == TextSite::Role::kChoice) {
+      // The list's own text is its choices joined by '/', so every '/' of a
+      // choice is one more choice there.
+      const auto slashes = [](const std::string& of) { return std::count(of.begin(), of.end(), '/'); };
+      if (slashes(text) != slashes(site.text.text)) {
+        ++summary_.separators;
+        Report(sink_, Diagnostic::Severity::kProblem, site.text.file,
+               where + ": the choice holds " + std::to_string(slashes(text)) + " '/' where its original holds " +
+                   std::to_string(slashes(site.text.text)) +
+                   "; '/' separates the choices of the list, which would have another number of choices");
+        separated += "  " + site.text.context + ": " + text + "\n";
+      }
+    }
     const std::string lacked = LackedCharacters(text, code_page_);
-    if (lacked.empty()) return "";
+    if (lacked.empty()) return;
     Report(sink_, options_.lossy ? Diagnostic::Severity::kWarning : Diagnostic::Severity::kProblem, site.text.file,
-           site.text.context + " (line " + std::to_string(entry.line) + "): code page " + code_page_ + " has no " +
-               lacked + (options_.lossy ? "; written as ?" : ""));
-    return options_.lossy ? "" : "  " + site.text.context + ": " + lacked + "\n";
+           where + ": code page " + code_page_ + " has no " + lacked + (options_.lossy ? "; written as ?" : ""));
+    if (options_.lossy) return;
+    ++summary_.lacking;
+    lacking += "  " + site.text.context + ": " + lacked + "\n";
   }
 
   // Every file is made in memory before the first is written.
@@ -481,13 +539,14 @@ class ImportRun {
       auto found = changes_.find(file);
       summary_.changed[file] = found != changes_.end();
       if (found == changes_.end()) {
-        outputs_.emplace_back(file, original);
+        outputs_.push_back({file, std::move(original), true, true, std::string()});
         continue;
       }
       std::string translated;
       result = ApplyChanges(file, original, found->second, code_page_, translated, summary_.split);
       if (!result) return result;
-      outputs_.emplace_back(file, translated);
+      const bool same = translated == original;
+      outputs_.push_back({file, std::move(translated), true, same, same ? std::string() : std::move(original)});
     }
     return BuildIni();
   }
@@ -499,12 +558,20 @@ class ImportRun {
     // A code page the caller named is recorded, so that the library and
     // the programs read the output in it; otherwise the settings stay.
     const bool set_code_page = !options_.output_encoding.empty() || !options_.encoding.empty();
-    if (read || set_code_page) outputs_.emplace_back(kIniName, TranslatedIni(ini, code_page_, set_code_page));
+    if (!read && !set_code_page) return Result();
+    std::string translated = TranslatedIni(ini, code_page_, set_code_page);
+    const bool same = read && translated == ini;
+    outputs_.push_back({kIniName, std::move(translated), read.ok(), same, same ? std::string() : std::move(ini)});
     return Result();
   }
 
-  // Into the game's own folder, only the files that changed are written,
-  // each after its old form was kept as FILE.bak.
+  // Every file is written beside its place before the first replaces
+  // one, so that an output that may not be replaced (a link leading out of
+  // the folder, a FIFO) stops the import with nothing changed. Into the
+  // game's own folder, only the files that change are written, each after
+  // its old form was kept as FILE.bak, unless a FILE.bak is there already:
+  // that one holds the game as it was before an earlier import, which may
+  // be the untranslated original.
   Result Write(const std::string& out_folder) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::u8path(out_folder), error);
@@ -512,20 +579,83 @@ class ImportRun {
       return Failure(Status::kCannotWrite, "Couldn't create the folder " + out_folder + ": " + error.message() + ".\n");
     const bool in_place =
         std::filesystem::equivalent(std::filesystem::u8path(folder_), std::filesystem::u8path(out_folder), error);
-    for (const auto& output : outputs_) {
-      const std::string path = InFolder(out_folder, output.first);
-      if (in_place && !summary_.changed[output.first] && output.first != kIniName) continue;
-      if (in_place) {
-        std::string old;
-        Result result = ReadWholeFile(path, kMaxBinaryFileSize, old);
-        if (result) result = WriteFile(path + ".bak", old);
-        if (!result && result.status != Status::kMissing) return result;
+    ReplacementRules rules;
+    rules.guarded = options_.guard_writes;
+    struct Step {
+      std::string path;
+      std::string file;  // the game file it writes or keeps
+      bool backup;
+      std::unique_ptr<ReplacementFile> replacement;
+    };
+    std::vector<Step> steps;
+    // Two writes into one file (a map linked to the database) would leave
+    // it holding the last of them.
+    std::map<std::string, std::string> landings;
+    auto clash = [&landings](const std::string& path, bool follow) {
+      const auto added = landings.emplace(Landing(path, follow), path);
+      return added.second ? std::string()
+                          : added.first->second +
+                                ", written too, is the same file, through a link; delete the link so that each "
+                                "is a file of its own";
+    };
+    for (const Output& output : outputs_) {
+      if (in_place && output.existed && output.unchanged) continue;
+      const std::string path = InFolder(out_folder, output.name);
+      Step write{path, output.name, false, nullptr};
+      std::string why = clash(path, true);
+      if (why.empty()) why = WriteBeside(path, output.bytes, rules, write.replacement);
+      if (!why.empty())
+        return Failure(Status::kCannotWrite, "Couldn't write " + path + ": " + why + ".\nNothing was written.\n");
+      if (in_place && output.existed && RegularFileAt(path + ".bak")) {
+        summary_.backups_kept.push_back(output.name);
+      } else if (in_place && output.existed) {
+        // The backup is the program's own file: a link in its place is
+        // replaced, not followed, and it gets the mode of the file it keeps.
+        ReplacementRules backup = rules;
+        backup.replace_links = true;
+        backup.like = path;
+        Step keep{path + ".bak", output.name, true, nullptr};
+        why = clash(keep.path, false);
+        if (why.empty()) why = WriteBeside(keep.path, output.original, backup, keep.replacement);
+        if (!why.empty())
+          return Failure(Status::kCannotWrite, "Couldn't keep the old " + path + " as " + keep.path + ": " + why +
+                                                   ".\nNothing was written.\n");
+        steps.push_back(std::move(keep));
       }
-      Result result = WriteFile(path, output.second);
-      if (!result) return result;
+      steps.push_back(std::move(write));
+    }
+    std::vector<std::string> replaced;
+    for (Step& step : steps) {
+      if (step.replacement->Commit()) {
+        (step.backup ? summary_.backed_up : replaced).push_back(step.file);
+        continue;
+      }
+      std::string message = "Couldn't " +
+                            (step.backup ? "keep the old " + InFolder(out_folder, step.file) + " as " + step.path
+                                         : "write " + step.path) +
+                            ": " + step.replacement->Error() + ".\n";
+      if (replaced.empty()) {
+        message += in_place ? "No file of the game was replaced.\n" : "No file was written.\n";
+      } else {
+        message += (in_place ? "These files were replaced already: " : "These files were written already: ") +
+                   Joined(replaced) + "; the others were not.\n";
+      }
+      if (!summary_.backed_up.empty())
+        message += "Kept as FILE.bak before that: " + Joined(summary_.backed_up) + ".\n";
+      return Failure(Status::kCannotWrite, message);
     }
     return Result();
   }
+
+  // A file to write: its bytes and, where they differ, those of the game's
+  // file they replace, which an import into the game's folder keeps.
+  struct Output {
+    std::string name;
+    std::string bytes;
+    bool existed;    // the game has the file
+    bool unchanged;  // the bytes are the game's file's
+    std::string original;
+  };
 
   const std::string& folder_;
   const std::string& po_path_;
@@ -535,7 +665,7 @@ class ImportRun {
   Catalogue catalogue_;
   std::vector<FileTexts> files_;
   std::map<std::string, std::vector<Change>> changes_;
-  std::vector<std::pair<std::string, std::string>> outputs_;
+  std::vector<Output> outputs_;
   ImportSummary summary_;
 };
 
@@ -545,7 +675,7 @@ Result ImportTranslations(const std::string& folder, const std::string& po_path,
                           const ImportOptions& options, ImportSummary* summary) {
   ImportRun run(folder, po_path, options);
   Result result = run.Run(out_folder);
-  if (result && summary) *summary = run.summary();
+  if (summary) *summary = run.summary();
   return result;
 }
 
