@@ -17,8 +17,13 @@ namespace test {
 // under an emulator has no gettext for that system.
 inline std::string GettextTool(const std::string& name) {
   for (const char* folder : {"/usr/bin/", "/usr/local/bin/"}) {
+    std::string tool = folder + name;
+#ifdef _WIN32
+    // Under an emulator the host's own tools are seen too, but cannot run.
+    tool += ".exe";
+#endif
     std::error_code missing;
-    if (std::filesystem::exists(folder + name, missing)) return folder + name;
+    if (std::filesystem::exists(tool, missing)) return tool;
   }
   return "";
 }
