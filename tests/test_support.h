@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -49,6 +50,22 @@ inline std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// What a folder holds, opening nothing but regular files (a FIFO opened
+// for reading would wait for a writer): links by their target.
+inline std::map<std::string, std::string> FolderListing(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink())
+      entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_fifo())
+      entries[name] = "FIFO";
+    else
+      entries[name] = ReadFile(entry.path().string());
+  }
+  return entries;
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

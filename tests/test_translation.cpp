@@ -660,21 +660,7 @@ TEST(TranslateCommand, AdvisesWhatFitsTheProblems) {
 }
 
 #ifndef _WIN32
-// What a folder holds, opening nothing but regular files (a FIFO opened
-// for reading would wait for a writer).
-std::map<std::string, std::string> Listing(const std::string& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_symlink())
-      entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
-    else if (entry.is_fifo())
-      entries[name] = "FIFO";
-    else
-      entries[name] = test::ReadFile(entry.path().string());
-  }
-  return entries;
-}
+std::map<std::string, std::string> Listing(const std::string& folder) { return test::FolderListing(folder); }
 
 // The output folder may be one an archive brought: a link there that
 // leads out of it, or a FIFO where a file goes, is refused before any file

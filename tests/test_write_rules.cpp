@@ -21,21 +21,7 @@ class WriteRulesTest : public test::ProgramsTest {
  protected:
   Outcome Tamarak(const std::string& args) { return Execute(TAMARAK_TAMARAK, args, "k"); }
 
-  // What a folder holds, without opening anything but regular files: a
-  // FIFO opened for reading would wait for a writer.
-  static std::map<std::string, std::string> Listing(const std::string& folder) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
-      if (entry.is_symlink())
-        entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
-      else if (entry.is_fifo())
-        entries[name] = "FIFO";
-      else
-        entries[name] = test::ReadFile(entry.path().string());
-    }
-    return entries;
-  }
+  static std::map<std::string, std::string> Listing(const std::string& folder) { return test::FolderListing(folder); }
   std::map<std::string, std::string> Game() const { return Listing(game_.path()); }
 
   // A folder beside the game, for files that no write of the game's may
