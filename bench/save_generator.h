@@ -2,7 +2,7 @@
 // seeds for the fuzz targets.
 #pragma once
 
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 
 namespace bench {
 

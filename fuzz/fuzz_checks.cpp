@@ -1,7 +1,7 @@
 #include "fuzz_checks.h"
 
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 
 namespace fuzz {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace test {

@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "tamarak/files.h"
-#include "tamarak/input_limits.h"
-#include "tamarak/table_records.h"
-#include "tamarak/writer_lcf.h"
-#include "tamarak/xml_writer.h"
+#include "streams/input_limits.h"
+#include "tables/table_records.h"
+#include "streams/output_stream.h"
+#include "xml/xml_writer.h"
 #include "test_support.h"
 
 namespace tamarak {

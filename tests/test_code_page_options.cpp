@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
-#include "tamarak/text_encoding.h"
+#include "tables/table_records.h"
+#include "text/text_encoding.h"
 #include "test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // is the game's.
 #include "program_runner.h"
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
-#include "tamarak/text_encoding.h"
+#include "tables/table_records.h"
+#include "text/text_encoding.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "tamarak/text_encoding.h"
+#include "text/text_encoding.h"
 #include "test_support.h"
 
 using tamarak::TextEncoding;

@@ -5,7 +5,7 @@
 #include "program_runner.h"
 #include "run_program.h"
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // rejected before anything is allocated for them, and reading stops.
 #include <functional>
 
-#include "tamarak/table_records.h"
-#include "tamarak/xml_struct.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
 #include "test_support.h"
 
 namespace tamarak {

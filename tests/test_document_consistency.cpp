@@ -8,7 +8,7 @@
 #include "program_runner.h"
 #include "tamarak/files.h"
 #include "tamarak/rpg_map_tree.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

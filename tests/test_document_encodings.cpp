@@ -4,7 +4,7 @@
 // refused with a line that says what to do.
 #include "program_runner.h"
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Event command lists: the packed binary form with its terminator, sizes,
 // code pages, damaged lists, and the XML form.
-#include "tamarak/table_records.h"
-#include "tamarak/xml_struct.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
 #include "test_support.h"
 
 namespace tamarak {

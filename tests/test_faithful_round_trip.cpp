@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

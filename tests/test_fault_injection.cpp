@@ -8,7 +8,7 @@
 #include "fuzz_checks.h"
 #include "tamarak/files.h"
 #include "tamarak/lsd_file.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 // The replacement allocator below pairs malloc with free on purpose.

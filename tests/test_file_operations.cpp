@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <unistd.h>
 #endif
 
-#include "file_system.h"
-#include "tamarak/ini_file.h"
-#include "tamarak/reader_lcf.h"
-#include "tamarak/xml_reader.h"
+#include "platform/file_system.h"
+#include "files/ini_file.h"
+#include "streams/input_stream.h"
+#include "xml/xml_reader.h"
 #include "test_support.h"
 
 using tamarak::Result;

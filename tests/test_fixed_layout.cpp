@@ -4,8 +4,8 @@
 #include <climits>
 #include <functional>
 
-#include "tamarak/table_records.h"
-#include "tamarak/xml_struct.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
 #include "test_support.h"
 
 namespace tamarak {

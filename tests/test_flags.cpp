@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

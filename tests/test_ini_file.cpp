@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "tamarak/files.h"
-#include "tamarak/ini_file.h"
-#include "tamarak/text_encoding.h"
+#include "files/ini_file.h"
+#include "text/text_encoding.h"
 #include "test_support.h"
 
 using tamarak::IniFile;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tamarak/input_limits.h"
+#include "streams/input_limits.h"
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 using tamarak::kMaxElementDepth;

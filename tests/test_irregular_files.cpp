@@ -5,7 +5,7 @@
 // byte, so that no one expects the packed file to be the same bytes.
 #include "program_runner.h"
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

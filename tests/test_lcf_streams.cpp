@@ -12,11 +12,11 @@
 #include <new>
 #include <vector>
 
-#include "tamarak/error_message.h"
-#include "tamarak/lcf_error.h"
+#include "files/error_message.h"
+#include "streams/lcf_error.h"
 #include "tamarak/lsd_file.h"
-#include "tamarak/reader_lcf.h"
-#include "tamarak/writer_lcf.h"
+#include "streams/input_stream.h"
+#include "streams/output_stream.h"
 #include "test_support.h"
 
 using tamarak::LcfError;

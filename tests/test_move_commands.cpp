@@ -1,7 +1,7 @@
 // Move commands and MoveRoute: which parameters each code carries, sizes,
 // code pages, damaged lists, and the XML form.
-#include "tamarak/table_records.h"
-#include "tamarak/xml_struct.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
 #include "test_support.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <climits>
 #include <functional>
 
-#include "tamarak/table_records.h"
-#include "tamarak/xml_struct.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
 #include "test_support.h"
 
 namespace tamarak {
@@ -12,7 +12,7 @@ namespace tamarak {
 #include "tamarak/record_tables.h"
 // The descriptors of the test-only record types live in this unit alone.
 #define TAMARAK_TABLE "fixtures/test_records.def"
-#include "tamarak/record_descriptors.h"
+#include "tables/record_descriptors.h"
 }  // namespace tamarak
 
 namespace {

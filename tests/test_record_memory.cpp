@@ -6,10 +6,10 @@
 #include <string>
 
 #include "tamarak/files.h"
-#include "tamarak/input_limits.h"
-#include "tamarak/reader_struct.h"
+#include "streams/input_limits.h"
+#include "records/record_codec.h"
 #include "tamarak/rpg_database.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "game_test_support.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 // The XML form of generic records: type elements, field elements, list
 // elements with ids, and how reading copes with edited documents.
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
-#include "tamarak/xml_struct.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
 #include "test_support.h"
 
 namespace {

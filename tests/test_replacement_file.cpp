@@ -15,8 +15,8 @@
 #include <unistd.h>
 #endif
 
-#include "tamarak/replacement_file.h"
-#include "temporary_names.h"
+#include "platform/replacement_file.h"
+#include "platform/temporary_names.h"
 #include "test_support.h"
 
 using tamarak::ReplacementFile;

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

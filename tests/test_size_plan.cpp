@@ -1,7 +1,7 @@
 // Sizes planned once per write must give exactly the bytes of sizing every
 // chunk where it is written.
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 namespace {

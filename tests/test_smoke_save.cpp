@@ -1,6 +1,6 @@
 // End-to-end check that a default save survives both forms.
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 #include "test_support.h"
 
 TEST(SaveSmoke, DefaultSaveRoundTripsThroughBothForms) {

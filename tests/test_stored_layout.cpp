@@ -6,8 +6,8 @@
 
 #include "tamarak/files.h"
 #include "tamarak/rpg_save.h"
-#include "tamarak/table_records.h"
-#include "tamarak/xml_struct.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
 #include "test_support.h"
 
 namespace tamarak {

@@ -15,10 +15,10 @@
 #include <sstream>
 #include <string>
 
-#include "tamarak/ldb_eventcommand.h"
+#include "kinds/event_commands.h"
 #include "tamarak/result.h"
-#include "tamarak/reader_struct.h"
-#include "tamarak/xml_struct.h"
+#include "records/record_codec.h"
+#include "xml/xml_records.h"
 
 namespace test {
 
@@ -273,7 +273,7 @@ void ExpectXmlReadsBack(const std::string& xml, const S& record) {
 // command lists, counts equal to their arrays (as real saves keep them; a
 // document whose counts disagree is refused) beside byte sizes that are
 // not counts, and doubles that six digits do not hold. Every text is representable in code page 1252.
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 
 namespace test {
 

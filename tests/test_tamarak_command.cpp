@@ -8,7 +8,7 @@
 #include "game_test_support.h"
 #include "program_runner.h"
 #include "tamarak/files.h"
-#include "tamarak/table_records.h"
+#include "tables/table_records.h"
 
 namespace {
 

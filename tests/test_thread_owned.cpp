@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "tamarak/error_message.h"
+#include "files/error_message.h"
 #include "tamarak/lsd_file.h"
-#include "tamarak/thread_owned.h"
+#include "platform/thread_owned.h"
 
 namespace {
 

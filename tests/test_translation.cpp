@@ -20,7 +20,7 @@
 #include "tamarak/files.h"
 #include "tamarak/record_model.h"
 #include "tamarak/translation.h"
-#include "tamarak/text_encoding.h"
+#include "text/text_encoding.h"
 #include "test_support.h"
 #include "translation/game_texts.h"
 #include "translation/po_file.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <limits>
 
-#include "tamarak/table_records.h"
-#include "tamarak/xml_struct.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
 #include "test_support.h"
 
 namespace tamarak {

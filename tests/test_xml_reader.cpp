@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tamarak/xml_reader.h"
-#include "tamarak/xml_writer.h"
+#include "xml/xml_reader.h"
+#include "xml/xml_writer.h"
 #include "test_support.h"
 
 using tamarak::XmlHandler;

@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "tamarak/xml_reader.h"
-#include "tamarak/xml_writer.h"
+#include "xml/xml_reader.h"
+#include "xml/xml_writer.h"
 #include "test_support.h"
 
 using tamarak::XmlInput;

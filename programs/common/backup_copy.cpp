@@ -7,7 +7,7 @@
 #include <memory>
 #include <system_error>
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tamarak/replacement_file.h"
+#include "platform/replacement_file.h"
 
 class BackupCopy {
  public:

@@ -10,7 +10,7 @@
 #include "document_backup.h"
 #include "slot_choice.h"
 #include "tamarak/files.h"
-#include "tamarak/ini_file.h"
+#include "files/ini_file.h"
 
 namespace {
 

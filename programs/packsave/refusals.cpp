@@ -1,6 +1,6 @@
 #include "refusals.h"
 
-#include "tamarak/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace {
 

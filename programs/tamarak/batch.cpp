@@ -16,11 +16,11 @@
 #endif
 
 #include "console_window.h"
-#include "file_system.h"
+#include "platform/file_system.h"
 #include "job_runner.h"
 #include "memory_pool.h"
 #include "messages.h"
-#include "tamarak/input_limits.h"
+#include "streams/input_limits.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <system_error>
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 namespace fs = std::filesystem;
 

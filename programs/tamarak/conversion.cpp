@@ -5,14 +5,14 @@
 #include <filesystem>
 
 #include "document_backup.h"
-#include "file_system.h"
+#include "platform/file_system.h"
 #include "naming.h"
-#include "tamarak/ini_file.h"
+#include "files/ini_file.h"
 #include "tamarak/files.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map_tree.h"
 #include "tamarak/rpg_save.h"
-#include "tamarak/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace {
 

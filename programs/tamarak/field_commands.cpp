@@ -6,7 +6,7 @@
 
 #include "backup_copy.h"
 #include "field_names.h"
-#include "file_system.h"
+#include "platform/file_system.h"
 #include "naming.h"
 #include "tamarak/field_paths.h"
 #include "tamarak/files.h"

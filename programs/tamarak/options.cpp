@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "field_commands.h"
-#include "tamarak/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace {
 

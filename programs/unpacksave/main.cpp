@@ -2,7 +2,7 @@
 #include "console.h"
 #include "slot_converter.h"
 #include "tamarak/files.h"
-#include "tamarak/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace {
 

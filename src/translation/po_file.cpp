@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "../text_encoding_utf8.h"
+#include "text/text_encoding_utf8.h"
 
 namespace tamarak {
 

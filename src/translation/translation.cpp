@@ -11,16 +11,16 @@
 #include <memory>
 #include <set>
 
-#include "../file_system.h"
-#include "../text_encoding_utf8.h"
+#include "platform/file_system.h"
+#include "text/text_encoding_utf8.h"
 #include "chunk_splice.h"
 #include "game_texts.h"
 #include "po_file.h"
 #include "tamarak/files.h"
-#include "tamarak/replacement_file.h"
+#include "platform/replacement_file.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map.h"
-#include "tamarak/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace tamarak {
 

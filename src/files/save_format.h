@@ -1,0 +1,42 @@
+// The file kind of saves, SaveNN.lsd: header "LcfSaveData", document root
+// "LSD", the root record Save running to the end of the file.
+#pragma once
+
+#include "files/root_format.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
+
+namespace tamarak {
+
+template <>
+struct RootFormat<Save> {
+  static constexpr FileKind kind = FileKind::kSave;
+  static constexpr const char* header = "LcfSaveData";
+  static constexpr const char* document_root = "LSD";
+  static constexpr const char* missing = "Couldn't find %s save file.\n";
+  static constexpr const char* wrong_kind = "%s is not a valid game save.\n";
+  static constexpr const char* no_record = "%s holds no Save element.\n";
+
+  static void ReadBody(Save& save, LcfInputStream& stream) {
+    StructInfo<Save>::ReadRootRecord(save, stream);
+    // The root record runs to the end of the file; a 0 in its place with
+    // data behind it would silently drop that data.
+    if (stream.Remaining() > 0) throw LcfError("chunk id 0 with data behind it");
+  }
+
+  // The root record runs to the end of the file: no terminating 0. The
+  // stamp goes into a copy, so the caller's record stays as it was.
+  static void WriteBody(const Save& save, LcfOutputStream& stream, const Options& options) {
+    if (!options.stamp) return StructInfo<Save>::WriteFields(save, stream, options.trace);
+    Save stamped = save;
+    stamped.title.timestamp = SaveTimestamp();
+    StructInfo<Save>::WriteFields(stamped, stream, options.trace);
+  }
+
+  static void WriteXml(const Save& save, XmlOutput& out) { StructInfo<Save>::WriteRecordXml(save, out); }
+  static void BeginXml(Save& save, XmlInput& in, bool* found) {
+    in.InstallHandler(new RecordXmlHandler<Save>(save, found));
+  }
+};
+
+}  // namespace tamarak

@@ -1,0 +1,113 @@
+#include "kinds/event_commands.h"
+
+#include <cstring>
+
+#include "xml/xml_member_handlers.h"
+
+namespace tamarak {
+
+namespace {
+// Why a command of code 0 is refused both ways: the game engine takes its
+// first byte, 0, for the end of the list.
+const char kCodeZero[] = "has code 0, which would end its list";
+}  // namespace
+
+bool operator==(const EventCommand& a, const EventCommand& b) {
+  return a.code == b.code && a.indent == b.indent && a.string == b.string && a.parameters == b.parameters;
+}
+
+void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>& value, LcfInputStream& stream,
+                                                      uint32_t length) {
+  int64_t end = int64_t(stream.Tell()) + length;
+  for (;;) {
+    uint8_t first;
+    stream.Read0(&first, 1, 1);
+    if (first == 0) break;
+    stream.PushBack(first);
+    stream.TakeListElements(value.size(), 1, sizeof(EventCommand), "EventCommand");
+    EventCommand command;
+    const int32_t start = stream.Tell();
+    command.code = stream.ReadInt();
+    // Only the end of the list begins with a 0 byte; a code 0 in a longer
+    // form reads as a command, but no document could give it back (see
+    // WriteValue), so the file is refused where it stands.
+    if (command.code == 0) {
+      stream.Seek(start - stream.Tell());
+      throw LcfError(std::string("an event command ") + kCodeZero + " (its code is stored in more than one byte)");
+    }
+    command.indent = stream.ReadInt();
+    int32_t text_length = stream.ReadInt();
+    if (text_length < 0) throw LcfError("negative text length in an event command");
+    stream.ReadString(static_cast<uint32_t>(text_length), command.string);
+    int32_t count = stream.ReadInt();
+    // A negative count reads as no parameters, which is written as 0.
+    if (count < 0) stream.MarkNoncanonical();
+    if (count > 0) {
+      // Each parameter takes at least one byte.
+      if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("parameter count larger than the file");
+      command.parameters.reserve(static_cast<size_t>(count));
+      for (int32_t i = 0; i < count; ++i) command.parameters.push_back(stream.ReadInt());
+    }
+    if (stream.Tell() > end) throw LcfError("stream.Tell() == endpos");
+    value.push_back(std::move(command));
+  }
+  // The list ends with four 0 bytes; the first one has been read.
+  if (stream.Remaining() >= 3 && stream.Bytes(static_cast<size_t>(stream.Tell()), 3) != std::string_view("\0\0\0", 3))
+    stream.MarkNoncanonical();
+  stream.Seek(3);
+  if (stream.Tell() != end) throw LcfError("stream.Tell() == endpos");
+}
+
+int32_t ValueCodec<std::vector<EventCommand>>::ValueSize(const std::vector<EventCommand>& value,
+                                                         LcfOutputStream& stream) {
+  int32_t size = 4;
+  for (const EventCommand& command : value) {
+    int32_t text = static_cast<int32_t>(stream.Encode(command.string).size());
+    size += BerSize(command.code) + BerSize(command.indent) + BerSize(text) + text +
+            BerSize(static_cast<int32_t>(command.parameters.size()));
+    for (int32_t parameter : command.parameters) size += BerSize(parameter);
+  }
+  return size;
+}
+
+void ValueCodec<std::vector<EventCommand>>::WriteValue(const std::vector<EventCommand>& value,
+                                                       LcfOutputStream& stream) {
+  for (size_t i = 0; i < value.size(); ++i)
+    if (value[i].code == 0)
+      throw LcfError("event command " + std::to_string(i + 1) + " of " + std::to_string(value.size()) + " " +
+                     kCodeZero + "; give it a real code or remove it");
+  for (const EventCommand& command : value) {
+    stream.WriteInt(command.code);
+    stream.WriteInt(command.indent);
+    stream.WriteLengthAndString(command.string);
+    stream.WriteInt(static_cast<int32_t>(command.parameters.size()));
+    for (int32_t parameter : command.parameters) stream.WriteInt(parameter);
+  }
+  for (int i = 0; i < 4; ++i) stream.WriteInt(0);
+}
+
+namespace {
+// The element of one command and its members' elements, in document order.
+const char kElement[] = "EventCommand";
+const XmlMember<EventCommand> kMembers[] = {
+    TAMARAK_XML_MEMBER(EventCommand, code),
+    TAMARAK_XML_MEMBER(EventCommand, indent),
+    TAMARAK_XML_MEMBER(EventCommand, string),
+    TAMARAK_XML_MEMBER(EventCommand, parameters),
+};
+
+XmlTarget Member(EventCommand& command, const char* name) { return FindXmlMember(kMembers, command, name); }
+}  // namespace
+
+void ValueCodec<std::vector<EventCommand>>::WriteValueXml(const char* name, const std::vector<EventCommand>& value,
+                                                          XmlOutput& out) {
+  out.BeginElement(name);
+  for (const EventCommand& command : value) WriteXmlMembers(kMembers, command, kElement, out);
+  out.EndElement(name);
+}
+
+void ValueCodec<std::vector<EventCommand>>::BeginValueXml(std::vector<EventCommand>& value, XmlInput& in) {
+  in.InstallHandler(new MemberListXmlHandler<EventCommand>(value, kElement, &Member));
+}
+
+}  // namespace tamarak

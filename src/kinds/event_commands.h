@@ -1,0 +1,27 @@
+// The codec of event command lists (record_kinds.h): the commands packed
+// one after another in a chunk body and ended by four 0 bytes.
+#pragma once
+
+#include "records/record_codec.h"
+#include "tamarak/record_kinds.h"
+
+namespace tamarak {
+
+template <>
+struct ValueCodec<std::vector<EventCommand>> {
+  // Throws LcfError, at the command's first byte, for a code 0 stored in
+  // more than one byte: no list could be written with it.
+  static void ReadValue(std::vector<EventCommand>& value, LcfInputStream& stream, uint32_t length);
+  // Throws LcfError, before writing anything, when a command has code 0:
+  // it would read back as the end of the list.
+  static void WriteValue(const std::vector<EventCommand>& value, LcfOutputStream& stream);
+  static int32_t ValueSize(const std::vector<EventCommand>& value, LcfOutputStream& stream);
+  static bool MatchesDefault(const std::vector<EventCommand>& value, const std::vector<EventCommand>& defaults) {
+    return value.empty() && defaults.empty();
+  }
+  static void WriteValueXml(const char* name, const std::vector<EventCommand>& value, XmlOutput& out);
+  static void BeginValueXml(std::vector<EventCommand>& value, XmlInput& in);
+  static bool ParseValueXml(std::vector<EventCommand>&, const std::string&) { return true; }
+};
+
+}  // namespace tamarak

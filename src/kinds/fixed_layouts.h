@@ -1,0 +1,47 @@
+// The codecs of the fixed-layout records (record_kinds.h): Rect,
+// Parameters and Equipment, each stored as one chunk body of raw
+// little-endian numbers.
+#pragma once
+
+#include "records/record_codec.h"
+#include "tamarak/record_kinds.h"
+
+namespace tamarak {
+
+// Their value codecs; none of the three is ever left out when writing.
+template <>
+struct ValueCodec<Rect> {
+  static void ReadValue(Rect& value, LcfInputStream& stream, uint32_t length);
+  static void WriteValue(const Rect& value, LcfOutputStream& stream);
+  static int32_t ValueSize(const Rect&, LcfOutputStream&) { return 16; }
+  static bool MatchesDefault(const Rect&, const Rect&) { return false; }
+  static void WriteValueXml(const char* name, const Rect& value, XmlOutput& out);
+  static void BeginValueXml(Rect& value, XmlInput& in);
+  static bool ParseValueXml(Rect&, const std::string&) { return true; }
+};
+
+template <>
+struct ValueCodec<Parameters> {
+  static void ReadValue(Parameters& value, LcfInputStream& stream, uint32_t length);
+  static void WriteValue(const Parameters& value, LcfOutputStream& stream);
+  static int32_t ValueSize(const Parameters& value, LcfOutputStream&) {
+    return static_cast<int32_t>(12 * value.maxhp.size());
+  }
+  static bool MatchesDefault(const Parameters&, const Parameters&) { return false; }
+  static void WriteValueXml(const char* name, const Parameters& value, XmlOutput& out);
+  static void BeginValueXml(Parameters& value, XmlInput& in);
+  static bool ParseValueXml(Parameters&, const std::string&) { return true; }
+};
+
+template <>
+struct ValueCodec<Equipment> {
+  static void ReadValue(Equipment& value, LcfInputStream& stream, uint32_t length);
+  static void WriteValue(const Equipment& value, LcfOutputStream& stream);
+  static int32_t ValueSize(const Equipment&, LcfOutputStream&) { return 10; }
+  static bool MatchesDefault(const Equipment&, const Equipment&) { return false; }
+  static void WriteValueXml(const char* name, const Equipment& value, XmlOutput& out);
+  static void BeginValueXml(Equipment& value, XmlInput& in);
+  static bool ParseValueXml(Equipment&, const std::string&) { return true; }
+};
+
+}  // namespace tamarak

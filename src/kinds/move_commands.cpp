@@ -1,0 +1,117 @@
+#include "kinds/move_commands.h"
+
+#include <cstring>
+
+#include "xml/xml_member_handlers.h"
+
+namespace tamarak {
+
+namespace {
+// The codes that carry parameters, and which ones.
+bool CarriesA(int32_t code) { return code >= 32 && code <= 35; }
+bool CarriesString(int32_t code) { return code == 34 || code == 35; }
+bool CarriesBC(int32_t code) { return code == 35; }
+
+int32_t CommandSize(const MoveCommand& command, LcfOutputStream& stream) {
+  int32_t code = command.command_id;
+  int32_t size = BerSize(code);
+  if (CarriesString(code)) {
+    int32_t length = static_cast<int32_t>(stream.Encode(command.parameter_string).size());
+    size += BerSize(length) + length;
+  }
+  if (CarriesA(code)) size += BerSize(command.parameter_a);
+  if (CarriesBC(code)) size += BerSize(command.parameter_b) + BerSize(command.parameter_c);
+  return size;
+}
+}  // namespace
+
+bool operator==(const MoveCommand& a, const MoveCommand& b) {
+  return a.command_id == b.command_id && a.parameter_string == b.parameter_string &&
+         a.parameter_a == b.parameter_a && a.parameter_b == b.parameter_b && a.parameter_c == b.parameter_c;
+}
+
+void ValueCodec<std::vector<MoveCommand>>::ReadValue(std::vector<MoveCommand>& value, LcfInputStream& stream,
+                                                     uint32_t length) {
+  // At the end of the file ReadInt gives 0 without moving on, so a length
+  // the data cannot hold would never reach its end position.
+  if (length > stream.Remaining()) throw LcfError("move command list runs past the end of the file");
+  int64_t end = int64_t(stream.Tell()) + length;
+  // A command that ends past the chunk end means the data is damaged; stop
+  // rather than read on at a wrong position.
+  do {
+    stream.TakeListElements(value.size(), 1, sizeof(MoveCommand), "MoveCommand");
+    MoveCommand command;
+    command.command_id = stream.ReadInt();
+    int32_t code = command.command_id;
+    if (CarriesString(code)) {
+      int32_t text_length = stream.ReadInt();
+      if (text_length < 0) throw LcfError("negative text length in a move command");
+      stream.ReadString(static_cast<uint32_t>(text_length), command.parameter_string);
+    }
+    if (CarriesA(code)) command.parameter_a = stream.ReadInt();
+    if (CarriesBC(code)) {
+      command.parameter_b = stream.ReadInt();
+      command.parameter_c = stream.ReadInt();
+    }
+    if (stream.Tell() > end) throw LcfError("move command runs past the end of its chunk");
+    value.push_back(std::move(command));
+  } while (stream.Tell() < end);
+}
+
+void ValueCodec<std::vector<MoveCommand>>::WriteValue(const std::vector<MoveCommand>& value,
+                                                      LcfOutputStream& stream) {
+  for (const MoveCommand& command : value) {
+    int32_t code = command.command_id;
+    stream.WriteInt(code);
+    if (CarriesString(code)) {
+      stream.WriteLengthAndString(command.parameter_string);
+    }
+    if (CarriesA(code)) stream.WriteInt(command.parameter_a);
+    if (CarriesBC(code)) {
+      stream.WriteInt(command.parameter_b);
+      stream.WriteInt(command.parameter_c);
+    }
+  }
+}
+
+int32_t ValueCodec<std::vector<MoveCommand>>::ValueSize(const std::vector<MoveCommand>& value,
+                                                        LcfOutputStream& stream) {
+  int32_t size = 0;
+  for (const MoveCommand& command : value) size += CommandSize(command, stream);
+  return size;
+}
+
+namespace {
+// The element of one command and its members' elements, in document order;
+// a parameter is written only for the codes that carry it.
+const char kElement[] = "MoveCommand";
+bool WritesString(const MoveCommand& command) { return CarriesString(command.command_id); }
+bool WritesA(const MoveCommand& command) { return CarriesA(command.command_id); }
+bool WritesBC(const MoveCommand& command) { return CarriesBC(command.command_id); }
+XmlMember<MoveCommand> When(XmlMember<MoveCommand> member, bool (*written)(const MoveCommand&)) {
+  member.written = written;
+  return member;
+}
+const XmlMember<MoveCommand> kMembers[] = {
+    TAMARAK_XML_MEMBER(MoveCommand, command_id),
+    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_string), &WritesString),
+    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_a), &WritesA),
+    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_b), &WritesBC),
+    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_c), &WritesBC),
+};
+
+XmlTarget Member(MoveCommand& command, const char* name) { return FindXmlMember(kMembers, command, name); }
+}  // namespace
+
+void ValueCodec<std::vector<MoveCommand>>::WriteValueXml(const char* name, const std::vector<MoveCommand>& value,
+                                                         XmlOutput& out) {
+  out.BeginElement(name);
+  for (const MoveCommand& command : value) WriteXmlMembers(kMembers, command, kElement, out);
+  out.EndElement(name);
+}
+
+void ValueCodec<std::vector<MoveCommand>>::BeginValueXml(std::vector<MoveCommand>& value, XmlInput& in) {
+  in.InstallHandler(new MemberListXmlHandler<MoveCommand>(value, kElement, &Member));
+}
+
+}  // namespace tamarak

@@ -1,0 +1,118 @@
+#include "records/layout_recorder.h"
+
+#include "text/hex_pairs.h"
+#include "streams/input_stream.h"
+#include "platform/thread_owned.h"
+
+namespace tamarak {
+
+LayoutRecorder::NoteStack& LayoutRecorder::Notes() {
+  // Looked up once per thread; the stack itself is the thread's own
+  // (thread_owned.h says why it is not a thread_local object).
+  thread_local NoteStack& notes = ThreadOwned<NoteStack>();
+  return notes;
+}
+
+// Room for the chunks of records nested a few levels deep at first, so
+// that reading rarely grows it.
+void LayoutRecorder::NoteStack::Grow() { chunks.resize(chunks.empty() ? 1024 : chunks.size() * 2); }
+
+const StoredChunk* RecordLayout::FindField(int field) const {
+  for (const StoredChunk& chunk : chunks)
+    if (chunk.field == field) return &chunk;
+  return nullptr;
+}
+
+std::string_view RecordLayout::BytesOf(const StoredChunk& chunk) const {
+  if (chunk.offset > bytes.size() || chunk.length > bytes.size() - chunk.offset)
+    throw LcfError("the layout of a record names stored bytes it does not hold");
+  return std::string_view(bytes).substr(chunk.offset, chunk.length);
+}
+
+void RecordLayout::AddField(int32_t id, int16_t field) {
+  StoredChunk chunk;
+  chunk.id = id;
+  chunk.field = field;
+  chunks.push_back(chunk);
+}
+
+void RecordLayout::AddBytes(int32_t id, int16_t field, std::string_view stored) {
+  StoredChunk chunk;
+  chunk.id = id;
+  chunk.field = field;
+  chunk.has_bytes = true;
+  chunk.offset = static_cast<uint32_t>(bytes.size());
+  chunk.length = static_cast<uint32_t>(stored.size());
+  bytes.append(stored);
+  chunks.push_back(chunk);
+}
+
+bool LayoutRecorder::KeepEarlier(int16_t field) {
+  for (StoredChunk* chunk = end(); chunk != begin();) {
+    --chunk;
+    if (chunk->field != field) continue;
+    chunk->field = StoredChunk::kKept;
+    chunk->has_bytes = true;
+    return true;
+  }
+  return false;
+}
+
+void LayoutRecorder::Replace(const std::vector<StoredChunk>& chunks) {
+  notes_.size = begin_;
+  for (const StoredChunk& chunk : chunks) notes_.Push(chunk);
+}
+
+std::unique_ptr<RecordLayout> LayoutRecorder::MakeLayout(const LcfInputStream& stream) const {
+  auto layout = std::make_unique<RecordLayout>();
+  layout->chunks.reserve(notes_.size - begin_);
+  for (size_t i = begin_; i < notes_.size; ++i) {
+    const StoredChunk* chunk = &notes_.chunks[i];
+    if (chunk->has_bytes) {
+      layout->AddBytes(chunk->id, chunk->field, stream.Bytes(chunk->offset, chunk->length));
+    } else {
+      layout->AddField(chunk->id, chunk->field);
+    }
+  }
+  return layout;
+}
+
+std::string HexPairs(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (unsigned char c : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[c >> 4];
+    text += kDigits[c & 15];
+  }
+  return text;
+}
+
+namespace {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+}  // namespace
+
+bool ReadHexPairs(const std::string& text, std::string& bytes) {
+  bytes.clear();
+  for (size_t i = 0; i < text.size();) {
+    if (IsSpace(text[i])) {
+      ++i;
+      continue;
+    }
+    int high = HexDigit(text[i]);
+    int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+    if (high < 0 || low < 0) return false;
+    bytes += static_cast<char>(high << 4 | low);
+    i += 2;
+  }
+  return true;
+}
+
+}  // namespace tamarak

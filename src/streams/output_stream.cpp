@@ -1,0 +1,153 @@
+#include "streams/output_stream.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "text/text_encoding.h"
+
+namespace tamarak {
+
+namespace {
+const char kNotOpen[] = "the file could not be opened";
+
+// Why a write failed, in words ("the disk is full"); thrown so that no
+// caller goes on as if the file held everything.
+[[noreturn]] void ThrowWriteFailure(int error) {
+  throw LcfError(error ? DescribeError(error) : "the system refused the write");
+}
+// Bytes collected before one fwrite; small writes are the common case.
+constexpr size_t kBlock = 1 << 16;
+}  // namespace
+
+LcfOutputStream::LcfOutputStream(const std::string& filename, const std::string& encoding)
+    : filename_(filename), encoding_(encoding), limit_(kMaxBinaryFileSize), file_(OpenFile(filename, "wb")) {
+  buffer_.reserve(kBlock);
+}
+
+LcfOutputStream::LcfOutputStream(ToMemory, const std::string& encoding)
+    : filename_("(memory)"), encoding_(encoding), limit_(kMaxBinaryFileSize), memory_(true) {}
+
+LcfOutputStream::~LcfOutputStream() {
+  if (!file_) return;
+  // A stream destroyed without Close() still hands over what it buffered;
+  // a failure can no longer be reported here, Close() is the place for that.
+  try {
+    Flush();
+  } catch (const LcfError&) {
+  }
+  std::fclose(file_);
+}
+
+bool LcfOutputStream::IsOk() const { return memory_ || (file_ && !std::ferror(file_)); }
+
+void LcfOutputStream::Flush() {
+  if (memory_ || buffer_.empty()) return;
+  if (!file_) throw LcfError(kNotOpen);
+  errno = 0;
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) ThrowWriteFailure(errno);
+  buffer_.clear();
+}
+
+void LcfOutputStream::Put(const void* bytes, size_t count) {
+  written_ += count;
+  if (written_ > limit_)
+    throw LcfError("the file would be larger than " + DescribeSize(limit_) + ", larger than any real file of its kind");
+  buffer_.append(static_cast<const char*>(bytes), count);
+  if (!memory_ && buffer_.size() >= kBlock) Flush();
+}
+
+void LcfOutputStream::Close() {
+  if (memory_) return;
+  Flush();
+  FILE* file = file_;
+  file_ = nullptr;
+  if (!file) throw LcfError(kNotOpen);
+  errno = 0;
+  bool ok = std::fflush(file) == 0 && !std::ferror(file);
+  int error = errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) ThrowWriteFailure(error);
+}
+
+void LcfOutputStream::WriteInt(int32_t signed_value) {
+  uint32_t value = static_cast<uint32_t>(signed_value);
+  uint8_t bytes[5];
+  int count = 0;
+  for (int shift = 28; shift > 0; shift -= 7)
+    if (value >= (1u << shift)) bytes[count++] = static_cast<uint8_t>(((value >> shift) & 0x7F) | 0x80);
+  bytes[count++] = static_cast<uint8_t>(value & 0x7F);
+  Put(bytes, count);
+}
+
+void LcfOutputStream::Write(uint8_t value) { Put(&value, 1); }
+
+void LcfOutputStream::Write(int16_t value) {
+  uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(uint16_t(value) >> 8)};
+  Put(bytes, 2);
+}
+
+void LcfOutputStream::Write(int32_t value) {
+  uint32_t bits = static_cast<uint32_t>(value);
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+  Put(bytes, 4);
+}
+
+void LcfOutputStream::Write(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+  Put(bytes, 8);
+}
+
+void LcfOutputStream::Write(bool value) { Write(static_cast<uint8_t>(value ? 1 : 0)); }
+
+void LcfOutputStream::Write(const std::vector<bool>& values) {
+  std::string bytes(values.size(), '\0');
+  for (size_t i = 0; i < values.size(); ++i) bytes[i] = values[i] ? 1 : 0;
+  Put(bytes.data(), bytes.size());
+}
+
+void LcfOutputStream::Write(const std::vector<uint8_t>& values) { Put(values.data(), values.size()); }
+
+void LcfOutputStream::Write(const std::vector<int16_t>& values) {
+  for (int16_t value : values) Write(value);
+}
+
+void LcfOutputStream::Write(const std::vector<uint32_t>& values) {
+  for (uint32_t value : values) Write(static_cast<int32_t>(value));
+}
+
+std::string LcfOutputStream::Encode(const std::string& text) const {
+  return TextEncoding::Convert(text, "65001", encoding_);
+}
+
+// A character the code page lacks was written as '?'; the first one's
+// field is kept for the warning that names it.
+void LcfOutputStream::CountReplacements(size_t replaced) {
+  if (replaced == 0) return;
+  if (replacements_ == 0 && record_ && field_) first_replacement_ = std::string(record_) + "." + field_;
+  replacements_ += static_cast<int>(replaced);
+}
+
+void LcfOutputStream::WriteString(const std::string& text) {
+  size_t replaced = 0;
+  std::string bytes = TextEncoding::Convert(text, "65001", encoding_, &replaced);
+  CountReplacements(replaced);
+  Put(bytes.data(), bytes.size());
+}
+
+void LcfOutputStream::WriteLengthAndString(const std::string& text) {
+  size_t replaced = 0;
+  std::string bytes = TextEncoding::Convert(text, "65001", encoding_, &replaced);
+  CountReplacements(replaced);
+  WriteInt(static_cast<int32_t>(bytes.size()));
+  Put(bytes.data(), bytes.size());
+}
+
+}  // namespace tamarak

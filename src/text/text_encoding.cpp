@@ -1,0 +1,238 @@
+#include "text/text_encoding.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "text/code_pages/code_page_table.h"
+#include "tamarak/files.h"
+#include "text/text_encoding_utf8.h"
+
+namespace tamarak {
+
+using code_pages::CodePageTable;
+
+namespace {
+
+constexpr int kUtf8 = 65001;
+
+// Windows code page identifiers are 16-bit numbers.
+constexpr int kLargestCodePage = 65535;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The number of a code page name; -1 when it names none.
+int NumberOf(const std::string& name) {
+  int number = 0;
+  return TextEncoding::ReadName(name, number) ? number : -1;
+}
+
+// "874, 932, 936" with runs of three or more neighbours joined: "1250 to
+// 1258".
+std::string ListOfRuns(const std::vector<int>& numbers) {
+  std::vector<std::string> items;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    size_t last = i;
+    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+    items.push_back(std::to_string(numbers[i]));
+    if (last < i + 2) continue;
+    items.back() += " to " + std::to_string(numbers[last]);
+    i = last;
+  }
+  std::string list;
+  for (size_t i = 0; i < items.size(); ++i) list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return list;
+}
+
+// One side of a conversion: UTF-8 (no table) or a code page's table.
+struct Side {
+  bool supported = false;
+  const CodePageTable* table = nullptr;
+};
+
+Side Resolve(const std::string& name) {
+  int number = NumberOf(name);
+  if (number == kUtf8) return {true, nullptr};
+  const CodePageTable* table = code_pages::FindCodePageTable(number);
+  return {table != nullptr, table};
+}
+
+// Every supported code page agrees with ASCII below 0x80.
+bool IsAscii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The character at text[i] and its length in bytes; kUndefined with length
+// 1 for a byte that starts no defined character, so that decoding goes on
+// with the next byte (a bad trail byte may start the next character).
+uint16_t DecodeOne(const CodePageTable& table, const std::string& text, size_t i, size_t& length) {
+  auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  uint16_t character = table.single[byte(i)];
+  length = 1;
+  if (character != code_pages::kLeadByte) return character;
+  if (i + 1 < text.size()) {
+    character = code_pages::PairCharacter(table, byte(i), byte(i + 1));
+    if (character != code_pages::kUndefined) length = 2;
+    return character;
+  }
+  return code_pages::kUndefined;
+}
+
+void Decode(const CodePageTable& table, const std::string& text, std::string& out, size_t& replaced) {
+  out.reserve(text.size() * 3 / 2 + 8);
+  for (size_t i = 0, length; i < text.size(); i += length) {
+    uint16_t character = DecodeOne(table, text, i, length);
+    if (character == code_pages::kUndefined) ++replaced;
+    AppendUtf8(out, character);
+  }
+}
+
+// UTF-8 with every invalid sequence replaced by U+FFFD.
+void ValidUtf8(const std::string& text, std::string& out, size_t& replaced) {
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    uint32_t code;
+    size_t length = DecodeUtf8(text, i, code);
+    if (length == 0) {
+      out += kReplacementUtf8;
+      ++replaced;
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+}
+
+void Encode(const CodePageTable& table, const std::string& utf8, std::string& out, size_t& replaced) {
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t character;
+    size_t length = DecodeUtf8(utf8, i, character);
+    int32_t code = length ? code_pages::EncodeCharacter(table, character) : -1;
+    if (code < 0) {
+      out += '?';
+      ++replaced;
+    } else {
+      if (code > 0xFF) out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFF);
+    }
+    i += length ? length : 1;
+  }
+}
+
+// Counts each replaced character once: invalid UTF-8 becomes "?" without
+// a U+FFFD in between, and between two code pages, every U+FFFD of the
+// decoding becomes one "?" of the encoding (no code page has U+FFFD).
+std::string Run(const Side& source, const Side& target, const std::string& text, size_t& replaced) {
+  std::string out;
+  if (!target.table) {
+    if (source.table) {
+      Decode(*source.table, text, out, replaced);
+    } else {
+      ValidUtf8(text, out, replaced);
+    }
+  } else if (!source.table) {
+    Encode(*target.table, text, out, replaced);
+  } else {
+    std::string utf8;
+    size_t decoded_replacements = 0;
+    Decode(*source.table, text, utf8, decoded_replacements);
+    Encode(*target.table, utf8, out, replaced);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string TextEncoding::GameEncoding() { return tamarak::GameEncoding("."); }
+
+bool TextEncoding::ReadName(const std::string& name, int& number) {
+  number = 0;
+  size_t begin = 0;
+  size_t end = name.size();
+  while (begin < end && IsBlank(name[begin])) ++begin;
+  while (end > begin && IsBlank(name[end - 1])) --end;
+  long long value = 0;
+  for (size_t i = begin; i < end; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    value = std::min<long long>(value * 10 + (name[i] - '0'), kLargestCodePage + 1);
+  }
+  if (value > kLargestCodePage) return false;
+  number = value == 0 ? DefaultCodePage() : static_cast<int>(value);
+  return true;
+}
+
+Result TextEncoding::Check(const std::string& name) {
+  Result result;
+  if (IsSupported(name)) return result;
+  result.status = Status::kUnsupportedCodePage;
+  int number = 0;
+  if (ReadName(name, number)) {
+    bool is_default = LeadingNumber(name) == 0;
+    result.message = (is_default ? "The default code page " + std::to_string(number) : "The code page " + name) +
+                     " cannot be converted here.\n";
+  } else {
+    result.message = "\"" + name + "\" is no code page: a code page is named by its number, such as 932 (Japanese) " +
+                     "or 1252 (Western European); these can be converted: " + SupportedCodePages() + ".\n";
+  }
+  return result;
+}
+
+int TextEncoding::LeadingNumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX);
+  return static_cast<int>(negative ? -value : value);
+}
+
+std::string TextEncoding::SupportedCodePages() {
+  std::vector<int> numbers;
+  for (int number = 1; number <= kLargestCodePage; ++number)
+    if (number == kUtf8 || code_pages::FindCodePageTable(number)) numbers.push_back(number);
+  // UTF-8 is the largest number, so it ends the list.
+  return ListOfRuns(numbers) + " (UTF-8)";
+}
+
+bool TextEncoding::IsSupported(const std::string& code_page) { return Resolve(code_page).supported; }
+
+std::string TextEncoding::Convert(const std::string& text, const std::string& from, const std::string& to,
+                                  size_t* replaced) {
+  size_t count = 0;
+  if (replaced) *replaced = 0;
+  Side source = Resolve(from);
+  Side target = Resolve(to);
+  if (!source.supported || !target.supported || IsAscii(text)) return text;
+  std::string result = Run(source, target, text, count);
+  if (replaced) *replaced = count;
+  return result;
+}
+
+bool TextEncoding::RoundTrips(const std::string& bytes, const std::string& code_page) {
+  Side side = Resolve(code_page);
+  if (!side.supported || IsAscii(bytes)) return true;
+  if (!side.table) {
+    size_t replaced = 0;
+    std::string ignored;
+    ValidUtf8(bytes, ignored, replaced);
+    return replaced == 0;
+  }
+  for (size_t i = 0, length; i < bytes.size(); i += length) {
+    uint16_t character = DecodeOne(*side.table, bytes, i, length);
+    if (character == code_pages::kUndefined) return false;
+    int32_t code = static_cast<uint8_t>(bytes[i]);
+    if (length == 2) code = code << 8 | static_cast<uint8_t>(bytes[i + 1]);
+    if (code_pages::EncodeCharacter(*side.table, character) != code) return false;
+  }
+  return true;
+}
+
+}  // namespace tamarak

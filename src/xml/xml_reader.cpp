@@ -1,0 +1,279 @@
+#include "xml/xml_reader.h"
+
+#include <expat.h>
+
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "text/format_text.h"
+
+namespace tamarak {
+
+namespace {
+constexpr int kBlock = 4096;
+
+// Whether the bytes at `p` (`available` of them) begin a character in
+// UTF-8: ASCII, or a lead byte with its continuation bytes, in the
+// shortest form, outside the surrogates and at most U+10FFFF. Bytes cut
+// off by the end of what is at hand may still be one.
+bool BeginsUtf8Character(const unsigned char* p, size_t available) {
+  if (available == 0 || p[0] < 0x80) return true;
+  int extra = 0;
+  uint32_t code = 0;
+  if (p[0] >= 0xC2 && p[0] <= 0xDF) {
+    extra = 1, code = p[0] & 0x1F;
+  } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
+    extra = 2, code = p[0] & 0x0F;
+  } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
+    extra = 3, code = p[0] & 0x07;
+  } else {
+    return false;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    if (static_cast<size_t>(i) >= available) return true;
+    if ((p[i] & 0xC0) != 0x80) return false;
+    code = code << 6 | (p[i] & 0x3F);
+  }
+  const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+  return code >= least[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+}
+
+// A document in UTF-16, as the parser recognises it from its first bytes.
+bool LooksLikeUtf16(const unsigned char* p, size_t available) {
+  if (available < 2) return false;
+  return (p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF) || (p[0] == '<' && p[1] == 0) ||
+         (p[0] == 0 && p[1] == '<');
+}
+}  // namespace
+
+void XmlHandler::CharacterData(XmlInput&, const std::string&) {}
+void XmlHandler::EndElement(XmlInput&, const char*) {}
+
+XmlInput::XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnostics)
+    : filename_(std::move(name)), stream_(stream), sink_(diagnostics ? diagnostics : &standard_error_) {
+  CreateParser();
+}
+
+XmlInput::XmlInput(const std::string& filename, DiagnosticSink* diagnostics)
+    : filename_(filename), sink_(diagnostics ? diagnostics : &standard_error_) {
+  // Binary mode: the parser handles line ends itself, on every system alike.
+  open_result_ = OpenInputFile(filename, kMaxDocumentFileSize, stream_);
+  CreateParser();
+}
+
+XmlInput::XmlInput(FromMemory, std::string document, DiagnosticSink* diagnostics, std::string name)
+    : filename_(std::move(name)),
+      memory_(true),
+      document_(std::move(document)),
+      sink_(diagnostics ? diagnostics : &standard_error_) {
+  CreateParser();
+}
+
+void XmlInput::CreateParser() {
+  handlers_.push_back(nullptr);
+  parser_ = XML_ParserCreate("UTF-8");
+  if (!parser_) return;
+  XML_SetUserData(parser_, this);
+  XML_SetElementHandler(parser_, &XmlInput::OnStart, &XmlInput::OnEnd);
+  XML_SetCharacterDataHandler(parser_, &XmlInput::OnText);
+}
+
+XmlInput::~XmlInput() {
+  if (stream_) std::fclose(stream_);
+  if (parser_) XML_ParserFree(parser_);
+  // A handler may stand in several consecutive entries; destroy it once.
+  XmlHandler* last = nullptr;
+  for (XmlHandler* handler : handlers_) {
+    if (handler && handler != last) delete handler;
+    last = handler;
+  }
+}
+
+bool XmlInput::IsOk() const { return (memory_ || (stream_ && !std::ferror(stream_))) && parser_; }
+
+void XmlInput::InstallHandler(XmlHandler* handler) { handlers_.back() = handler; }
+
+size_t XmlInput::Fill(void* buffer, size_t size) {
+  if (!memory_) return std::fread(buffer, 1, size, stream_);
+  size_t count = std::min(size, document_.size() - document_pos_);
+  std::memcpy(buffer, document_.data() + document_pos_, count);
+  document_pos_ += count;
+  return count;
+}
+
+bool XmlInput::Parse() {
+  bool finished = false;
+  bool well_formed = true;
+  size_t fed = 0;
+  // The last block is always marked final, so that a document cut short
+  // (end tags missing) is reported as an error. After an error the parser
+  // would only repeat it for every block that follows, so reading stops.
+  while (!finished && well_formed) {
+    if (!IsOk()) {
+      Error("the document could not be read to its end");
+      well_formed = false;
+      break;
+    }
+    void* buffer = XML_GetBuffer(parser_, kBlock);
+    if (!buffer) {
+      ReportParserError();
+      well_formed = false;
+      break;
+    }
+    size_t count = Fill(buffer, kBlock);
+    if (!memory_ && std::ferror(stream_)) continue;  // reported at the top
+    if (fed == 0) utf16_ = LooksLikeUtf16(static_cast<const unsigned char*>(buffer), count);
+    finished = memory_ ? document_pos_ == document_.size() : (count < size_t(kBlock) && std::feof(stream_));
+    fed += count;
+    if (XML_ParseBuffer(parser_, static_cast<int>(count), finished) == XML_STATUS_ERROR) {
+      if (!refused_) ReportParserError();
+      well_formed = false;
+    } else if (TagTooLong(fed)) {
+      Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
+             ", far longer than any real file has");
+      well_formed = false;
+    }
+  }
+  if (unshown_ > 0)
+    Report(Diagnostic::Severity::kProblem, 0, 0,
+           std::to_string(unshown_) + (unshown_ == 1 ? " more problem was" : " more problems were") + " not shown");
+  return well_formed;
+}
+
+// Always reported, even past the limit: it is why the document was refused.
+void XmlInput::ReportParserError() {
+  ++problems_;
+  error_line_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  if (error_line_ == 0) error_line_ = 1;
+  int column = static_cast<int>(XML_GetCurrentColumnNumber(parser_)) + 1;
+  std::string text = XML_ErrorString(XML_GetErrorCode(parser_));
+  not_utf8_ = XML_GetErrorCode(parser_) == XML_ERROR_INVALID_TOKEN && IsNotUtf8Here();
+  if (not_utf8_) text = "not UTF-8 text; documents are UTF-8: save it as UTF-8 in your editor";
+  Report(Diagnostic::Severity::kProblem, error_line_, column, std::move(text));
+}
+
+// The parser stops at the first byte that is no UTF-8, and calls it an
+// invalid token like any other: a document saved in an ANSI code page
+// stops at its first letter beyond ASCII.
+bool XmlInput::IsNotUtf8Here() const {
+  if (utf16_) return false;
+  int offset = 0, size = 0;
+  const char* context = XML_GetInputContext(parser_, &offset, &size);
+  if (!context || offset < 0 || offset >= size) return false;
+  return !BeginsUtf8Character(reinterpret_cast<const unsigned char*>(context) + offset,
+                              static_cast<size_t>(size - offset));
+}
+
+// Expat keeps an unfinished piece of markup whole until it ends. Where it
+// last stopped is the start of that piece; it does not always say so (it
+// may wait for more data before looking again, and it forgets the place
+// when it moves its buffer), and then the last place it gave still holds.
+bool XmlInput::TagTooLong(size_t fed) {
+  XML_Index stopped = XML_GetCurrentByteIndex(parser_);
+  if (stopped >= 0) stopped_at_ = static_cast<size_t>(stopped);
+  return fed - stopped_at_ > kMaxTextBytes;
+}
+
+// Like the parser's error, always reported: it is why reading stopped.
+void XmlInput::Refuse(const std::string& why) {
+  refused_ = true;
+  XML_StopParser(parser_, XML_FALSE);
+  ++problems_;
+  error_line_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  if (error_line_ == 0) error_line_ = 1;
+  Report(Diagnostic::Severity::kProblem, error_line_, 0, why + "; reading stopped there.");
+}
+
+bool XmlInput::TakeListElement(size_t held, size_t size, const char* element) {
+  if (refused_) return false;
+  std::string refusal = TakeListElements(budget_, held, 1, size, element);
+  if (!refusal.empty()) Refuse(refusal);
+  return refusal.empty();
+}
+
+void XmlInput::Report(Diagnostic::Severity severity, int line, int column, std::string text) {
+  Diagnostic diagnostic;
+  diagnostic.severity = severity;
+  diagnostic.file = filename_;
+  diagnostic.line = line;
+  diagnostic.column = column;
+  diagnostic.text = std::move(text);
+  sink_->Report(diagnostic);
+}
+
+// Once reading is refused, the events Expat still delivers are dropped.
+void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
+  auto& reader = *static_cast<XmlInput*>(self);
+  if (reader.refused_) return;
+  // The first entry stands for no element.
+  if (reader.handlers_.size() > kMaxElementDepth) {
+    return reader.Refuse("elements nested more than " + std::to_string(kMaxElementDepth) +
+                         " deep, far deeper than any real file has");
+  }
+  reader.handlers_.push_back(reader.handlers_.back());
+  if (XmlHandler* handler = reader.handlers_.back()) handler->StartElement(reader, name, attributes);
+  reader.text_.clear();
+  reader.text_bound_from_ = 0;
+}
+
+void XmlInput::OnEnd(void* self, const char* name) {
+  auto& reader = *static_cast<XmlInput*>(self);
+  if (reader.refused_) return;
+  XmlHandler* served = reader.handlers_.back();
+  if (served) served->CharacterData(reader, reader.text_);
+  // What follows an element's end (the white space before the next tag) is
+  // not its text: it is bounded from here, so an element at the bound
+  // reads as writing leaves it.
+  reader.text_bound_from_ = reader.text_.size();
+  reader.handlers_.pop_back();
+  if (served && served != reader.handlers_.back()) delete served;
+  if (XmlHandler* parent = reader.handlers_.back()) parent->EndElement(reader, name);
+}
+
+void XmlInput::OnText(void* self, const char* text, int length) {
+  auto& reader = *static_cast<XmlInput*>(self);
+  if (reader.refused_) return;
+  if (reader.text_.size() - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes) {
+    return reader.Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
+                         ", far longer than any real file has");
+  }
+  reader.text_.append(text, static_cast<size_t>(length));
+}
+
+void XmlInput::Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatText(format, args);
+  va_end(args);
+  Problem(CurrentLine(), std::move(text));
+}
+
+void XmlInput::ErrorAt(int line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatText(format, args);
+  va_end(args);
+  Problem(line, std::move(text));
+}
+
+int XmlInput::CurrentLine() const { return parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0; }
+
+void XmlInput::Problem(int line, std::string text) {
+  ++problems_;
+  if (shown_ >= limit_) {
+    ++unshown_;
+    return;
+  }
+  ++shown_;
+  Report(Diagnostic::Severity::kProblem, line, 0, std::move(text));
+}
+
+void XmlInput::WarnUnreadable(const std::string& text, const char* field) {
+  // Long texts (whole lists) are shortened; the field name finds them.
+  const size_t kShown = 40;
+  std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+  Error("Unreadable value '%s' in field '%s'", shown.c_str(), field);
+}
+
+}  // namespace tamarak

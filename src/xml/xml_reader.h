@@ -1,0 +1,153 @@
+// Reading XML documents with Expat through a stack of element handlers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "streams/input_limits.h"
+#include "tamarak/result.h"
+
+typedef struct XML_ParserStruct* XML_Parser;
+
+namespace tamarak {
+
+class XmlInput;
+
+// Stands for the element being read. The handler on top of the stack gets
+// every start tag and may install a handler for that element's content.
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  virtual void StartElement(XmlInput& reader, const char* name, const char** attributes) = 0;
+  // The text collected since the latest start tag, when the element this
+  // handler served ends.
+  virtual void CharacterData(XmlInput& reader, const std::string& text);
+  // A child element of the one this handler serves has ended.
+  virtual void EndElement(XmlInput& reader, const char* name);
+};
+
+// One document being read. Problems met in it (an element that is not the
+// one expected, a value that cannot be read, the parser's error) are
+// counted and go to a diagnostics sink with the document line they are on;
+// a reader belongs to one thread.
+class XmlInput {
+ public:
+  // A reader over an open file, which it closes; `name` is how diagnostics
+  // name the document. A null `diagnostics` means standard error.
+  XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnostics = nullptr);
+  // Opens the document; IsOk() tells whether that worked and OpenResult()
+  // why not (missing, unreadable, not a file, too large).
+  explicit XmlInput(const std::string& filename, DiagnosticSink* diagnostics = nullptr);
+  // A reader over a document already in memory.
+  struct FromMemory {};
+  XmlInput(FromMemory, std::string document, DiagnosticSink* diagnostics = nullptr,
+           std::string name = "(memory)");
+  ~XmlInput();
+  XmlInput(const XmlInput&) = delete;
+  XmlInput& operator=(const XmlInput&) = delete;
+
+  bool IsOk() const;
+  const Result& OpenResult() const { return open_result_; }
+  // At most `limit` problems reach the sink; the rest are only counted, and
+  // one more diagnostic at the end of Parse() says how many they were.
+  void LimitProblemsReported(int limit) { limit_ = limit; }
+  // Puts `handler` on top of the stack in place of the entry there; the
+  // reader owns it from now on.
+  void InstallHandler(XmlHandler* handler);
+  // Reads the whole document. Returns false when it was not well-formed:
+  // the parser's message went to the sink once, with its line and column,
+  // and reading stopped there.
+  bool Parse();
+
+  // Problems met so far, the parser's error included.
+  int Problems() const { return problems_; }
+  // The line where the document stopped being well-formed; 0 while it is.
+  int ErrorLine() const { return error_line_; }
+  // Whether the document stopped being well-formed at a byte that is no
+  // UTF-8 (a document saved in an ANSI code page).
+  bool NotUtf8() const { return not_utf8_; }
+
+  // Makes room for one more `element` record of `size` bytes in a list
+  // that holds `held`. Where the document would make its records take far
+  // more memory than any real one could (see input_limits.h), reading is
+  // refused and stops, and the answer is false.
+  bool TakeListElement(size_t held, size_t size, const char* element);
+  // Whether reading stopped at one of the bounds of input_limits.h. Parse()
+  // has then returned false, as for a document that is not well-formed,
+  // after one problem that says which bound, with its line (ErrorLine()).
+  bool Refused() const { return refused_; }
+
+  // A problem at the current line of the document: counted, and reported
+  // unless the limit was reached.
+  void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The same at line `line`, for a problem found after reading on: one
+  // between two fields is reported once both are known.
+  void ErrorAt(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // The line the parser is at: that of the start tag being served.
+  int CurrentLine() const;
+  // The problem of a value text that could not be read into `field`.
+  void WarnUnreadable(const std::string& text, const char* field);
+
+  // The text of one value read back: the value alone, with white space
+  // around it at most. False, with `out` unchanged, when the text is no
+  // value of the kind: no number, a number with other text after it
+  // ("12abc"), or a number outside the kind's range (300 for a uint8).
+  // A bool is T or F. A list reads every white-space separated entry; an
+  // entry that cannot be read stands as 0 (false) so the entries after it
+  // keep their places, and the result is false.
+  static bool Read(const std::string& text, bool& out);
+  static bool Read(const std::string& text, int32_t& out);
+  static bool Read(const std::string& text, int16_t& out);
+  static bool Read(const std::string& text, uint32_t& out);
+  static bool Read(const std::string& text, uint8_t& out);
+  static bool Read(const std::string& text, double& out);
+  static bool Read(const std::string& text, std::string& out);
+  static bool Read(const std::string& text, std::vector<bool>& out);
+  static bool Read(const std::string& text, std::vector<int32_t>& out);
+  static bool Read(const std::string& text, std::vector<uint8_t>& out);
+  static bool Read(const std::string& text, std::vector<int16_t>& out);
+  static bool Read(const std::string& text, std::vector<uint32_t>& out);
+
+ private:
+  static void OnStart(void* self, const char* name, const char** attributes);
+  static void OnEnd(void* self, const char* name);
+  static void OnText(void* self, const char* text, int length);
+  void CreateParser();
+  size_t Fill(void* buffer, size_t size);
+  void ReportParserError();
+  void Report(Diagnostic::Severity severity, int line, int column, std::string text);
+  void Problem(int line, std::string text);
+  void Refuse(const std::string& why);
+  bool TagTooLong(size_t fed);
+  bool IsNotUtf8Here() const;
+
+  std::string filename_;
+  FILE* stream_ = nullptr;
+  XML_Parser parser_ = nullptr;
+  std::vector<XmlHandler*> handlers_;
+  std::string text_;
+  // Where in text_ the text under the length bound begins.
+  size_t text_bound_from_ = 0;
+  bool memory_ = false;
+  std::string document_;
+  size_t document_pos_ = 0;
+  Result open_result_;
+
+  StderrDiagnostics standard_error_;
+  DiagnosticSink* sink_;
+  int limit_ = 100;
+  int problems_ = 0;
+  int shown_ = 0;
+  int unshown_ = 0;
+  int error_line_ = 0;
+
+  RecordBudget budget_;
+  bool refused_ = false;
+  size_t stopped_at_ = 0;
+  bool utf16_ = false;
+  bool not_utf8_ = false;
+};
+
+}  // namespace tamarak

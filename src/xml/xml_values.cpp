@@ -1,0 +1,222 @@
+// The text forms of values read back from XML documents. A number is read
+// the way formatted stream extraction reads it in the classic locale
+// (leading white space skipped, an optional sign, digits) and must then be
+// all the text: other text after it, or a number outside the kind's range,
+// makes the value unreadable, so that a typo is reported instead of
+// quietly changing the value. These are plain functions of the text,
+// independent of the process locale.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+#include "xml/xml_reader.h"
+
+namespace tamarak {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when nothing but white space is left from `p` on.
+bool OnlySpaceLeft(const char* p, const char* end) {
+  while (p < end && IsSpace(*p)) ++p;
+  return p == end;
+}
+
+// Reads [sign] digits at `p` into a magnitude that must not exceed `limit`.
+// Returns false when there are no digits or the number is too large.
+bool ReadInteger(const char*& p, const char* end, bool& negative, uint64_t& magnitude, uint64_t limit) {
+  while (p < end && IsSpace(*p)) ++p;
+  negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end || !IsDigit(*p)) return false;
+  magnitude = 0;
+  bool fits = true;
+  for (; p < end && IsDigit(*p); ++p) {
+    if (magnitude > (limit - (*p - '0')) / 10) fits = false;
+    if (fits) magnitude = magnitude * 10 + (*p - '0');
+  }
+  return fits;
+}
+
+// A whole number from `min` to `max` that is all the text up to `end`.
+bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
+  bool negative;
+  uint64_t magnitude;
+  if (!ReadInteger(p, end, negative, magnitude, uint64_t(std::max(max, -min)))) return false;
+  if (!OnlySpaceLeft(p, end)) return false;
+  int64_t value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+  if (value < min || value > max) return false;
+  out = value;
+  return true;
+}
+
+// An unsigned 32-bit number. A negative number down to -2^31 stands for its
+// bits (modulo 2^32): the game's 32-bit values are often signed ones.
+bool ReadUnsigned32(const char*& p, const char* end, uint32_t& out) {
+  int64_t value;
+  if (!ReadSigned(p, end, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max(), value))
+    return false;
+  out = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool ReadDouble(const char*& p, const char* end, double& out) {
+  while (p < end && IsSpace(*p)) ++p;
+  const char* start = p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // The writer spells infinities and NaN as "inf" and "nan"; read them back
+  // so that such a value survives the document.
+  if (end - p >= 3 && (std::equal(p, p + 3, "inf") || std::equal(p, p + 3, "nan"))) {
+    double special = *p == 'i' ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+    p += 3;
+    if (!OnlySpaceLeft(p, end)) return false;
+    out = negative ? -special : special;
+    return true;
+  }
+  // The longest prefix of the form digits [. digits] [e [sign] digits].
+  const char* number = p;
+  bool digits = false;
+  while (p < end && IsDigit(*p)) ++p, digits = true;
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && IsDigit(*p)) ++p, digits = true;
+  }
+  if (!digits) {
+    p = start;
+    return false;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* exponent = p + 1;
+    if (exponent < end && (*exponent == '+' || *exponent == '-')) ++exponent;
+    if (exponent < end && IsDigit(*exponent)) {
+      p = exponent;
+      while (p < end && IsDigit(*p)) ++p;
+    }
+  }
+  double value = 0;
+  auto result = std::from_chars(number, p, value);
+  if (result.ec != std::errc() || !OnlySpaceLeft(p, end)) return false;
+  out = negative ? -value : value;
+  return true;
+}
+
+template <class T, class Convert>
+bool ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
+  out.clear();
+  bool all_read = true;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (;;) {
+    while (p < end && IsSpace(*p)) ++p;
+    if (p == end) break;
+    const char* token_end = p;
+    while (token_end < end && !IsSpace(*token_end)) ++token_end;
+    // A token that is no number of the element kind stands as 0, so the
+    // entries after it keep their positions.
+    T value{};
+    const char* q = p;
+    if (!convert(q, token_end, value)) all_read = false;
+    out.push_back(value);
+    p = token_end;
+  }
+  return all_read;
+}
+
+// T or F, with white space around it at most.
+bool ConvertBool(const char*& p, const char* end, bool& out) {
+  while (p < end && IsSpace(*p)) ++p;
+  if (p == end || (*p != 'T' && *p != 'F') || !OnlySpaceLeft(p + 1, end)) return false;
+  out = *p == 'T';
+  return true;
+}
+
+template <class T>
+bool ConvertSigned(const char*& p, const char* end, T& out) {
+  int64_t value;
+  if (!ReadSigned(p, end, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), value)) return false;
+  out = static_cast<T>(value);
+  return true;
+}
+
+bool ConvertByte(const char*& p, const char* end, uint8_t& out) {
+  int64_t value;
+  if (!ReadSigned(p, end, 0, 255, value)) return false;
+  out = static_cast<uint8_t>(value);
+  return true;
+}
+
+}  // namespace
+
+bool XmlInput::Read(const std::string& text, bool& out) {
+  const char* p = text.data();
+  return ConvertBool(p, p + text.size(), out);
+}
+
+bool XmlInput::Read(const std::string& text, int32_t& out) {
+  const char* p = text.data();
+  return ConvertSigned(p, p + text.size(), out);
+}
+
+bool XmlInput::Read(const std::string& text, int16_t& out) {
+  const char* p = text.data();
+  return ConvertSigned(p, p + text.size(), out);
+}
+
+bool XmlInput::Read(const std::string& text, uint32_t& out) {
+  const char* p = text.data();
+  return ReadUnsigned32(p, p + text.size(), out);
+}
+
+bool XmlInput::Read(const std::string& text, uint8_t& out) {
+  const char* p = text.data();
+  return ConvertByte(p, p + text.size(), out);
+}
+
+bool XmlInput::Read(const std::string& text, double& out) {
+  const char* p = text.data();
+  return ReadDouble(p, p + text.size(), out);
+}
+
+// U+E000 to U+E03F (EE 80 80 to EE 80 BF) become the bytes 0x00 to 0x3F:
+// the writer's way of carrying control characters. U+E03F directly in
+// front of another character of that range is the writer's marker for a
+// real character: the pair stands for that character itself.
+bool XmlInput::Read(const std::string& text, std::string& out) {
+  size_t first = text.find("\xEE\x80");
+  if (first == std::string::npos) {
+    out = text;
+    return true;
+  }
+  auto escaped = [&text](size_t i) { return i + 2 < text.size() && text[i] == '\xEE' && text[i + 1] == '\x80'; };
+  out.assign(text, 0, first);
+  for (size_t i = first; i < text.size(); ++i) {
+    if (!escaped(i)) {
+      out += text[i];
+    } else if (text[i + 2] == '\xBF' && escaped(i + 3)) {
+      out.append(text, i + 3, 3);
+      i += 5;
+    } else {
+      out += static_cast<char>(static_cast<unsigned char>(text[i + 2]) + 0x80);
+      i += 2;
+    }
+  }
+  return true;
+}
+
+bool XmlInput::Read(const std::string& text, std::vector<bool>& out) { return ReadList(text, out, ConvertBool); }
+bool XmlInput::Read(const std::string& text, std::vector<int32_t>& out) {
+  return ReadList(text, out, ConvertSigned<int32_t>);
+}
+bool XmlInput::Read(const std::string& text, std::vector<uint8_t>& out) { return ReadList(text, out, ConvertByte); }
+bool XmlInput::Read(const std::string& text, std::vector<int16_t>& out) {
+  return ReadList(text, out, ConvertSigned<int16_t>);
+}
+bool XmlInput::Read(const std::string& text, std::vector<uint32_t>& out) {
+  return ReadList(text, out, ReadUnsigned32);
+}
+
+}  // namespace tamarak
