@@ -23,8 +23,8 @@ Program RunHere(const char* program, const std::string& args) {
 // wrong when two saves are not equal.
 std::string FirstDifference(const Save& a, const Save& b) {
   std::string first, second;
-  tamarak::WriteDocument(a, first);
-  tamarak::WriteDocument(b, second);
+  EXPECT_TRUE(tamarak::WriteDocument(a, first));
+  EXPECT_TRUE(tamarak::WriteDocument(b, second));
   std::istringstream left(first), right(second);
   std::string l, r;
   for (int line = 1; std::getline(left, l); ++line) {

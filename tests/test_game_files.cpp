@@ -85,7 +85,7 @@ class GameFileRoundTrip : public testing::TestWithParam<GameFile> {
     EXPECT_TRUE(sink.Lines().empty()) << sink.Lines()[0];
     EXPECT_TRUE(from_document == loaded);
     std::string packed;
-    ASSERT_TRUE(WriteBinary(from_document, packed, InCodePage(options.encoding)));
+    ASSERT_TRUE(WriteBinary(from_document, packed, InCodePage(options.encoding.Name())));
     EXPECT_EQ(packed, rewritten);
   }
 };

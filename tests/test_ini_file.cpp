@@ -213,8 +213,9 @@ TEST(IniFileGameEncoding, ReadsTheKeyFromRpgRtIni) {
       {"empty file", "", "", nullptr},
       {"capital section, lower-case key, comment", "[TAMARAK]\nencoding = 932 ; Japanese\n", "932", nullptr},
       {"plain", "[Tamarak]\nEncoding=1251\n", "1251", nullptr},
-      {"zero", "[Tamarak]\nEncoding=0\n", "", "The Encoding value \"0\" in RPG_RT.ini is not a code page;"},
-      {"zeros", "[Tamarak]\nEncoding=00\n", "", "\"00\" in RPG_RT.ini is not a code page;"},
+      // "0" is the default code page here as wherever a code page is named.
+      {"zero", "[Tamarak]\nEncoding=0\n", "", nullptr},
+      {"zeros", "[Tamarak]\nEncoding=00\n", "", nullptr},
       {"negative", "[Tamarak]\nEncoding=-5\n", "", "\"-5\" in RPG_RT.ini is no code page number;"},
       {"a name instead of a number", "[Tamarak]\nEncoding=UTF-8\n", "",
        "\"UTF-8\" in RPG_RT.ini is no code page number;"},

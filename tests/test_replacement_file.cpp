@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/replacement_file.h"
+#include "tamarak/file_access.h"
 #include "platform/temporary_names.h"
 #include "test_support.h"
 

@@ -122,7 +122,7 @@ const TranslatableText* Find(const std::vector<TranslatableText>& texts, const s
 std::string Catalogue(const std::vector<TranslatableText>& texts, const std::map<std::string, std::string>& translated,
                       const std::set<std::string>& fuzzy = {}) {
   PoFile po;
-  tamarak::ReadPo(tamarak::TemplateText(texts), po, "game.pot");
+  EXPECT_TRUE(tamarak::ReadPo(tamarak::TemplateText(texts), po, "game.pot"));
   for (PoEntry& entry : po.entries) {
     if (entry.IsHeader()) entry.flags.clear();
     auto found = translated.find(entry.context);

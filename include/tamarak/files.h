@@ -82,9 +82,19 @@ TAMARAK_FILE_OPERATIONS(extern template, TreeMap)
 double SaveTimestamp();
 
 // The code page of the game in `folder`: the key "Encoding" in the section
-// "Tamarak" of its RPG_RT.ini, or "" (the default code page) when there is
+// "Tamarak" of its RPG_RT.ini, or the default code page when there is
 // none. Values that are no code page number are reported to `diagnostics`
-// as warnings that say which code page is used instead.
-std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics = nullptr);
+// (standard error when null) as warnings that say which code page is used
+// instead.
+CodePage GameEncoding(const std::string& folder, DiagnosticSink* diagnostics = nullptr);
+
+// The path of the game's settings file RPG_RT.ini in `folder` ("" for the
+// current one).
+std::string GameSettingsPath(const std::string& folder);
+
+// Whether `folder` holds an RPG_RT.ini at all (readable or not). Where it
+// holds none, the game's code page is nobody's statement: a document's
+// own record of its code page is the better guess.
+bool HasGameSettings(const std::string& folder);
 
 }  // namespace tamarak

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tamarak/code_page.h"
+
 namespace tamarak {
 
 enum class Status {
@@ -26,7 +28,7 @@ enum class Status {
 // A short name for the status ("damaged", "cannot write").
 const char* StatusName(Status status);
 
-struct Result {
+struct [[nodiscard]] Result {
   Status status = Status::kOk;
   // What happened, for a person: one or more lines, each ended by '\n';
   // empty on success.
@@ -93,9 +95,9 @@ class StderrDiagnostics : public DiagnosticSink {
 // caller: nothing printed but diagnostics, nothing stamped.
 struct Options {
   // The game's code page for the text of a binary file ("932", "65001");
-  // empty or "0" for the default code page; anything that is no code page
-  // number fails the operation. See GameEncoding() in files.h.
-  std::string encoding;
+  // the default code page unless set; a name that is no code page number
+  // fails the operation (code_page.h). See GameEncoding() in files.h.
+  CodePage encoding;
   // Where diagnostics go; null sends them to a StderrDiagnostics.
   DiagnosticSink* diagnostics = nullptr;
   // At most this many problems of one document reach the sink; then one

@@ -7,7 +7,7 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/file_system.h"
+#include "tamarak/file_access.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/replacement_file.h"
+#include "tamarak/file_access.h"
 
 class BackupCopy {
  public:

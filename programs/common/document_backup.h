@@ -34,7 +34,7 @@ DocumentBackup KeepEditedDocument(const std::string& binary, const std::string& 
 // The same for a record about to be written as `document` in `encoding`.
 template <class Root>
 DocumentBackup KeepEditedDocument(const std::string& binary, const std::string& document, const Root& root,
-                                  const std::string& encoding) {
+                                  const tamarak::CodePage& encoding) {
   return KeepEditedDocument(binary, document, [&](std::string& text) {
     class Quiet : public tamarak::DiagnosticSink {
       void Report(const tamarak::Diagnostic&) override {}

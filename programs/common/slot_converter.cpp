@@ -10,7 +10,6 @@
 #include "document_backup.h"
 #include "slot_choice.h"
 #include "tamarak/files.h"
-#include "files/ini_file.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tamarak/code_page.h"
 #include "tamarak/result.h"
 #include "tamarak/rpg_save.h"
 
@@ -16,7 +17,7 @@ constexpr int kExitFailed = 1;
 struct Slot {
   std::string input;     // "Save03.xml" for packsave
   std::string output;    // "Save03.lsd" for packsave
-  std::string encoding;  // from RPG_RT.ini; "" for the default code page
+  tamarak::CodePage encoding;  // from RPG_RT.ini
   // Whether RPG_RT.ini has an Encoding key that could not be used; a
   // warning said so, and which code page is used instead.
   bool encoding_warned = false;

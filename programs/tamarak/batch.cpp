@@ -16,11 +16,11 @@
 #endif
 
 #include "console_window.h"
-#include "platform/file_system.h"
+#include "tamarak/file_access.h"
 #include "job_runner.h"
 #include "memory_pool.h"
 #include "messages.h"
-#include "streams/input_limits.h"
+#include "tamarak/read_limits.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <system_error>
 
-#include "platform/file_system.h"
+#include "tamarak/file_access.h"
 
 namespace fs = std::filesystem;
 

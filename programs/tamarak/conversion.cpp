@@ -5,14 +5,13 @@
 #include <filesystem>
 
 #include "document_backup.h"
-#include "platform/file_system.h"
+#include "tamarak/file_access.h"
 #include "naming.h"
-#include "files/ini_file.h"
 #include "tamarak/files.h"
+#include "tamarak/pack_policy.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map_tree.h"
 #include "tamarak/rpg_save.h"
-#include "text/text_encoding.h"
 
 namespace {
 
@@ -74,45 +73,26 @@ std::string Left(const Job& job) { return job.output + " was left as it was.\n";
 // file (the input when unpacking, the output when packing). Packing where
 // there is no RPG_RT.ini, the document's own record may stand in for it
 // (ChooseCodePage).
-std::string Encoding(const Invocation& invocation, const Job& job, tamarak::DiagnosticSink& sink) {
+tamarak::CodePage Encoding(const Invocation& invocation, const Job& job, tamarak::DiagnosticSink& sink) {
   if (invocation.encoding_given) return invocation.encoding;
   return tamarak::GameEncoding(FolderOf(job.is_document ? job.output : job.input), &sink);
 }
 
-// The number of a code page name; "" and "0" are the default code page
-// (1252, or the system's ANSI code page on Windows), and -1 stands for a
-// name that is no code page.
-int CodePageNumber(const std::string& name) {
-  int number = 0;
-  return tamarak::TextEncoding::ReadName(name, number) ? number : -1;
-}
-
-// The code page that the binary file is written in, set in `options`:
-// --encoding wins; where the output's folder has no RPG_RT.ini, nothing
-// says the game's code page but the document, so the code page it records
-// is used; otherwise a document made for another code page than the
-// game's is refused, since its text would be written in one the game does
-// not read.
+// The library's choice of the code page to pack in, set in `options`; a
+// refusal for another code page than the game's gets this command's
+// advice, its option.
 Result ChooseCodePage(const Job& job, const std::string& recorded, bool encoding_given, tamarak::Options& options) {
-  if (encoding_given || recorded.empty()) return Result{};
-  int number = CodePageNumber(recorded);
-  if (number < 0)
-    return Failure(Status::kUnsupportedCodePage,
-                   job.input + " records encoding=\"" + recorded + "\", which is no code page number; " + Left(job) +
-                       "Correct it to the game's code page (such as 932 or 1252), or remove it to use the game's.\n");
-  if (!tamarak::HasGameSettings(FolderOf(job.output))) {
-    options.encoding = recorded;
-    return Result{};
-  }
-  // A game's code page that cannot be converted is what to fix first;
-  // the write refuses it as for a document that records none.
-  if (!tamarak::TextEncoding::IsSupported(options.encoding) || number == CodePageNumber(options.encoding))
-    return Result{};
-  const std::string game = std::to_string(CodePageNumber(options.encoding));
+  const std::string folder = FolderOf(job.output);
+  tamarak::PackCodePage facts{job.input, job.output, options.encoding, tamarak::HasGameSettings(folder),
+                              encoding_given};
+  tamarak::PackDecision decision = tamarak::ChoosePackCodePage(facts, recorded);
+  if (decision.result) options.encoding = decision.code_page;
+  if (!decision.another_code_page) return decision.result;
+  const std::string made = std::to_string(decision.made_with.Number());
   return Failure(Status::kUnsupportedCodePage,
-                 job.input + " was made with code page " + std::to_string(number) + ", but the game's is " + game +
-                     " (from " + tamarak::GameSettingsPath(FolderOf(job.output)) + "); " + Left(job) +
-                     "Give --encoding " + std::to_string(number) + " if that is the game's code page.\n");
+                 job.input + " was made with code page " + made + ", but the game's is " +
+                     std::to_string(options.encoding.Number()) + " (from " + tamarak::GameSettingsPath(folder) +
+                     "); " + Left(job) + "Give --encoding " + made + " if that is the game's code page.\n");
 }
 
 void Warn(tamarak::DiagnosticSink* sink, const std::string& text) {
@@ -132,22 +112,6 @@ Result Unpack(const Job& job, const tamarak::Options& options) {
   return tamarak::SaveDocument(job.output, root, options);
 }
 
-// The documents that were read but must not be packed.
-bool IsRefusedDocument(Status status) {
-  return status == Status::kProblems || status == Status::kNotWellFormed || status == Status::kNoRecord;
-}
-
-// The library's one line about a refused document ("Map0001.lmu.xml has 1
-// problem.") becomes the line of what to fix, and says the binary file was
-// left as it was.
-Result Refused(const Job& job, Result loaded) {
-  if (!IsRefusedDocument(loaded.status)) return loaded;  // missing, unreadable: the message says it all
-  std::string& message = loaded.message;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
-  message += "; " + Left(job);
-  return loaded;
-}
-
 // A document with problems would be packed with defaults in place of what
 // the user wrote, so it is not packed at all; nor one whose text was made
 // for another code page than the game's.
@@ -155,7 +119,7 @@ template <class Root>
 Result Pack(const Job& job, const tamarak::Options& options, bool encoding_given) {
   Root root;
   Result loaded = tamarak::LoadDocument(job.input, root, options);
-  if (!loaded) return Refused(job, loaded);
+  if (!loaded) return tamarak::RefuseDocument(loaded, job.output);
   tamarak::Options packing = options;
   Result chosen = ChooseCodePage(job, loaded.encoding, encoding_given, packing);
   if (!chosen) return chosen;

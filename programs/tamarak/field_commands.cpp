@@ -6,7 +6,7 @@
 
 #include "backup_copy.h"
 #include "field_names.h"
-#include "platform/file_system.h"
+#include "tamarak/file_access.h"
 #include "naming.h"
 #include "tamarak/field_paths.h"
 #include "tamarak/files.h"
@@ -137,8 +137,8 @@ Result LoadAs(GameFile& file, const tamarak::Options& options) {
 }
 
 // The code page of the game: --encoding, or RPG_RT.ini beside the file.
-std::string Encoding(const Command& command, const std::string& path, tamarak::DiagnosticSink& sink) {
-  return command.encoding_given ? command.encoding : tamarak::GameEncoding(FolderOf(path), &sink);
+tamarak::CodePage Encoding(const Command& command, const std::string& path, tamarak::DiagnosticSink& sink) {
+  return command.encoding_given ? tamarak::CodePage(command.encoding) : tamarak::GameEncoding(FolderOf(path), &sink);
 }
 
 Result Load(const Command& command, GameFile& file, tamarak::DiagnosticSink& sink) {
@@ -381,7 +381,7 @@ int Get(const Command& command) {
 // Makes each assignment in memory, after checking it; false when any was
 // refused (each refusal has its line on the error output). `report` gets
 // a line per change.
-bool Assign(const Command& command, GameFile& file, const GameNames* names, const std::string& encoding,
+bool Assign(const Command& command, GameFile& file, const GameNames* names, const tamarak::CodePage& encoding,
             std::string& report) {
   bool all_made = true;
   for (size_t i = 1; i < command.operands.size(); ++i) {
@@ -396,13 +396,13 @@ bool Assign(const Command& command, GameFile& file, const GameNames* names, cons
     tamarak::FieldPlace place;
     std::string before;
     if (tamarak::FindField(file.Ref(), path, place)) before = tamarak::ValueText(place);
-    Result set = tamarak::SetField(*file.type, file.root, path, assignment.substr(equals + 1), encoding);
+    Result set = tamarak::SetField(*file.type, file.root, path, assignment.substr(equals + 1), encoding.Name());
     if (!set) {
       PrintFailure(command, set);
       all_made = false;
       continue;
     }
-    tamarak::FindField(file.Ref(), path, place);
+    (void)tamarak::FindField(file.Ref(), path, place);  // the path was just set, so it is there
     std::string after = tamarak::ValueText(place);
     std::string name = names ? names->NameOf(place.path, after) : "";
     report += Named(place.path, name) + ": " + Shown(place.type, before) + kArrow + Shown(place.type, after) + "\n";
@@ -411,7 +411,7 @@ bool Assign(const Command& command, GameFile& file, const GameNames* names, cons
 }
 
 // Replaces the file with the record, keeping the old one as FILE.bak.
-bool WriteKeepingBackup(const Command& command, const GameFile& file, const std::string& encoding,
+bool WriteKeepingBackup(const Command& command, const GameFile& file, const tamarak::CodePage& encoding,
                         tamarak::DiagnosticSink& sink, std::string& report) {
   BackupCopy backup(file.path);
   if (!backup.Ok()) {
@@ -449,7 +449,7 @@ int Set(const Command& command) {
   GameNames names;
   bool have_names = false;
   if (!LoadNames(command, file, names, have_names, sink)) return kTrouble;
-  const std::string encoding = Encoding(command, file.path, sink);
+  const tamarak::CodePage encoding = Encoding(command, file.path, sink);
   // One refusal leaves the file as it was.
   std::string report;
   if (!Assign(command, file, have_names ? &names : nullptr, encoding, report)) {

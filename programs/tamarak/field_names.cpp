@@ -30,7 +30,7 @@ std::string Sibling(const std::string& path, const char* name) {
 
 }  // namespace
 
-bool GameNames::Load(const std::string& database, const std::string& encoding, std::string& why) {
+bool GameNames::Load(const std::string& database, const tamarak::CodePage& encoding, std::string& why) {
   QuietSink quiet;
   tamarak::Options options;
   options.encoding = encoding;

@@ -6,13 +6,15 @@
 #include <map>
 #include <string>
 
+#include "tamarak/code_page.h"
+
 class GameNames {
  public:
   // Reads `database` (RPG_RT.ldb) and the map tree RPG_RT.lmt beside it,
   // with the game's code page `encoding`. False, with `why` in one line,
   // when the database cannot be read; a missing map tree only leaves the
   // maps without names.
-  bool Load(const std::string& database, const std::string& encoding, std::string& why);
+  bool Load(const std::string& database, const tamarak::CodePage& encoding, std::string& why);
 
   // The name for the value at `path` of a save, "" where none is known:
   // the switch or variable a position stands for, the item, actor, skill or

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "field_commands.h"
-#include "text/text_encoding.h"
+#include "tamarak/code_page.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool TakeValue(const std::vector<std::string>& arguments, size_t& i, const std::
 // or one that cannot be converted, makes the command line unusable rather
 // than every file fail for the same reason.
 bool ReadEncoding(const std::string& value, std::string& error) {
-  tamarak::Result checked = tamarak::TextEncoding::Check(value);
+  tamarak::Result checked = tamarak::CodePage(value).Check();
   if (checked) return true;
   std::string reason = checked.message;
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '.')) reason.pop_back();
@@ -124,7 +124,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Invocation& invoc
 }
 
 // The code page used where RPG_RT.ini names none (the platform's choice in
-// TextEncoding::DefaultCodePage).
+// CodePage::DefaultNumber).
 #ifdef _WIN32
 #define TAMARAK_FALLBACK_CODE_PAGE "the system's code page (932 on a Japanese system)"
 #else

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tamarak/code_page.h"
+
 enum class Verb { kAuto, kUnpack, kPack };
 
 struct Invocation {
@@ -11,7 +13,7 @@ struct Invocation {
   std::vector<std::string> files;
   std::string output;        // -o: the one output file
   std::string directory;     // -d: the folder the outputs go to
-  std::string encoding;      // --encoding
+  tamarak::CodePage encoding;  // --encoding
   bool encoding_given = false;
   int jobs = 0;              // -j; 0 until parsed: the number of cores
   bool stamp = false;        // --stamp

@@ -2,7 +2,6 @@
 #include "console.h"
 #include "slot_converter.h"
 #include "tamarak/files.h"
-#include "text/text_encoding.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ tamarak::Options WithCodePage(const Slot& slot) {
 // Without the key, text beyond ASCII may be in any code page; the document
 // would show it wrong without a word said.
 void HintAtTheAssumedCodePage(const Slot& slot) {
-  const int assumed = tamarak::TextEncoding::DefaultCodePage();
+  const int assumed = tamarak::CodePage::DefaultNumber();
   Warn(slot.input + " holds text beyond ASCII and RPG_RT.ini names no code page, so it was read as " +
        std::to_string(assumed) + (assumed == 1252 ? " (Western European)" : " (the system's code page)") +
        "; if its text looks wrong in " + slot.output +
@@ -37,7 +36,7 @@ void HintAtTheAssumedCodePage(const Slot& slot) {
 
 tamarak::Result LoadBinary(Slot& slot, tamarak::Save& save) {
   tamarak::Result loaded = tamarak::LoadBinary(slot.input, save, WithCodePage(slot));
-  if (loaded && slot.encoding.empty() && !slot.encoding_warned && loaded.non_ascii_text)
+  if (loaded && slot.encoding.IsDefault() && !slot.encoding_warned && loaded.non_ascii_text)
     HintAtTheAssumedCodePage(slot);
   return loaded;
 }

@@ -9,7 +9,7 @@
 
 #include "platform/file_system.h"
 #include "text/format_text.h"
-#include "platform/replacement_file.h"
+#include "tamarak/file_access.h"
 #include "text/text_encoding.h"
 
 namespace tamarak {
@@ -34,16 +34,11 @@ DiagnosticSink& SinkOf(const Options& options, DiagnosticSink& fallback) {
   return options.diagnostics ? *options.diagnostics : fallback;
 }
 
-Result CheckCodePage(const Options& options) { return TextEncoding::Check(options.encoding); }
+Result CheckCodePage(const Options& options) { return options.encoding.Check(); }
 
-// The empty name is the default code page (see TextEncoding: the ANSI code
-// page on Windows, 1252 elsewhere); a document records the number actually
-// used, so that it says the same wherever it is read.
-std::string CodePageNumber(const std::string& encoding) {
-  int number = 0;
-  TextEncoding::ReadName(encoding, number);
-  return std::to_string(number);
-}
+// A document records the number actually used, so that it says the same
+// wherever it is read: the default code page by its number.
+std::string CodePageNumber(const CodePage& encoding) { return std::to_string(encoding.Number()); }
 
 bool ReadHeader(LcfInputStream& stream, const char* header) {
   std::string text;

@@ -31,7 +31,7 @@ DiagnosticSink& SinkOf(const Options& options, DiagnosticSink& fallback);
 // names none; a document records it, so its writes check it too.
 Result CheckCodePage(const Options& options);
 // The code page number a document records: "1252" for the default.
-std::string CodePageNumber(const std::string& encoding);
+std::string CodePageNumber(const CodePage& encoding);
 // Reads the header of `header` text; false when the bytes start otherwise.
 bool ReadHeader(LcfInputStream& stream, const char* header);
 void WriteHeader(LcfOutputStream& stream, const char* header);
@@ -89,7 +89,7 @@ Result ReadBinaryNamed(std::string bytes, const std::string& name, Root& out, co
   Result result = CheckCodePage(options);
   if (!result) return result;
   StderrDiagnostics standard_error;
-  LcfInputStream stream(LcfInputStream::FromMemory{}, std::move(bytes), options.encoding);
+  LcfInputStream stream(LcfInputStream::FromMemory{}, std::move(bytes), options.encoding.Name());
   stream.SetDiagnostics(&SinkOf(options, standard_error), name);
   if (!ReadHeader(stream, Kind::header))
     return Failure(Status::kWrongKind, file_operations::Message(Kind::wrong_kind, name.c_str()));
@@ -196,7 +196,7 @@ template <class Root>
 Result WriteBinary(const Root& root, std::string& bytes, const Options& options) {
   Result result = file_operations::CheckCodePage(options);
   if (!result) return result;
-  LcfOutputStream stream(LcfOutputStream::ToMemory{}, options.encoding);
+  LcfOutputStream stream(LcfOutputStream::ToMemory{}, options.encoding.Name());
   try {
     file_operations::WriteBinaryTo(root, stream, options);
   } catch (const LcfError& error) {
@@ -213,7 +213,7 @@ Result SaveBinary(const std::string& path, const Root& root, const Options& opti
   if (!result) return result;
   const char* missing = RootFormat<Root>::missing;
   return file_operations::WriteReplacing(path, options, missing, [&](const std::string& temp) {
-    LcfOutputStream stream(temp, options.encoding);
+    LcfOutputStream stream(temp, options.encoding.Name());
     if (!stream.IsOk())
       return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
     try {

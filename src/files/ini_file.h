@@ -38,13 +38,4 @@ class IniFile {
   std::string previous_name_;
 };
 
-// The path of the game's settings file RPG_RT.ini in the folder `folder`
-// ("" for the current one).
-std::string GameSettingsPath(const std::string& folder);
-
-// Whether `folder` holds an RPG_RT.ini at all (readable or not). Where it
-// holds none, the game's code page is nobody's statement: a document's
-// own record of its code page is the better guess.
-bool HasGameSettings(const std::string& folder);
-
 }  // namespace tamarak

@@ -22,7 +22,7 @@ Options GameOptions() {
 void NoteFailure(const Result& result, const Options& options) {
   if (result.status == Status::kUnsupportedCodePage) {
     SetErrorMessage("RPG_RT.ini names the code page %s, which cannot be converted here.\n",
-                    options.encoding.c_str());
+                    options.encoding.Written().c_str());
   } else {
     ErrorMessage = result.message;
   }

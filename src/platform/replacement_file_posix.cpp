@@ -11,7 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/stale_temporaries.h"
-#include "platform/replacement_file.h"
+#include "tamarak/file_access.h"
 #include "platform/temporary_names.h"
 
 namespace tamarak {

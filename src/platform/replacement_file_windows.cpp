@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/file_system.h"
-#include "platform/replacement_file.h"
+#include "tamarak/file_access.h"
 #include "platform/temporary_names.h"
 
 namespace tamarak {

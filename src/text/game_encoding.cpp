@@ -19,8 +19,7 @@ const char kIniName[] = "RPG_RT.ini";
 // than dropped: a game whose RPG_RT.ini always worked keeps working.
 int LeadingCodePage(const std::string& value) {
   int number = TextEncoding::LeadingNumber(value);
-  int read = 0;
-  return number > 0 && TextEncoding::ReadName(std::to_string(number), read) ? read : 0;
+  return number > 0 && CodePage::Numbered(number).IsNumber() ? number : 0;
 }
 
 // A result's message without its final full stop and line end.
@@ -30,7 +29,7 @@ std::string Sentence(std::string message) {
 }
 
 std::string DefaultNote() {
-  return "the default code page " + std::to_string(TextEncoding::DefaultCodePage()) + " is used instead.";
+  return "the default code page " + std::to_string(CodePage::DefaultNumber()) + " is used instead.";
 }
 
 void Warn(DiagnosticSink* diagnostics, const std::string& path, const std::string& text) {
@@ -61,33 +60,31 @@ bool HasGameSettings(const std::string& folder) {
   return std::filesystem::exists(status);
 }
 
-std::string GameEncoding(const std::string& folder, DiagnosticSink* diagnostics) {
+CodePage GameEncoding(const std::string& folder, DiagnosticSink* diagnostics) {
   std::string path = GameSettingsPath(folder);
   IniFile ini(path);
   if (ini.ErrorLine() == -1) {
     // No RPG_RT.ini is normal: the game uses the default code page.
     const Result& opened = ini.OpenResult();
     if (opened.status != Status::kMissing) Warn(diagnostics, path, Sentence(opened.message) + "; " + DefaultNote());
-    return "";
+    return CodePage();
   }
-  // An empty value, like a missing key, asks for the default code page.
+  // An empty value, like a missing key, asks for the default code page;
+  // so does "0", as it does wherever a code page is named.
   std::string value = ini.Get("Tamarak", "Encoding", "");
-  if (value.empty()) return "";
-  int number = 0;
-  bool is_number = TextEncoding::ReadName(value, number);
-  if (is_number && TextEncoding::LeadingNumber(value) > 0) return value;
+  CodePage page(value);
+  if (page.IsNumber()) return page;
   const std::string said = "The Encoding value \"" + value + "\" in " + kIniName;
-  if (int leading = is_number ? 0 : LeadingCodePage(value)) {
+  if (int leading = LeadingCodePage(value)) {
     const std::string number_text = std::to_string(leading);
     Warn(diagnostics, path,
          said + " is no code page number; the number it starts with, " + number_text +
              ", is used. Write it as Encoding=" + number_text + ", or as the game's code page if that is another.");
-    return number_text;
+    return CodePage::Numbered(leading);
   }
-  const char* what = is_number ? " is not a code page; " : " is no code page number; ";
   Warn(diagnostics, path,
-       said + what + DefaultNote() + " Set it to the game's code page, for example Encoding=932 for a Japanese game.");
-  return "";
+       said + " is no code page number; " + DefaultNote() + " Set it to the game's code page, for example Encoding=932 for a Japanese game.");
+  return CodePage();
 }
 
 }  // namespace tamarak

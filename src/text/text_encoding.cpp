@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/code_pages/code_page_table.h"
+#include "tamarak/code_page.h"
 #include "tamarak/files.h"
 #include "text/text_encoding_utf8.h"
 
@@ -21,7 +22,6 @@ constexpr int kUtf8 = 65001;
 // Windows code page identifiers are 16-bit numbers.
 constexpr int kLargestCodePage = 65535;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The number of a code page name; -1 when it names none.
 int NumberOf(const std::string& name) {
@@ -149,39 +149,15 @@ std::string Run(const Side& source, const Side& target, const std::string& text,
 
 }  // namespace
 
-std::string TextEncoding::GameEncoding() { return tamarak::GameEncoding("."); }
+CodePage TextEncoding::GameEncoding() { return tamarak::GameEncoding("."); }
 
 bool TextEncoding::ReadName(const std::string& name, int& number) {
-  number = 0;
-  size_t begin = 0;
-  size_t end = name.size();
-  while (begin < end && IsBlank(name[begin])) ++begin;
-  while (end > begin && IsBlank(name[end - 1])) --end;
-  long long value = 0;
-  for (size_t i = begin; i < end; ++i) {
-    if (name[i] < '0' || name[i] > '9') return false;
-    value = std::min<long long>(value * 10 + (name[i] - '0'), kLargestCodePage + 1);
-  }
-  if (value > kLargestCodePage) return false;
-  number = value == 0 ? DefaultCodePage() : static_cast<int>(value);
-  return true;
+  CodePage page(name);
+  number = page.Number();
+  return page.IsNumber();
 }
 
-Result TextEncoding::Check(const std::string& name) {
-  Result result;
-  if (IsSupported(name)) return result;
-  result.status = Status::kUnsupportedCodePage;
-  int number = 0;
-  if (ReadName(name, number)) {
-    bool is_default = LeadingNumber(name) == 0;
-    result.message = (is_default ? "The default code page " + std::to_string(number) : "The code page " + name) +
-                     " cannot be converted here.\n";
-  } else {
-    result.message = "\"" + name + "\" is no code page: a code page is named by its number, such as 932 (Japanese) " +
-                     "or 1252 (Western European); these can be converted: " + SupportedCodePages() + ".\n";
-  }
-  return result;
-}
+Result TextEncoding::Check(const std::string& name) { return CodePage(name).Check(); }
 
 int TextEncoding::LeadingNumber(const std::string& text) {
   size_t i = 0;

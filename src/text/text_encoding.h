@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "tamarak/code_page.h"
 #include "tamarak/result.h"
 
 namespace tamarak {
@@ -21,7 +22,7 @@ class TextEncoding {
   // The game's code page from RPG_RT.ini in the current directory; the
   // same as tamarak::GameEncoding(".") (files.h), with its warnings on
   // standard error.
-  static std::string GameEncoding();
+  static CodePage GameEncoding();
 
   // `text` converted from code page `from` to code page `to`. Characters are
   // replaced, never fatal: a byte sequence that the code page does not

@@ -17,7 +17,7 @@
 #include "game_texts.h"
 #include "po_file.h"
 #include "tamarak/files.h"
-#include "platform/replacement_file.h"
+#include "tamarak/file_access.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map.h"
 #include "text/text_encoding.h"
@@ -48,7 +48,7 @@ void Warn(DiagnosticSink* sink, const std::string& file, const std::string& text
 }
 
 std::string GameCodePage(const std::string& folder, const std::string& encoding, DiagnosticSink* sink) {
-  return encoding.empty() ? GameEncoding(folder, sink) : encoding;
+  return encoding.empty() ? GameEncoding(folder, sink).Name() : encoding;
 }
 
 Result Failure(Status status, const std::string& message) {

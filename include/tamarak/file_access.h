@@ -1,11 +1,43 @@
+// Reading and replacing files the way the library does, for programs that
+// keep their own files beside the game's (backup copies, their own
+// settings): names are UTF-8 on every system, inputs are checked before
+// anything is read, failures name their real cause, and a file is
+// replaced only once its new contents are safely on disk.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tamarak/result.h"
+
+namespace tamarak {
+
+// Larger than any real file of its kind could be; refused before anything
+// is allocated.
+constexpr uint64_t kMaxBinaryFileSize = uint64_t(256) << 20;    // 256 MiB
+constexpr uint64_t kMaxDocumentFileSize = uint64_t(2) << 30;    // 2 GiB
+
+// Reads the whole regular file at `path` into `out`. Refuses a missing
+// file (kMissing), one that cannot be read (kUnreadable, with the system's
+// reason), a directory, FIFO or device (kNotRegularFile) and a file larger
+// than `limit` (kTooLarge); the message names the file and the cause.
+Result ReadWholeFile(const std::string& path, uint64_t limit, std::string& out);
+
+// Opens the regular file at `path` for reading in binary mode, after the
+// same checks; the caller closes `out`.
+Result OpenInputFile(const std::string& path, uint64_t limit, std::FILE*& out);
+
+// std::fopen with a UTF-8 name.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// The system's reason for a failure (an errno value) as the end of a
+// sentence: "permission denied", "read-only file system", "the disk is full".
+std::string DescribeError(int error);
+
 // Replacing a file safely: write a temporary file beside it, then put it in
 // the target's place only once everything is on disk. Whatever fails, the
 // old file stays as it was.
-#pragma once
-
-#include <string>
-
-namespace tamarak {
 
 // What a replacement may do beyond its default.
 struct ReplacementRules {
