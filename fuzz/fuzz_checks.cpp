@@ -101,7 +101,7 @@ std::string BinaryRoundTrip(const std::string& input, const char* encoding) {
   Result read_xml = tamarak::ReadDocument(xml, from_xml, options);
   if (!read_xml) return Named("the written document does not read back", read_xml);
   std::string xml_again;
-  tamarak::WriteDocument(from_xml, xml_again, options);
+  (void)tamarak::WriteDocument(from_xml, xml_again, options);  // a failed write differs below
   if (xml_again != xml) return "the document reads back to a different record";
   std::string from_xml_binary;
   if (!tamarak::WriteBinary(from_xml, from_xml_binary, options)) return "the document's record could not be written";
@@ -117,12 +117,12 @@ std::string DocumentRoundTrip(const std::string& input) {
   Root first;
   if (!tamarak::ReadDocument(input, first, options)) return "";
   std::string xml;
-  tamarak::WriteDocument(first, xml, options);
+  (void)tamarak::WriteDocument(first, xml, options);  // an empty document does not read back below
   Root second;
   Result reread = tamarak::ReadDocument(xml, second, options);
   if (!reread) return Named("the document written from a sound one does not read back", reread);
   std::string again;
-  tamarak::WriteDocument(second, again, options);
+  (void)tamarak::WriteDocument(second, again, options);  // a failed write differs below
   if (again != xml && !HasNan(xml)) return "a sound document reads back to a different record once written";
   return "";
 }
@@ -133,7 +133,7 @@ std::string CheckLoadBinary(const uint8_t* data, size_t size) {
   std::string input = Text(data, size);
   return ForInputKinds(input, [&](auto kind) {
     typename decltype(kind)::Root root;
-    tamarak::ReadBinary(input, root, Quiet("1252"));
+    (void)tamarak::ReadBinary(input, root, Quiet("1252"));  // any input may fail: only a crash is a finding
     return std::string();
   });
 }

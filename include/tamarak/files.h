@@ -21,7 +21,53 @@
 
 namespace tamarak {
 
-enum class FileKind { kSave, kDatabase, kMap, kMapTree };
+// Every file kind, once: its FileKind and the root record of its files.
+// What tells them apart and what they are called is in the library's
+// table of kinds; detection, the operations' instantiation and
+// WithRootOf() follow from this list.
+#define TAMARAK_FILE_KINDS(X) \
+  X(kSave, Save)              \
+  X(kDatabase, Database)      \
+  X(kMap, Map)                \
+  X(kMapTree, TreeMap)
+
+#define TAMARAK_FILE_KIND_ENUMERATOR(kind, Root) kind,
+enum class FileKind { TAMARAK_FILE_KINDS(TAMARAK_FILE_KIND_ENUMERATOR) };
+#undef TAMARAK_FILE_KIND_ENUMERATOR
+
+#define TAMARAK_FILE_KIND_DECLARATION(kind, Root) struct Root;
+TAMARAK_FILE_KINDS(TAMARAK_FILE_KIND_DECLARATION)
+#undef TAMARAK_FILE_KIND_DECLARATION
+
+// The kind of the files whose root record is `Root`: FileKindOf<Save>::value.
+template <class Root>
+struct FileKindOf;
+#define TAMARAK_FILE_KIND_OF(kind_name, Root)                 \
+  template <>                                                 \
+  struct FileKindOf<Root> {                                   \
+    static constexpr FileKind value = FileKind::kind_name;    \
+  };
+TAMARAK_FILE_KINDS(TAMARAK_FILE_KIND_OF)
+#undef TAMARAK_FILE_KIND_OF
+
+// Stands for the root record type in WithRootOf().
+template <class Root>
+struct RootTag {
+  using type = Root;
+};
+
+// Calls `visit(RootTag<Root>{})` with the root record of `kind`, so that a
+// program dispatches on the kind it detected without a switch of its own:
+//   WithRootOf(kind, [&](auto tag) { typename decltype(tag)::type root; ... });
+// Every call must return the same type.
+template <class Visit>
+decltype(auto) WithRootOf(FileKind kind, Visit&& visit) {
+#define TAMARAK_FILE_KIND_CASE(kind_name, Root) \
+  if (kind == FileKind::kind_name) return visit(RootTag<Root>{});
+  TAMARAK_FILE_KINDS(TAMARAK_FILE_KIND_CASE)
+#undef TAMARAK_FILE_KIND_CASE
+  return visit(RootTag<Save>{});  // no other value of FileKind exists
+}
 
 // "save", "database", "map", "map tree".
 const char* FileKindName(FileKind kind);
@@ -66,14 +112,9 @@ Result SaveDocument(const std::string& path, const Root& root, const Options& op
   instantiation Result LoadDocument<Root>(const std::string&, Root&, const Options&);            \
   instantiation Result SaveDocument<Root>(const std::string&, const Root&, const Options&);
 
-struct Save;
-struct Database;
-struct Map;
-struct TreeMap;
-TAMARAK_FILE_OPERATIONS(extern template, Save)
-TAMARAK_FILE_OPERATIONS(extern template, Database)
-TAMARAK_FILE_OPERATIONS(extern template, Map)
-TAMARAK_FILE_OPERATIONS(extern template, TreeMap)
+#define TAMARAK_FILE_KIND_EXTERN(kind, Root) TAMARAK_FILE_OPERATIONS(extern template, Root)
+TAMARAK_FILE_KINDS(TAMARAK_FILE_KIND_EXTERN)
+#undef TAMARAK_FILE_KIND_EXTERN
 
 // The current time as a save stores it (SaveTitle::timestamp): days since
 // 1899-12-30, the fraction being the time of day (UTC). A program that owns

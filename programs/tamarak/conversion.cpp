@@ -132,17 +132,9 @@ Result Run(const Job& job, const tamarak::Options& options, bool encoding_given)
 }
 
 Result RunForKind(const Job& job, const tamarak::Options& options, bool encoding_given) {
-  switch (job.kind) {
-    case FileKind::kSave:
-      return Run<tamarak::Save>(job, options, encoding_given);
-    case FileKind::kDatabase:
-      return Run<tamarak::Database>(job, options, encoding_given);
-    case FileKind::kMap:
-      return Run<tamarak::Map>(job, options, encoding_given);
-    case FileKind::kMapTree:
-      return Run<tamarak::TreeMap>(job, options, encoding_given);
-  }
-  return Failure(Status::kWrongKind, job.input + " is of no known kind.\n");
+  return tamarak::WithRootOf(job.kind, [&](auto root) {
+    return Run<typename decltype(root)::type>(job, options, encoding_given);
+  });
 }
 
 // Every failure line names the file, whatever the library said.

@@ -147,17 +147,7 @@ Result Load(const Command& command, GameFile& file, tamarak::DiagnosticSink& sin
   tamarak::Options options;
   options.encoding = Encoding(command, file.path, sink);
   options.diagnostics = &sink;
-  switch (file.kind) {
-    case tamarak::FileKind::kSave:
-      return LoadAs<tamarak::Save>(file, options);
-    case tamarak::FileKind::kDatabase:
-      return LoadAs<tamarak::Database>(file, options);
-    case tamarak::FileKind::kMap:
-      return LoadAs<tamarak::Map>(file, options);
-    case tamarak::FileKind::kMapTree:
-      return LoadAs<tamarak::TreeMap>(file, options);
-  }
-  return Failure(file.path + " is of no kind this command knows.\n");
+  return tamarak::WithRootOf(file.kind, [&](auto root) { return LoadAs<typename decltype(root)::type>(file, options); });
 }
 
 // Names for a save's ids: from --database, or the RPG_RT.ldb beside the

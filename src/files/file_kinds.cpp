@@ -1,33 +1,29 @@
-// What tells the four file kinds apart: the header text of a binary file,
-// the root element of a document, and the names people know them by.
+// The table of file kinds, and the detection of a file's kind from its
+// first bytes.
 #include <cstring>
 
-#include "tamarak/files.h"
+#include "files/file_kinds.h"
 
 namespace tamarak {
 
 namespace {
 
-struct KindFacts {
-  FileKind kind;
-  const char* name;
-  const char* extension;
-  const char* header;
-  const char* document_root;
+// One row per kind of TAMARAK_FILE_KINDS, in its order.
+const FileKindFacts kKinds[] = {
+    {FileKind::kSave, "save", ".lsd", "LcfSaveData", "LSD", "Couldn't find %s save file.\n",
+     "%s is not a valid game save.\n", "%s holds no Save element.\n"},
+    {FileKind::kDatabase, "database", ".ldb", "LcfDataBase", "LDB", "Couldn't find %s database file.\n",
+     "%s is not a valid database file.\n", "%s holds no Database element.\n"},
+    {FileKind::kMap, "map", ".lmu", "LcfMapUnit", "LMU", "Couldn't find %s map file.\n",
+     "%s is not a valid map file.\n", "%s holds no Map element.\n"},
+    {FileKind::kMapTree, "map tree", ".lmt", "LcfMapTree", "LMT", "Couldn't find %s map tree file.\n",
+     "%s is not a valid map tree file.\n", "%s holds no TreeMap element.\n"},
 };
 
-const KindFacts kKinds[] = {
-    {FileKind::kSave, "save", ".lsd", "LcfSaveData", "LSD"},
-    {FileKind::kDatabase, "database", ".ldb", "LcfDataBase", "LDB"},
-    {FileKind::kMap, "map", ".lmu", "LcfMapUnit", "LMU"},
-    {FileKind::kMapTree, "map tree", ".lmt", "LcfMapTree", "LMT"},
-};
-
-const KindFacts& FactsOf(FileKind kind) {
-  for (const KindFacts& facts : kKinds)
-    if (facts.kind == kind) return facts;
-  return kKinds[0];
-}
+#define TAMARAK_FILE_KIND_COUNT(kind, Root) +1
+static_assert(sizeof kKinds / sizeof kKinds[0] == 0 TAMARAK_FILE_KINDS(TAMARAK_FILE_KIND_COUNT),
+              "a row for every file kind");
+#undef TAMARAK_FILE_KIND_COUNT
 
 // The binary form: a one-byte length (every header is shorter than 128
 // bytes), then the header text.
@@ -35,7 +31,7 @@ bool DetectBinary(const std::string& head, FileKind& kind) {
   if (head.empty()) return false;
   size_t length = static_cast<unsigned char>(head[0]);
   if (head.size() < 1 + length) return false;
-  for (const KindFacts& facts : kKinds) {
+  for (const FileKindFacts& facts : kKinds) {
     if (std::strlen(facts.header) == length && head.compare(1, length, facts.header) == 0) {
       kind = facts.kind;
       return true;
@@ -134,7 +130,7 @@ bool DetectDocument(const std::string& text, FileKind& kind) {
   const std::string head = AsciiOfUtf16(text);
   size_t start = RootElementStart(head);
   if (start == std::string::npos) return false;
-  for (const KindFacts& facts : kKinds) {
+  for (const FileKindFacts& facts : kKinds) {
     size_t length = std::strlen(facts.document_root);
     if (head.compare(start + 1, length, facts.document_root) != 0) continue;
     // The name must end there: "<LSDX" is no save. A head that ends with
@@ -150,6 +146,12 @@ bool DetectDocument(const std::string& text, FileKind& kind) {
 }
 
 }  // namespace
+
+const FileKindFacts& FactsOf(FileKind kind) {
+  for (const FileKindFacts& facts : kKinds)
+    if (facts.kind == kind) return facts;
+  return kKinds[0];
+}
 
 const char* FileKindName(FileKind kind) { return FactsOf(kind).name; }
 

@@ -1,12 +1,13 @@
 // The file operations of files.h, written once for every file kind over
-// its RootFormat. The source of a kind defines RootFormat<Root>, includes
-// this header and instantiates the operations with
-// TAMARAK_FILE_OPERATIONS(Root).
+// its row in the table of kinds (file_kinds.h) and its RootFormat. The
+// source of a kind defines RootFormat<Root>, includes this header and
+// instantiates the operations with TAMARAK_FILE_OPERATIONS(template, Root).
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "files/file_kinds.h"
 #include "files/root_format.h"
 #include "streams/input_stream.h"
 #include "records/record_codec.h"
@@ -86,13 +87,14 @@ std::string RootDisagreement(const Root& root) {
 template <class Root>
 Result ReadBinaryNamed(std::string bytes, const std::string& name, Root& out, const Options& options) {
   using Kind = RootFormat<Root>;
+  const FileKindFacts& facts = FactsOf<Root>();
   Result result = CheckCodePage(options);
   if (!result) return result;
   StderrDiagnostics standard_error;
   LcfInputStream stream(LcfInputStream::FromMemory{}, std::move(bytes), options.encoding.Name());
   stream.SetDiagnostics(&SinkOf(options, standard_error), name);
-  if (!ReadHeader(stream, Kind::header))
-    return Failure(Status::kWrongKind, file_operations::Message(Kind::wrong_kind, name.c_str()));
+  if (!ReadHeader(stream, facts.header))
+    return Failure(Status::kWrongKind, file_operations::Message(facts.wrong_kind, name.c_str()));
   out = Root();
   try {
     Kind::ReadBody(out, stream);
@@ -117,21 +119,22 @@ Result ReadBinaryNamed(std::string bytes, const std::string& name, Root& out, co
 // Header and body; throws LcfError when the record cannot be written.
 template <class Root>
 void WriteBinaryTo(const Root& root, LcfOutputStream& stream, const Options& options) {
-  WriteHeader(stream, RootFormat<Root>::header);
+  WriteHeader(stream, FactsOf<Root>().header);
   RootFormat<Root>::WriteBody(root, stream, options);
 }
 
 template <class Root>
 Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const Options& options) {
   using Kind = RootFormat<Root>;
+  const FileKindFacts& facts = FactsOf<Root>();
   out = Root();
   in.LimitProblemsReported(options.max_problems_reported);
   Result result;
   bool found = false;
   bool other = false;
-  FileKind other_kind = Kind::kind;
+  FileKind other_kind = facts.kind;
   auto begin = [&out, &found](XmlInput& reader) { Kind::BeginXml(out, reader, &found); };
-  in.InstallHandler(new DocumentRootXmlHandler(Kind::document_root, result.encoding, begin, other, other_kind));
+  in.InstallHandler(new DocumentRootXmlHandler(facts.document_root, result.encoding, begin, other, other_kind));
   bool well_formed = in.Parse();
   result.problems = in.Problems();
   const char* file = name.c_str();
@@ -139,7 +142,7 @@ Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const 
     result.status = Status::kWrongKind;
     result.message = file_operations::Message(
         "%s is the document of a %s, not of a %s; tamarak pack turns it into its %s file.\n", file,
-        FileKindName(other_kind), FileKindName(Kind::kind), FileKindName(other_kind));
+        FileKindName(other_kind), facts.name, FileKindName(other_kind));
   } else if (in.Refused()) {
     // The problem reported says which bound; what was read is not used.
     result.status = Status::kTooLarge;
@@ -160,7 +163,7 @@ Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const 
     result.message = file_operations::Message("%s is not well-formed XML (line %d).\n", file, result.line);
   } else if (!found) {
     result.status = Status::kNoRecord;
-    result.message = file_operations::Message(Kind::no_record, file);
+    result.message = file_operations::Message(facts.no_record, file);
   } else if (result.problems > 0) {
     result.status = Status::kProblems;
     result.message = file_operations::Message("%s has %d problem%s.\n", file, result.problems,
@@ -171,7 +174,7 @@ Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const 
 
 template <class Root>
 void WriteDocumentTo(const Root& root, XmlOutput& out, const Options& options) {
-  const char* element = RootFormat<Root>::document_root;
+  const char* element = FactsOf<Root>().document_root;
   out.BeginElement(element, "encoding", CodePageNumber(options.encoding));
   RootFormat<Root>::WriteXml(root, out);
   out.EndElement(element);
@@ -187,7 +190,7 @@ Result ReadBinary(const std::string& bytes, Root& out, const Options& options) {
 template <class Root>
 Result LoadBinary(const std::string& path, Root& out, const Options& options) {
   std::string bytes;
-  Result result = file_operations::ReadInput(path, bytes, RootFormat<Root>::missing);
+  Result result = file_operations::ReadInput(path, bytes, FactsOf<Root>().missing);
   if (!result) return result;
   return file_operations::ReadBinaryNamed(std::move(bytes), path, out, options);
 }
@@ -211,7 +214,7 @@ template <class Root>
 Result SaveBinary(const std::string& path, const Root& root, const Options& options) {
   Result result = file_operations::CheckCodePage(options);
   if (!result) return result;
-  const char* missing = RootFormat<Root>::missing;
+  const char* missing = FactsOf<Root>().missing;
   return file_operations::WriteReplacing(path, options, missing, [&](const std::string& temp) {
     LcfOutputStream stream(temp, options.encoding.Name());
     if (!stream.IsOk())
@@ -236,7 +239,7 @@ Result ReadDocument(const std::string& text, Root& out, const Options& options) 
 template <class Root>
 Result LoadDocument(const std::string& path, Root& out, const Options& options) {
   std::FILE* stream = nullptr;
-  Result result = file_operations::OpenDocument(path, stream, RootFormat<Root>::missing);
+  Result result = file_operations::OpenDocument(path, stream, FactsOf<Root>().missing);
   if (!result) return result;
   XmlInput in(stream, path, options.diagnostics);
   return file_operations::ReadDocumentFrom(in, path, out, options);
@@ -258,7 +261,7 @@ Result WriteDocument(const Root& root, std::string& text, const Options& options
 template <class Root>
 Result SaveDocument(const std::string& path, const Root& root, const Options& options) {
   if (Result checked = file_operations::CheckCodePage(options); !checked) return checked;
-  const char* missing = RootFormat<Root>::missing;
+  const char* missing = FactsOf<Root>().missing;
   return file_operations::WriteReplacing(path, options, missing, [&](const std::string& temp) {
     XmlOutput out(temp);
     if (!out.IsOk())

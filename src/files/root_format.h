@@ -1,6 +1,6 @@
-// What the generic file operations (files.h) need to know of one file kind:
-// its binary header, its document root, and how its body is read and
-// written. Specialised once per root record type.
+// How the body of one file kind is read and written, in both forms, for
+// the generic file operations (files.h). Specialised once per root record
+// type.
 #pragma once
 
 #include "tamarak/files.h"
@@ -12,14 +12,8 @@ class LcfOutputStream;
 class XmlInput;
 class XmlOutput;
 
-// A specialisation provides:
-//   static constexpr FileKind kind;
-//   static constexpr const char* header;         // "LcfSaveData"
-//   static constexpr const char* document_root;  // "LSD"
-//   // The kind's messages, each with one %s for the file's name:
-//   static constexpr const char* missing;     // "Couldn't find %s save file.\n"
-//   static constexpr const char* wrong_kind;  // "%s is not a valid game save.\n"
-//   static constexpr const char* no_record;   // "%s holds no Save element.\n"
+// A specialisation provides (what the kind is called, its header and its
+// document root are its row in file_kinds.cpp):
 //   // The body after the header; throws LcfError on damage. It reads to the
 //   // end of the file: data left over is damage.
 //   static void ReadBody(Root& root, LcfInputStream& stream);

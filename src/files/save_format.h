@@ -10,13 +10,6 @@ namespace tamarak {
 
 template <>
 struct RootFormat<Save> {
-  static constexpr FileKind kind = FileKind::kSave;
-  static constexpr const char* header = "LcfSaveData";
-  static constexpr const char* document_root = "LSD";
-  static constexpr const char* missing = "Couldn't find %s save file.\n";
-  static constexpr const char* wrong_kind = "%s is not a valid game save.\n";
-  static constexpr const char* no_record = "%s holds no Save element.\n";
-
   static void ReadBody(Save& save, LcfInputStream& stream) {
     StructInfo<Save>::ReadRootRecord(save, stream);
     // The root record runs to the end of the file; a 0 in its place with
