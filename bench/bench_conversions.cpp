@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
     Sample& sample = samples[i];
     sample.label = shapes[i].first;
     sample.save = bench::MakeSave(shapes[i].second);
-    tamarak::WriteBinary(sample.save, sample.binary, Western());
-    tamarak::WriteDocument(sample.save, sample.xml, Western());
+    if (!tamarak::WriteBinary(sample.save, sample.binary, Western()) ||
+        !tamarak::WriteDocument(sample.save, sample.xml, Western()))
+      std::fprintf(stderr, "%s: the sample could not be written\n", sample.label.c_str());
     std::fprintf(stderr, "%s: binary %zu bytes, XML %zu bytes\n", sample.label.c_str(), sample.binary.size(),
                  sample.xml.size());
     benchmark::RegisterBenchmark(("BinaryLoad/" + sample.label).c_str(), BinaryLoad, &sample);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tamarak/result.h"
 
@@ -78,15 +79,15 @@ const char* FileKindExtension(FileKind kind);
 // document from its root element. False when the bytes are neither.
 bool DetectKind(const std::string& head, FileKind& kind, bool& is_document);
 
-// Binary form in memory.
+// Binary form in memory; reading does not copy the caller's bytes.
 template <class Root>
-Result ReadBinary(const std::string& bytes, Root& out, const Options& options = {});
+Result ReadBinary(std::string_view bytes, Root& out, const Options& options = {});
 template <class Root>
 Result WriteBinary(const Root& root, std::string& bytes, const Options& options = {});
 
 // Document form in memory.
 template <class Root>
-Result ReadDocument(const std::string& text, Root& out, const Options& options = {});
+Result ReadDocument(std::string_view text, Root& out, const Options& options = {});
 template <class Root>
 Result WriteDocument(const Root& root, std::string& text, const Options& options = {});
 
@@ -103,9 +104,9 @@ Result SaveDocument(const std::string& path, const Root& root, const Options& op
 // The eight operations of one kind: declared here for the four kinds
 // (`extern template`), instantiated in the library (`template`).
 #define TAMARAK_FILE_OPERATIONS(instantiation, Root)                                             \
-  instantiation Result ReadBinary<Root>(const std::string&, Root&, const Options&);              \
+  instantiation Result ReadBinary<Root>(std::string_view, Root&, const Options&);                \
   instantiation Result WriteBinary<Root>(const Root&, std::string&, const Options&);             \
-  instantiation Result ReadDocument<Root>(const std::string&, Root&, const Options&);            \
+  instantiation Result ReadDocument<Root>(std::string_view, Root&, const Options&);              \
   instantiation Result WriteDocument<Root>(const Root&, std::string&, const Options&);           \
   instantiation Result LoadBinary<Root>(const std::string&, Root&, const Options&);              \
   instantiation Result SaveBinary<Root>(const std::string&, const Root&, const Options&);        \

@@ -85,13 +85,13 @@ std::string RootDisagreement(const Root& root) {
 // The kind's own parts.
 
 template <class Root>
-Result ReadBinaryNamed(std::string bytes, const std::string& name, Root& out, const Options& options) {
+Result ReadBinaryNamed(std::string_view bytes, const std::string& name, Root& out, const Options& options) {
   using Kind = RootFormat<Root>;
   const FileKindFacts& facts = FactsOf<Root>();
   Result result = CheckCodePage(options);
   if (!result) return result;
   StderrDiagnostics standard_error;
-  LcfInputStream stream(LcfInputStream::FromMemory{}, std::move(bytes), options.encoding.Name());
+  LcfInputStream stream(LcfInputStream::Viewing{}, bytes, options.encoding.Name());
   stream.SetDiagnostics(&SinkOf(options, standard_error), name);
   if (!ReadHeader(stream, facts.header))
     return Failure(Status::kWrongKind, file_operations::Message(facts.wrong_kind, name.c_str()));
@@ -183,7 +183,7 @@ void WriteDocumentTo(const Root& root, XmlOutput& out, const Options& options) {
 }  // namespace file_operations
 
 template <class Root>
-Result ReadBinary(const std::string& bytes, Root& out, const Options& options) {
+Result ReadBinary(std::string_view bytes, Root& out, const Options& options) {
   return file_operations::ReadBinaryNamed(bytes, "(memory)", out, options);
 }
 
@@ -192,7 +192,7 @@ Result LoadBinary(const std::string& path, Root& out, const Options& options) {
   std::string bytes;
   Result result = file_operations::ReadInput(path, bytes, FactsOf<Root>().missing);
   if (!result) return result;
-  return file_operations::ReadBinaryNamed(std::move(bytes), path, out, options);
+  return file_operations::ReadBinaryNamed(bytes, path, out, options);
 }
 
 template <class Root>
@@ -231,8 +231,8 @@ Result SaveBinary(const std::string& path, const Root& root, const Options& opti
 }
 
 template <class Root>
-Result ReadDocument(const std::string& text, Root& out, const Options& options) {
-  XmlInput in(XmlInput::FromMemory{}, text, options.diagnostics);
+Result ReadDocument(std::string_view text, Root& out, const Options& options) {
+  XmlInput in(XmlInput::Viewing{}, text, options.diagnostics);
   return file_operations::ReadDocumentFrom(in, "(memory)", out, options);
 }
 

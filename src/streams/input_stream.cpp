@@ -34,12 +34,16 @@ LcfInputStream::LcfInputStream(const std::string& filename, const std::string& e
     : filename_(filename), encoding_(encoding) {
   // The whole file is read at once: the game's files are small, and knowing
   // the size bounds every length and count read later.
-  open_result_ = ReadWholeFile(filename, kMaxBinaryFileSize, data_);
+  open_result_ = ReadWholeFile(filename, kMaxBinaryFileSize, owned_);
+  data_ = owned_;
   ok_ = open_result_.ok();
 }
 
 LcfInputStream::LcfInputStream(FromMemory, std::string bytes, const std::string& encoding)
-    : filename_("(memory)"), encoding_(encoding), data_(std::move(bytes)), ok_(true) {}
+    : filename_("(memory)"), encoding_(encoding), owned_(std::move(bytes)), data_(owned_), ok_(true) {}
+
+LcfInputStream::LcfInputStream(Viewing, std::string_view bytes, const std::string& encoding)
+    : filename_("(memory)"), encoding_(encoding), data_(bytes), ok_(true) {}
 
 void LcfInputStream::SetDiagnostics(DiagnosticSink* sink, const std::string& name) {
   sink_ = sink;
@@ -223,8 +227,17 @@ void LcfInputStream::Seek(int64_t offset) {
 
 void LcfInputStream::PushBack(uint8_t byte) {
   if (pos_ == 0 || pos_ > data_.size()) throw LcfError("PushBack without a byte read before");
-  data_[--pos_] = static_cast<char>(byte);
+  --pos_;
   eof_ = false;
+  if (static_cast<uint8_t>(data_[pos_]) == byte) return;
+  // Another byte: the caller's bytes are not ours to change, so the
+  // stream takes a copy of its own first (the readers only give back the
+  // byte they read, so this is seldom).
+  if (data_.data() != owned_.data()) {
+    owned_.assign(data_);
+    data_ = owned_;
+  }
+  owned_[pos_] = static_cast<char>(byte);
 }
 
 }  // namespace tamarak

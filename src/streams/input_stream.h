@@ -34,13 +34,15 @@ class LcfInputStream {
   // A stream over bytes already in memory (tests, fuzzing, benchmarks).
   struct FromMemory {};
   LcfInputStream(FromMemory, std::string bytes, const std::string& encoding);
+  // A stream over the caller's bytes, not copied: they must outlive it.
+  struct Viewing {};
+  LcfInputStream(Viewing, std::string_view bytes, const std::string& encoding);
 
   LcfInputStream(const LcfInputStream&) = delete;
   LcfInputStream& operator=(const LcfInputStream&) = delete;
 
   bool IsOk() const { return ok_; }
   const Result& OpenResult() const { return open_result_; }
-  const std::string& FileName() const { return filename_; }
   const std::string& Encoding() const { return encoding_; }
 
   // Where warnings about the data go (see Warn), and the name they give
@@ -138,7 +140,8 @@ class LcfInputStream {
 
   std::string filename_;
   std::string encoding_;
-  std::string data_;
+  std::string owned_;      // the bytes, where the stream holds them
+  std::string_view data_;  // the bytes read
   size_t pos_ = 0;
   bool ok_ = false;
   bool eof_ = false;

@@ -65,8 +65,14 @@ XmlInput::XmlInput(const std::string& filename, DiagnosticSink* diagnostics)
 XmlInput::XmlInput(FromMemory, std::string document, DiagnosticSink* diagnostics, std::string name)
     : filename_(std::move(name)),
       memory_(true),
-      document_(std::move(document)),
+      owned_document_(std::move(document)),
+      document_(owned_document_),
       sink_(diagnostics ? diagnostics : &standard_error_) {
+  CreateParser();
+}
+
+XmlInput::XmlInput(Viewing, std::string_view document, DiagnosticSink* diagnostics, std::string name)
+    : filename_(std::move(name)), memory_(true), document_(document), sink_(diagnostics ? diagnostics : &standard_error_) {
   CreateParser();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "streams/input_limits.h"
@@ -43,6 +44,11 @@ class XmlInput {
   // A reader over a document already in memory.
   struct FromMemory {};
   XmlInput(FromMemory, std::string document, DiagnosticSink* diagnostics = nullptr,
+           std::string name = "(memory)");
+  // A reader over the caller's document, not copied: it must outlive the
+  // reader.
+  struct Viewing {};
+  XmlInput(Viewing, std::string_view document, DiagnosticSink* diagnostics = nullptr,
            std::string name = "(memory)");
   ~XmlInput();
   XmlInput(const XmlInput&) = delete;
@@ -131,7 +137,8 @@ class XmlInput {
   // Where in text_ the text under the length bound begins.
   size_t text_bound_from_ = 0;
   bool memory_ = false;
-  std::string document_;
+  std::string owned_document_;  // the document, where the reader holds it
+  std::string_view document_;
   size_t document_pos_ = 0;
   Result open_result_;
 
