@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "code_pages/code_page_table.h"
+#include "text/code_pages/code_page_table.h"
 
 namespace {
 
