@@ -39,4 +39,8 @@ void StderrDiagnostics::Report(const Diagnostic& diagnostic) {
   std::fputs(line.c_str(), stderr);
 }
 
+void PrintFieldTrace(const char* field, bool left_out) {
+  std::printf("\n%s%s", field, left_out ? " -> default" : "");
+}
+
 }  // namespace tamarak

@@ -17,8 +17,6 @@ namespace tamarak {
 
 template <class S>
 struct StructInfo;
-template <class S>
-class FieldInfo;
 
 // ModelType<T>::Get() is the type of a member of C++ type T. The primary
 // template serves the table records, and the partial one below lists of
