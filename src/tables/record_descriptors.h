@@ -78,7 +78,9 @@
       #T,                           fields_##T::kTable,                        \
       &RecordAccess<T>::Defaults,   &StructInfo<T>::Index,                     \
       &RecordAccess<T>::Layout,     &RecordAccess<T>::Id,                      \
-      &RecordAccess<T>::RulesBroken, &RecordAccess<T>::ListSize,               \
+      &RecordAccess<T>::RulesBroken, &RecordAccess<T>::CheckRules,             \
+      &StructInfo<T>::FieldsByName,                                            \
+      &RecordAccess<T>::ListSize,                                              \
       &RecordAccess<T>::ListResize, &RecordAccess<T>::ListAt,                  \
       &ElementBytes<T>};                                                       \
   template struct StructInfo<T>;                                               \
