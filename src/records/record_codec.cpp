@@ -468,7 +468,7 @@ int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutput
 }
 
 std::string Disagreement(const RecordDescriptor& type, const void* record) {
-  std::string why = type.rules_broken(record);
+  std::string why = FirstDisagreement(record, type.defaults(), type.rules);
   if (!why.empty()) return std::string(type.name) + ": " + why;
   for (auto field = type.fields; *field; ++field) {
     if ((*field)->IsSize()) continue;

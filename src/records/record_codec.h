@@ -350,12 +350,9 @@ struct RecordDescriptor {
   StoredLayout& (*layout)(void* record);
   // The record's id, for the types listed with one; null for the others.
   int32_t* (*id)(void* record);
-  // The first rule between the record's own fields that it breaks
-  // (record_agreements.h); empty when it keeps them.
-  std::string (*rules_broken)(const void* record);
-  // Reports each rule between the record's fields that the record, read
-  // from a document, breaks; `line_of` gives a field's line by its name.
-  void (*check_rules)(XmlInput& reader, const void* record, const std::function<int(const char*)>& line_of);
+  // The rules between the record's own fields (record_agreements.h),
+  // ended by kEnd.
+  const RecordRule* rules;
   // The rows by name, size rows under "".
   const std::map<std::string, const FieldRow*>& (*by_name)();
   // A list of records of this type: its length, a new length (new
@@ -503,13 +500,6 @@ struct RecordAccess {
       (void)record;
       return nullptr;
     }
-  }
-  static std::string RulesBroken(const void* record) {
-    return FirstDisagreement(*static_cast<const S*>(record), StructInfo<S>::Defaults(), StructInfo<S>::agreements);
-  }
-  static void CheckRules(XmlInput& reader, const void* record, const std::function<int(const char*)>& line_of) {
-    CheckAgreements(reader, *static_cast<const S*>(record), StructInfo<S>::Defaults(), StructInfo<S>::agreements,
-                    line_of);
   }
   static size_t ListSize(const void* list) { return static_cast<const std::vector<S>*>(list)->size(); }
   static void ListResize(void* list, size_t count) { static_cast<std::vector<S>*>(list)->resize(count); }

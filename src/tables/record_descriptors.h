@@ -78,7 +78,7 @@
       #T,                           fields_##T::kTable,                        \
       &RecordAccess<T>::Defaults,   &StructInfo<T>::Index,                     \
       &RecordAccess<T>::Layout,     &RecordAccess<T>::Id,                      \
-      &RecordAccess<T>::RulesBroken, &RecordAccess<T>::CheckRules,             \
+      fields_##T::kAgreements,                                                 \
       &StructInfo<T>::FieldsByName,                                            \
       &RecordAccess<T>::ListSize,                                              \
       &RecordAccess<T>::ListResize, &RecordAccess<T>::ListAt,                  \

@@ -12,7 +12,7 @@ void WriteFieldXml(const FieldRow& row, const void* record, XmlOutput& out) {
 void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
   // A file may break a rule between fields that a document is held to: its
   // document says so, so that it packs to the same file again.
-  const bool unequal = !type.rules_broken(record).empty();
+  const bool unequal = !FirstDisagreement(record, type.defaults(), type.rules).empty();
   const StoredLayout& layout = type.LayoutOf(record);
   const int32_t* id = type.id(const_cast<void*>(record));
   if (layout || unequal) {
@@ -80,7 +80,7 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
 void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, const std::string& text) {
   if (!in_child_) {
     // The record's own element ends: every value is known.
-    if (!unequal_kept_) type_.check_rules(reader, record_, [this](const char* field) { return LineOf(field); });
+    if (!unequal_kept_) CheckRules(reader);
     if (additions_) type_.layout(record_).reset(additions_->Build(reader, record_));
   } else if (chunk_) {
     Additions().ChunkBytes(reader, text);
@@ -93,6 +93,24 @@ void RecordFieldsXmlHandler::EndElement(XmlInput&, const char*) {
   field_ = nullptr;
   chunk_ = false;
   in_child_ = false;
+}
+
+// Reports each rule that the record breaks. The problem goes to the line
+// of the rule's first field the document holds (a count's problem is the
+// count's, the others' the list's), or to the current line (the record's
+// end).
+void RecordFieldsXmlHandler::CheckRules(XmlInput& reader) const {
+  const std::function<std::string(const char*)> where = [this](const char* field) {
+    return agreements::Where(LineOf(field));
+  };
+  for (const RecordRule* rule = type_.rules; rule->kind != RecordRule::kEnd; ++rule) {
+    std::string why = Disagreement(*rule, record_, type_.defaults(), where);
+    if (why.empty()) continue;
+    const int first = rule->kind == RecordRule::kCount ? 1 : 0;
+    int line = LineOf(rule->names[first]);
+    if (line == 0) line = LineOf(rule->names[1 - first]);
+    reader.ErrorAt(line > 0 ? line : reader.CurrentLine(), "%s", why.c_str());
+  }
 }
 
 LayoutAdditions& RecordFieldsXmlHandler::Additions() {

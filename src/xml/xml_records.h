@@ -36,6 +36,9 @@ class RecordFieldsXmlHandler : public XmlHandler {
   bool NoteLine(XmlInput& reader, int row);
   // The line of the field's element; 0 when the document leaves it out.
   int LineOf(const char* field) const;
+  // The rules between the record's fields (record_agreements.h), checked
+  // when its element ends.
+  void CheckRules(XmlInput& reader) const;
 
   const RecordDescriptor& type_;
   void* record_;
