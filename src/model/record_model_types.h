@@ -33,6 +33,11 @@ const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> member
                                 const RecordLayout* (*layout)(const void* record) = nullptr,
                                 std::string (*disagreement)(const void* record) = nullptr);
 
+struct RecordDescriptor;
+// The type of a table record, from its descriptor: a member per row, size
+// rows aside.
+const ValueType& MakeTableRecordType(const RecordDescriptor& descriptor);
+
 #define TAMARAK_MODEL_TYPE(T)    \
   template <>                    \
   struct ModelType<T> {          \

@@ -362,6 +362,9 @@ struct RecordDescriptor {
   void* (*list_at)(void* list, size_t index);
   // What one new element of a list takes: itself and its defaults.
   size_t (*element_bytes)();
+  // The record model's view (ValueType::layout and ::disagreement).
+  const RecordLayout* (*model_layout)(const void* record);
+  std::string (*model_disagreement)(const void* record);
 
   const StoredLayout& LayoutOf(const void* record) const { return layout(const_cast<void*>(record)); }
 };
@@ -504,6 +507,18 @@ struct RecordAccess {
   static size_t ListSize(const void* list) { return static_cast<const std::vector<S>*>(list)->size(); }
   static void ListResize(void* list, size_t count) { static_cast<std::vector<S>*>(list)->resize(count); }
   static void* ListAt(void* list, size_t index) { return &(*static_cast<std::vector<S>*>(list))[index]; }
+  static const void* ListElement(const void* list, size_t index) {
+    return &(*static_cast<const std::vector<S>*>(list))[index];
+  }
+  static int32_t GetId(const void* record) { return static_cast<const S*>(record)->id; }
+  static void SetId(void* record, int32_t id) { static_cast<S*>(record)->id = id; }
+  static const RecordLayout* ModelLayout(const void* record) {
+    const StoredLayout& layout = static_cast<const S*>(record)->layout;
+    return layout ? &*layout : nullptr;
+  }
+  static std::string ModelDisagreement(const void* record) {
+    return record_core::Disagreement(StructInfo<S>::Descriptor(), record);
+  }
 };
 
 // A nested record or a list of records: the first rule they break.

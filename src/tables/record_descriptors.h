@@ -82,7 +82,8 @@
       &StructInfo<T>::FieldsByName,                                            \
       &RecordAccess<T>::ListSize,                                              \
       &RecordAccess<T>::ListResize, &RecordAccess<T>::ListAt,                  \
-      &ElementBytes<T>};                                                       \
+      &ElementBytes<T>,             &RecordAccess<T>::ModelLayout,             \
+      &RecordAccess<T>::ModelDisagreement};                                    \
   template struct StructInfo<T>;                                               \
   template struct ModelType<T>;
 #include TAMARAK_TABLE
