@@ -44,29 +44,30 @@ namespace tamarak {
 
 const ValueType& FieldRow::Type() const { return is_size ? ModelType<int32_t>::Get() : ops->type(); }
 
-void FieldRow::ReadAt(void* record, LcfInputStream& stream, uint32_t length) const {
-  if (is_size) {
-    ReadChunkInt(stream, length, "length >= 1 && length <= 5");
-    return;
-  }
-  ops->read(Member(record), stream, length);
-}
-
-void FieldRow::WriteAt(const void* record, LcfOutputStream& stream) const {
-  if (is_size) {
-    stream.WriteInt(SizeForLength(ops->size(Member(record), stream)));
-    return;
-  }
-  ops->write(Member(record), stream);
-}
-
-int32_t FieldRow::SizeAt(const void* record, LcfOutputStream& stream) const {
-  if (is_size) return BerSize(SizeForLength(ops->size(Member(record), stream)));
-  return ops->size(Member(record), stream);
-}
-
 namespace record_core {
 namespace {
+
+// The value of row `row` of the record at `record`.
+const void* ValueAt(const TableIndex& index, const void* record, size_t row) {
+  return static_cast<const char*>(record) + index.offsets[row];
+}
+void* ValueAt(const TableIndex& index, void* record, size_t row) {
+  return static_cast<char*>(record) + index.offsets[row];
+}
+
+// A row's chunk body by its value: a size row's is the count of the value
+// it counts.
+int32_t BodySizeOf(const FieldRow& row, const void* value, LcfOutputStream& stream) {
+  const int32_t size = row.ops->size(value, stream);
+  return row.is_size ? BerSize(row.SizeForLength(size)) : size;
+}
+void WriteBodyOf(const FieldRow& row, const void* value, LcfOutputStream& stream) {
+  if (row.is_size) {
+    stream.WriteInt(row.SizeForLength(row.ops->size(value, stream)));
+  } else {
+    row.ops->write(value, stream);
+  }
+}
 
 size_t RowCount(const RecordDescriptor& type) {
   size_t rows = 0;
@@ -95,6 +96,7 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
   built.counted.assign(rows, -1);
   built.size_of.assign(rows, -1);
   built.flags.assign(rows, 0);
+  built.offsets.assign(rows, 0);
   const void* defaults = type.defaults();
   LcfOutputStream sizing(LcfOutputStream::ToMemory{}, "");
   for (size_t row = 0; row < rows; ++row) {
@@ -104,6 +106,8 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
     } else {
       built.large_ids[info.id] = static_cast<int16_t>(row);
     }
+    built.offsets[row] =
+        static_cast<size_t>(static_cast<const char*>(info.Member(defaults)) - static_cast<const char*>(defaults));
     uint8_t& flags = built.flags[row];
     if (info.IsSize()) flags |= TableIndex::kSize;
     if (info.HoldsRecords()) flags |= TableIndex::kHoldsRecords;
@@ -167,7 +171,7 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
   }
   stream.ClearNoncanonical();
   try {
-    info.ReadAt(record, stream, length);
+    info.ops->read(ValueAt(index, record, static_cast<size_t>(row)), stream, length);
   } catch (const ChunkLengthError&) {
     // Bytes the field's rule cannot read leave the default and are kept.
     stream.Seek(int64_t(start) + length - stream.Tell());
@@ -398,15 +402,17 @@ void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStre
     return;
   }
   const void* defaults = type.defaults();
-  for (auto field = type.fields; *field; ++field) {
-    const FieldRow& info = **field;
-    const bool left_out = info.MatchesDefaultAt(record, defaults);
+  const TableIndex& index = type.index();
+  for (size_t row = 0; type.fields[row]; ++row) {
+    const FieldRow& info = *type.fields[row];
+    const void* value = ValueAt(index, record, row);
+    const bool left_out = info.ops->matches_default(value, ValueAt(index, defaults, row));
     if (trace) (*trace)(info.name, left_out);
     if (left_out) continue;
     stream.WriteInt(info.id);
-    stream.WriteInt(info.SizeAt(record, stream));
+    stream.WriteInt(BodySizeOf(info, value, stream));
     stream.SetField(type.name, info.name);
-    info.WriteAt(record, stream);
+    WriteBodyOf(info, value, stream);
   }
 }
 
@@ -441,10 +447,12 @@ int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputSt
         [](int) {});
   } else {
     const void* defaults = type.defaults();
-    for (auto field = type.fields; *field; ++field) {
-      const FieldRow& info = **field;
-      if (info.MatchesDefaultAt(record, defaults)) continue;
-      int32_t value_size = info.SizeAt(record, stream);
+    const TableIndex& index = type.index();
+    for (size_t row = 0; type.fields[row]; ++row) {
+      const FieldRow& info = *type.fields[row];
+      const void* value = ValueAt(index, record, row);
+      if (info.ops->matches_default(value, ValueAt(index, defaults, row))) continue;
+      int32_t value_size = BodySizeOf(info, value, stream);
       size += BerSize(info.id) + BerSize(value_size) + value_size;
     }
   }
@@ -468,10 +476,13 @@ int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutput
 }
 
 std::string Disagreement(const RecordDescriptor& type, const void* record) {
-  std::string why = FirstDisagreement(record, type.defaults(), type.rules);
+  // Most records have no rules and most fields hold no records: this runs
+  // over every record read, so it asks only those that can answer.
+  std::string why;
+  if (type.rules->kind != RecordRule::kEnd) why = FirstDisagreement(record, type.defaults(), type.rules);
   if (!why.empty()) return std::string(type.name) + ": " + why;
   for (auto field = type.fields; *field; ++field) {
-    if ((*field)->IsSize()) continue;
+    if (!(*field)->HoldsRecords()) continue;
     why = (*field)->ops->disagreement((*field)->Member(record));
     if (!why.empty()) return why;
   }

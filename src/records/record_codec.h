@@ -171,6 +171,31 @@ struct FieldRow {
   }
 };
 
+int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule);
+
+// Reads, writes and sizes a row's value; inline, since the reader and the
+// writer call them for every chunk.
+inline void FieldRow::ReadAt(void* record, LcfInputStream& stream, uint32_t length) const {
+  if (is_size) {
+    ReadChunkInt(stream, length, "length >= 1 && length <= 5");
+    return;
+  }
+  ops->read(Member(record), stream, length);
+}
+
+inline void FieldRow::WriteAt(const void* record, LcfOutputStream& stream) const {
+  if (is_size) {
+    stream.WriteInt(SizeForLength(ops->size(Member(record), stream)));
+    return;
+  }
+  ops->write(Member(record), stream);
+}
+
+inline int32_t FieldRow::SizeAt(const void* record, LcfOutputStream& stream) const {
+  if (is_size) return BerSize(SizeForLength(ops->size(Member(record), stream)));
+  return ops->size(Member(record), stream);
+}
+
 // The rows of record type S, whatever S: the tables' readers and writers
 // look at a row and never at its record type.
 template <class S>
@@ -321,6 +346,9 @@ struct TableIndex {
                          // zero-length chunk is that default's own form
   };
   std::vector<uint8_t> flags;
+  // Where each row's member lies within the record, taken once from its
+  // accessor: the reader and writer reach values without a call per field.
+  std::vector<size_t> offsets;
   // The rows with kAlwaysWritten.
   std::vector<int16_t> always_written;
   bool has_sizes = false;
