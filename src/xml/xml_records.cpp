@@ -9,10 +9,24 @@ void WriteFieldXml(const FieldRow& row, const void* record, XmlOutput& out) {
   if (!row.IsSize()) row.ops->write_xml(row.name, row.Member(record), out);
 }
 
+namespace {
+
+// The fields in table order, each reached by its offset (TableIndex).
+void WriteFieldsXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
+  const TableIndex& index = type.index();
+  for (size_t row = 0; type.fields[row]; ++row) {
+    const FieldRow& field = *type.fields[row];
+    if (!field.IsSize()) field.ops->write_xml(field.name, static_cast<const char*>(record) + index.offsets[row], out);
+  }
+}
+
+}  // namespace
+
 void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
   // A file may break a rule between fields that a document is held to: its
   // document says so, so that it packs to the same file again.
-  const bool unequal = !FirstDisagreement(record, type.defaults(), type.rules).empty();
+  const bool unequal =
+      type.rules->kind != RecordRule::kEnd && !FirstDisagreement(record, type.defaults(), type.rules).empty();
   const StoredLayout& layout = type.LayoutOf(record);
   const int32_t* id = type.id(const_cast<void*>(record));
   if (layout || unequal) {
@@ -25,7 +39,7 @@ void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput&
     if (layout) {
       WriteFieldsWithLayout(type, record, out);
     } else {
-      for (auto field = type.fields; *field; ++field) WriteFieldXml(**field, record, out);
+      WriteFieldsXml(type, record, out);
     }
     out.EndElement(type.name);
     return;
@@ -35,7 +49,7 @@ void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput&
   } else {
     out.BeginElement(type.name);
   }
-  for (auto field = type.fields; *field; ++field) WriteFieldXml(**field, record, out);
+  WriteFieldsXml(type, record, out);
   out.EndElement(type.name);
 }
 
