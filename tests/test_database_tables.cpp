@@ -3,6 +3,7 @@
 // every record type of every table through both forms.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -312,7 +313,7 @@ template <class S>
 void KeepAgreements(S& record) {
   const auto& by_name = StructInfo<S>::FieldsByName();
   for (auto rule = StructInfo<S>::agreements; rule->kind != tamarak::Agreement<S>::kEnd; ++rule) {
-    const std::string length = std::to_string(rule->measures[0](record));
+    const std::string length = std::to_string(rule->measures[0](&record));
     if (rule->kind == tamarak::Agreement<S>::kCount) by_name.at(rule->names[1])->ParseValueXml(record, length);
     if (rule->kind == tamarak::Agreement<S>::kTiles) {
       by_name.at(rule->names[1])->ParseValueXml(record, length);
@@ -363,25 +364,61 @@ std::vector<Chunk> SplitChunks(const std::string& bytes, std::string& rest) {
   return chunks;
 }
 
+// What the round trip needs of a record type beyond its descriptor: a
+// default record, a comparison and the filler; the trip itself is written
+// once over the record's address.
+struct TypedOps {
+  std::shared_ptr<void> (*make)();
+  bool (*equal)(const void* a, const void* b);
+  void (*fill)(void* record, int seed);
+};
+
 template <class S>
-void RoundTrip() {
-  S record;
-  Fill(record, 1);
-  const S& defaults = StructInfo<S>::Defaults();
-  ASSERT_FALSE(record == defaults);
+TypedOps OpsFor() {
+  return {[]() -> std::shared_ptr<void> { return std::make_shared<S>(); },
+          [](const void* a, const void* b) { return *static_cast<const S*>(a) == *static_cast<const S*>(b); },
+          [](void* record, int seed) { Fill(*static_cast<S*>(record), seed); }};
+}
+
+std::string WriteBytes(const tamarak::RecordDescriptor& type, const void* record) {
+  LcfOutputStream out(LcfOutputStream::ToMemory{}, "");
+  tamarak::record_core::WriteRecord(type, record, out);
+  return out.Bytes();
+}
+
+int32_t SizeOf(const tamarak::RecordDescriptor& type, const void* record) {
+  LcfOutputStream out(LcfOutputStream::ToMemory{}, "");
+  return tamarak::record_core::RecordSize(type, record, out);
+}
+
+std::string WriteXml(const tamarak::RecordDescriptor& type, const void* record) {
+  tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
+  tamarak::WriteRecordXml(type, record, out);
+  return out.Text();
+}
+
+bool ReadXml(const tamarak::RecordDescriptor& type, const std::string& document, void* record) {
+  tamarak::XmlInput in(tamarak::XmlInput::FromMemory{}, document);
+  in.InstallHandler(new tamarak::RecordElementXmlHandler(type, record, nullptr));
+  return in.Parse();
+}
+
+void RoundTrip(const tamarak::RecordDescriptor& type, const TypedOps& ops) {
+  std::shared_ptr<void> record = ops.make();
+  ops.fill(record.get(), 1);
+  const void* defaults = type.defaults();
+  ASSERT_FALSE(ops.equal(record.get(), defaults));
 
   // Every field differs from its default, so each one writes its chunk,
   // in table order; a size chunk holds the length of the chunk after it.
-  std::vector<const FieldInfo<S>*> fields;
-  for (auto field = StructInfo<S>::fields; *field; ++field) {
+  std::vector<const tamarak::FieldRow*> fields;
+  for (auto field = type.fields; *field; ++field) {
     fields.push_back(*field);
-    EXPECT_FALSE((*field)->MatchesDefault(record, defaults)) << "field " << (*field)->id;
+    EXPECT_FALSE((*field)->MatchesDefaultAt(record.get(), defaults)) << "field " << (*field)->id;
   }
   for (size_t i = 1; i < fields.size(); ++i) EXPECT_LT(fields[i - 1]->id, fields[i]->id);
-  testing::internal::CaptureStderr();
-  const std::string bytes = test::WriteRecordBytes(record);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "field order diagnostic";
-  EXPECT_EQ(test::RecordSizeOf(record), static_cast<int32_t>(bytes.size()));
+  const std::string bytes = WriteBytes(type, record.get());
+  EXPECT_EQ(SizeOf(type, record.get()), static_cast<int32_t>(bytes.size()));
   std::string rest;
   std::vector<Chunk> chunks = SplitChunks(bytes, rest);
   EXPECT_EQ(rest, "") << "bytes after the terminator, or no terminator";
@@ -401,19 +438,20 @@ void RoundTrip() {
   }
 
   testing::internal::CaptureStderr();
-  S from_binary;
-  test::ReadRecordBytes(bytes, from_binary);
+  std::shared_ptr<void> from_binary = ops.make();
+  LcfInputStream in(LcfInputStream::FromMemory{}, bytes, "");
+  tamarak::record_core::ReadRecord(type, from_binary.get(), in);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_TRUE(from_binary == record) << "binary round trip";
+  EXPECT_TRUE(ops.equal(from_binary.get(), record.get())) << "binary round trip";
 
-  const std::string xml = test::RecordXml(record);
+  const std::string xml = WriteXml(type, record.get());
   testing::internal::CaptureStderr();
-  S from_xml;
-  bool parsed = test::ReadRecordXml(xml, from_xml);
+  std::shared_ptr<void> from_xml = ops.make();
+  bool parsed = ReadXml(type, xml, from_xml.get());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(parsed);
-  EXPECT_TRUE(from_xml == record) << "XML round trip";
-  EXPECT_EQ(test::RecordXml(from_xml), xml);
+  EXPECT_TRUE(ops.equal(from_xml.get(), record.get())) << "XML round trip";
+  EXPECT_EQ(WriteXml(type, from_xml.get()), xml);
 }
 
 struct RecordType {
@@ -421,18 +459,19 @@ struct RecordType {
   const char* name;
   int field_count;
   bool has_id;
-  void (*round_trip)();
+  const tamarak::RecordDescriptor* descriptor;
+  TypedOps ops;
 };
 
-template <class S>
-int FieldCount() {
+int FieldCount(const tamarak::RecordDescriptor& type) {
   int count = 0;
-  for (auto field = StructInfo<S>::fields; *field; ++field) ++count;
+  for (auto field = type.fields; *field; ++field) ++count;
   return count;
 }
 
 #define TAMARAK_RECORD(T) \
-  {#T, StructInfo<T>::name, FieldCount<T>(), StructInfo<T>::has_id, &RoundTrip<T>},
+  {#T, StructInfo<T>::name, FieldCount(StructInfo<T>::Descriptor()), StructInfo<T>::has_id, \
+   &StructInfo<T>::Descriptor(), OpsFor<T>()},
 std::vector<RecordType> AllRecordTypes() {
   return {
 #include "fixtures/all_tables.def"
@@ -444,7 +483,7 @@ TEST(AllTables, EveryRecordTypeRoundTripsThroughBothForms) {
   EXPECT_EQ(types.size(), 58u);
   for (const RecordType& type : types) {
     SCOPED_TRACE(type.type);
-    type.round_trip();
+    RoundTrip(*type.descriptor, type.ops);
   }
 }
 

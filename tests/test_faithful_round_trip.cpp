@@ -89,7 +89,7 @@ std::string BodyBytes(const Root& root, const std::string& encoding) {
   if (std::is_same_v<Root, tamarak::Map>) {
     StructInfo<Root>::WriteRecord(root, out);
   } else {
-    StructInfo<Root>::WriteFields(root, out, false);
+    StructInfo<Root>::WriteFields(root, out);
   }
   return out.Bytes();
 }

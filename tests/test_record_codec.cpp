@@ -2,6 +2,7 @@
 // chunks, the end of the file, the field-order check and record sizes.
 #include <climits>
 #include <functional>
+#include <stdexcept>
 
 #include "tables/table_records.h"
 #include "xml/xml_records.h"
@@ -188,42 +189,19 @@ TEST(RecordCodec, EndOfFileInsideAChunkIsAnError) {
   }
 }
 
-TEST(RecordCodec, FieldOrderMismatchIsReportedPerFieldAndPerRecordWritten) {
-  ShuffledRecord record;
-  record.a = 1;
-  record.g = 2;
-  record.e = 3;
-  record.i = 4;
-  record.c = 5;
-  const std::string expected_hex = "01 01 01 07 01 02 05 01 03 09 01 04 03 01 05 00";
-  const std::string one_record =
-      "field order mismatch: 5 after 7 in struct ShuffledRecord\n"
-      "field order mismatch: 3 after 9 in struct ShuffledRecord\n";
-
-  testing::internal::CaptureStderr();
-  LcfOutputStream out(LcfOutputStream::ToMemory{}, "");
-  StructInfo<ShuffledRecord>::WriteRecord(record, out);
-  std::string first = out.Bytes();
-  StructInfo<ShuffledRecord>::WriteRecord(record, out);
-  std::string diagnostics = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(diagnostics, one_record + one_record);
-  // Written in table order, just as without the diagnostic.
-  EXPECT_EQ(Hex(first), expected_hex);
-  EXPECT_EQ(out.Bytes(), first + first);
-
-  // Sizing does not report, and the maps do not depend on the order.
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(test::RecordSizeOf(record), 16);
+// A table out of chunk id order is a fault of the table: its index, which
+// reading and the layouts need, refuses it, naming the first row out of
+// order, instead of writing a diagnostic for each record.
+TEST(RecordCodec, FieldOrderMismatchIsRefusedWhenTheIndexIsBuilt) {
+  const char* const expected = "field order mismatch: 5 after 7 in struct ShuffledRecord";
+  try {
+    StructInfo<ShuffledRecord>::Index();
+    ADD_FAILURE() << "the index of a table out of order was built";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), expected);
+  }
   ShuffledRecord back;
-  test::ReadRecordBytes(first, back);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(back, record);
-
-  // Fields left out still take part in the check.
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(Hex(test::WriteRecordBytes(ShuffledRecord{})), "00");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), one_record);
+  EXPECT_THROW(test::ReadRecordBytes(FromHex("01 01 01 00"), back), std::logic_error) << "reading needs the index";
 }
 
 TEST(RecordCodec, OrderedTablesWriteNoDiagnostic) {

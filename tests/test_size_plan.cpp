@@ -12,7 +12,7 @@ using namespace tamarak;
 std::string Written(const Save& save, bool planning) {
   LcfOutputStream out(LcfOutputStream::ToMemory{}, "932");
   out.SetPlanning(planning);
-  StructInfo<Save>::WriteFields(save, out, false);
+  StructInfo<Save>::WriteFields(save, out);
   return out.Bytes();
 }
 

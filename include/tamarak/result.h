@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tamarak/code_page.h"
@@ -82,6 +83,10 @@ class DiagnosticSink {
 // programs print them ("line 12: Unrecognized field 'gld'", "line 3, column
 // 9: not well-formed (invalid token)", "Warning: skipped chunk ..."); with
 // `name_files`, each line starts with the file's name and a colon.
+// Prints the field trace on standard output, one field a line, each line
+// begun before its field and ended by the next ("\ntitle\npictures -> default").
+void PrintFieldTrace(const char* field, bool left_out);
+
 class StderrDiagnostics : public DiagnosticSink {
  public:
   explicit StderrDiagnostics(bool name_files = false) : name_files_(name_files) {}
@@ -103,8 +108,13 @@ struct Options {
   // At most this many problems of one document reach the sink; then one
   // more diagnostic says how many were left out.
   int max_problems_reported = 100;
-  // Saving a binary save: print the names of the top-level fields on
-  // standard output as they are written (packsave does).
+  // Saving a binary save: hears the name of each top-level field as it is
+  // written, with `left_out` when it holds its default and is not stored
+  // (packsave prints them); a chunk kept as read is named "chunk 0x..".
+  std::function<void(const char* field, bool left_out)> trace_field;
+  // Saving a binary save without trace_field: the default sink's printer
+  // (PrintFieldTrace) hears the fields, for the callers that asked for the
+  // trace before there was a callback.
   bool trace = false;
   // Saving a binary save: store the current time as its timestamp (the
   // caller's record is not changed).

@@ -51,7 +51,9 @@ Result SaveBinary(const Slot& slot, tamarak::Save& save) {
   if (!backup.Ok()) return Failed(Status::kCannotWrite, backup.Reason() + slot.output + " was left as it was.\n");
   tamarak::Options options;
   options.encoding = slot.encoding;
-  options.trace = true;
+  options.trace_field = [](const char* field, bool left_out) {
+    std::printf("\n%s%s", field, left_out ? " -> default" : "");
+  };
   options.guard_writes = true;
   // The record is ours: stamping it costs nothing, where Options::stamp
   // would write a stamped copy of the whole save.

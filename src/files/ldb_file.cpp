@@ -14,7 +14,7 @@ void RootFormat<Database>::ReadBody(Database& root, LcfInputStream& stream) {
 }
 
 void RootFormat<Database>::WriteBody(const Database& root, LcfOutputStream& stream, const Options&) {
-  StructInfo<Database>::WriteFields(root, stream, false);
+  StructInfo<Database>::WriteFields(root, stream);
 }
 
 void RootFormat<Database>::WriteXml(const Database& root, XmlOutput& out) {

@@ -20,10 +20,12 @@ struct RootFormat<Save> {
   // The root record runs to the end of the file: no terminating 0. The
   // stamp goes into a copy, so the caller's record stays as it was.
   static void WriteBody(const Save& save, LcfOutputStream& stream, const Options& options) {
-    if (!options.stamp) return StructInfo<Save>::WriteFields(save, stream, options.trace);
+    const FieldTrace printed = options.trace && !options.trace_field ? FieldTrace(&PrintFieldTrace) : nullptr;
+    const FieldTrace* trace = options.trace_field ? &options.trace_field : printed ? &printed : nullptr;
+    if (!options.stamp) return StructInfo<Save>::WriteFields(save, stream, trace);
     Save stamped = save;
     stamped.title.timestamp = SaveTimestamp();
-    StructInfo<Save>::WriteFields(stamped, stream, options.trace);
+    StructInfo<Save>::WriteFields(stamped, stream, trace);
   }
 
   static void WriteXml(const Save& save, XmlOutput& out) { StructInfo<Save>::WriteRecordXml(save, out); }

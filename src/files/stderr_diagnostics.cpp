@@ -1,5 +1,6 @@
-// The default diagnostics sink, the one place where the library writes to
-// a stream of its own accord: every other part reports through a sink.
+// The default diagnostics sink and the default printer of the save's field
+// trace: the one place where the library writes to a stream of its own
+// accord; every other part reports through a sink or a callback.
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,12 @@ void StderrDiagnostics::Report(const Diagnostic& diagnostic) {
   line += diagnostic.text;
   line += '\n';
   std::fputs(line.c_str(), stderr);
+}
+
+// For the callers that ask for Options::trace without a callback of their
+// own: each field on a line of its own on standard output.
+void PrintFieldTrace(const char* field, bool left_out) {
+  std::printf("\n%s%s", field, left_out ? " -> default" : "");
 }
 
 }  // namespace tamarak

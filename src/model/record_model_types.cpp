@@ -38,6 +38,19 @@ const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> member
 
 namespace {
 
+const void* LocateRow(const void* record, const void* row) { return static_cast<const FieldRow*>(row)->Member(record); }
+
+}  // namespace
+
+const ValueType& MakeTableRecordType(const RecordDescriptor& descriptor) {
+  std::vector<MemberInfo> members;
+  for (auto row = descriptor.fields; *row; ++row)
+    if (!(*row)->IsSize()) members.push_back({(*row)->name, &(*row)->Type(), &LocateRow, *row});
+  return MakeRecordType(descriptor.name, std::move(members), descriptor.model_layout, descriptor.model_disagreement);
+}
+
+namespace {
+
 template <class T>
 ValueType IntegerType(const char* name) {
   ValueType type{std::is_same_v<T, bool> ? ValueKind::kFlag : ValueKind::kInteger, name};

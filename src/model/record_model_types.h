@@ -17,8 +17,6 @@ namespace tamarak {
 
 template <class S>
 struct StructInfo;
-template <class S>
-class FieldInfo;
 
 // ModelType<T>::Get() is the type of a member of C++ type T. The primary
 // template serves the table records, and the partial one below lists of
@@ -34,6 +32,11 @@ struct ModelType {
 const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> members,
                                 const RecordLayout* (*layout)(const void* record) = nullptr,
                                 std::string (*disagreement)(const void* record) = nullptr);
+
+struct RecordDescriptor;
+// The type of a table record, from its descriptor: a member per row, size
+// rows aside.
+const ValueType& MakeTableRecordType(const RecordDescriptor& descriptor);
 
 #define TAMARAK_MODEL_TYPE(T)    \
   template <>                    \

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "records/record_codec.h"
 
 namespace tamarak {
@@ -36,4 +38,495 @@ bool ValueCodec<std::vector<int32_t>>::ParseValueXml(std::vector<int32_t>& value
   return read;
 }
 
+}  // namespace tamarak
+
+namespace tamarak {
+
+const ValueType& FieldRow::Type() const { return is_size ? ModelType<int32_t>::Get() : ops->type(); }
+
+namespace record_core {
+namespace {
+
+// The value of row `row` of the record at `record`.
+const void* ValueAt(const TableIndex& index, const void* record, size_t row) {
+  return static_cast<const char*>(record) + index.offsets[row];
+}
+void* ValueAt(const TableIndex& index, void* record, size_t row) {
+  return static_cast<char*>(record) + index.offsets[row];
+}
+
+// A row's chunk body by its value: a size row's is the count of the value
+// it counts.
+int32_t BodySizeOf(const FieldRow& row, const void* value, LcfOutputStream& stream) {
+  const int32_t size = row.ops->size(value, stream);
+  return row.is_size ? BerSize(row.SizeForLength(size)) : size;
+}
+void WriteBodyOf(const FieldRow& row, const void* value, LcfOutputStream& stream) {
+  if (row.is_size) {
+    stream.WriteInt(row.SizeForLength(row.ops->size(value, stream)));
+  } else {
+    row.ops->write(value, stream);
+  }
+}
+
+size_t RowCount(const RecordDescriptor& type) {
+  size_t rows = 0;
+  while (type.fields[rows]) ++rows;
+  return rows;
+}
+
+// A table whose ids do not ascend would be written out of order, and
+// looked up wrongly by the layout code: a fault of the table, not of any
+// file.
+void CheckOrder(const RecordDescriptor& type, size_t rows) {
+  for (size_t row = 1; row < rows; ++row)
+    if (type.fields[row]->id < type.fields[row - 1]->id)
+      throw std::logic_error("field order mismatch: " + std::to_string(type.fields[row]->id) + " after " +
+                             std::to_string(type.fields[row - 1]->id) + " in struct " + type.name);
+}
+
+}  // namespace
+
+TableIndex BuildIndex(const RecordDescriptor& type) {
+  TableIndex built;
+  const size_t rows = RowCount(type);
+  if (rows > TableIndex::kMaxRows) throw std::logic_error(std::string("too many fields in ") + type.name);
+  CheckOrder(type, rows);
+  built.small_ids.assign(TableIndex::kSmallIds, -1);
+  built.counted.assign(rows, -1);
+  built.size_of.assign(rows, -1);
+  built.flags.assign(rows, 0);
+  built.offsets.assign(rows, 0);
+  const void* defaults = type.defaults();
+  LcfOutputStream sizing(LcfOutputStream::ToMemory{}, "");
+  for (size_t row = 0; row < rows; ++row) {
+    const FieldRow& info = *type.fields[row];
+    if (info.id >= 0 && info.id < TableIndex::kSmallIds) {
+      built.small_ids[static_cast<size_t>(info.id)] = static_cast<int16_t>(row);
+    } else {
+      built.large_ids[info.id] = static_cast<int16_t>(row);
+    }
+    built.offsets[row] =
+        static_cast<size_t>(static_cast<const char*>(info.Member(defaults)) - static_cast<const char*>(defaults));
+    uint8_t& flags = built.flags[row];
+    if (info.IsSize()) flags |= TableIndex::kSize;
+    if (info.HoldsRecords()) flags |= TableIndex::kHoldsRecords;
+    if (!info.IsSize() && info.SizeAt(defaults, sizing) == 0) flags |= TableIndex::kEmptyDefault;
+    if (!info.IsSize() && !info.MatchesDefaultAt(defaults, defaults)) {
+      built.always_written.push_back(static_cast<int16_t>(row));
+      flags |= TableIndex::kAlwaysWritten;
+    }
+    if (!info.IsSize()) continue;
+    for (size_t other = 0; other < rows; ++other)
+      if (other != row && !type.fields[other]->IsSize() &&
+          type.fields[other]->Member(defaults) == info.Member(defaults)) {
+        built.counted[row] = static_cast<int16_t>(other);
+        built.size_of[other] = static_cast<int16_t>(row);
+        built.has_sizes = true;
+      }
+  }
+  return built;
+}
+
+namespace {
+
+void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& stream, LayoutRecorder& recorder,
+               const TableIndex& index, int32_t id, uint32_t length) {
+  const uint32_t start = static_cast<uint32_t>(stream.Tell());
+  const int row = index.Row(id);
+  const bool ascending = recorder.Ascending(id);
+  if (row < 0) {
+    recorder.Keep(id, start, length);
+    stream.Seek(length);
+    return;
+  }
+  const FieldRow& info = *type.fields[row];
+  const int16_t row16 = static_cast<int16_t>(row);
+  const uint8_t flags = index.flags[static_cast<size_t>(row)];
+  if (flags & TableIndex::kAlwaysWritten) recorder.SawAlwaysWritten();
+  if (flags & TableIndex::kSize) {
+    // Size chunks are computed when writing; one that disagrees with its
+    // field is checked with the record's other chunks. One stored twice is
+    // not kept as bytes like other fields: read again, a kept chunk of this
+    // id would be a size chunk once more, and the regular form, which puts
+    // size chunks only before the chunks they count, would drop it then.
+    if (length > 0) {
+      try {
+        info.ReadAt(record, stream, length);
+      } catch (const ChunkLengthError&) {
+        stream.Seek(int64_t(start) + length - stream.Tell());
+      }
+    }
+    recorder.Field(id, row16, start, length, false, false);
+    return;
+  }
+  // A field stored twice: its earlier chunk is kept as bytes, and the value
+  // is the later chunk's alone.
+  if (!ascending && recorder.KeepEarlier(row16)) info.ResetAt(record, type.defaults());
+  if (length == 0) {
+    // The value keeps its default; bytes are needed when the default's own
+    // form is not empty.
+    recorder.Field(id, row16, start, 0, !(flags & TableIndex::kEmptyDefault), true);
+    return;
+  }
+  stream.ClearNoncanonical();
+  try {
+    info.ops->read(ValueAt(index, record, static_cast<size_t>(row)), stream, length);
+  } catch (const ChunkLengthError&) {
+    // Bytes the field's rule cannot read leave the default and are kept.
+    stream.Seek(int64_t(start) + length - stream.Tell());
+    recorder.Field(id, row16, start, length, true, true);
+    return;
+  }
+  const bool holds_records = flags & TableIndex::kHoldsRecords;
+  const bool keep_bytes = stream.Noncanonical() && !holds_records;
+  // A nested record reads to its own end, which need not be its chunk's;
+  // should the chunk be kept as bytes later, these are its bytes.
+  if (holds_records) length = static_cast<uint32_t>(stream.Tell()) - start;
+  recorder.Field(id, row16, start, length, keep_bytes, info.MatchesDefaultAt(record, type.defaults()));
+}
+
+// Whether the stored bytes of a size chunk are the writer's form of `size`.
+bool IsBerOf(std::string_view stored, uint32_t size) {
+  uint8_t bytes[5];
+  int count = 0;
+  for (int shift = 28; shift > 0; shift -= 7)
+    if (size >= (1u << shift)) bytes[count++] = static_cast<uint8_t>(((size >> shift) & 0x7F) | 0x80);
+  bytes[count++] = static_cast<uint8_t>(size & 0x7F);
+  return stored == std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+}
+
+void CheckSizeChunks(const RecordDescriptor& type, LayoutRecorder& recorder, LcfInputStream& stream) {
+  const TableIndex& index = type.index();
+  if (!index.has_sizes) return;
+  // A size chunk must stand directly before the chunk it counts and hold
+  // its length; a counted chunk may be stored without one.
+  bool regular = true;
+  std::bitset<TableIndex::kMaxRows> sized;
+  for (StoredChunk* chunk = recorder.begin(); chunk != recorder.end(); ++chunk) {
+    if (chunk->field < 0) continue;
+    // The canonical form puts the size chunk before the chunk it counts.
+    const int16_t size_row = index.size_of[static_cast<size_t>(chunk->field)];
+    if (size_row >= 0 && (chunk == recorder.begin() || (chunk - 1)->field != size_row)) recorder.MarkDeviating();
+    const int16_t counted = index.counted[static_cast<size_t>(chunk->field)];
+    if (counted < 0) continue;
+    sized.set(static_cast<size_t>(counted));
+    const StoredChunk* next = chunk + 1 == recorder.end() ? nullptr : chunk + 1;
+    regular = regular && next && next->field == counted &&
+              IsBerOf(stream.Bytes(chunk->offset, chunk->length),
+                      static_cast<uint32_t>(
+                          type.fields[chunk->field]->SizeForLength(static_cast<int32_t>(next->length))));
+  }
+  if (regular) return;
+  stream.MarkIrregularSizes();
+  recorder.Replace(PlaceSizeChunks(type, std::vector<StoredChunk>(recorder.begin(), recorder.end()), sized));
+}
+
+// One chunk as a record with a layout writes it: from the field of row
+// `row`, or (`from_stored`, and always for a kept chunk) as its stored bytes.
+struct Chunk {
+  int32_t id;
+  int row;
+  std::string_view stored;
+  bool from_stored;
+};
+
+template <class Visit, class Skip>
+void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, Visit&& visit,
+                        Skip&& skip) {
+  const RecordLayout& layout = *type.LayoutOf(record);
+  CheckLayout(type, layout);
+  const void* defaults = type.defaults();
+  const TableIndex& index = type.index();
+  const int rows = static_cast<int>(index.counted.size());
+  std::bitset<TableIndex::kMaxRows> in_layout;
+  for (const StoredChunk& chunk : layout.chunks)
+    if (chunk.field >= 0 && chunk.field < rows) in_layout.set(static_cast<size_t>(chunk.field));
+  // A field the layout lacks is written when it differs from its default,
+  // before the first stored chunk with a higher id.
+  int row = 0;
+  auto fields_before = [&](uint64_t limit) {
+    for (; row < rows && static_cast<uint32_t>(type.fields[row]->id) < limit; ++row) {
+      if (in_layout[static_cast<size_t>(row)]) continue;
+      // A size chunk goes with its field: a stored field keeps the size
+      // chunk it had or had not.
+      const int16_t counted = index.counted[static_cast<size_t>(row)];
+      if ((counted >= 0 && in_layout[static_cast<size_t>(counted)]) ||
+          type.fields[row]->IsDefaultAt(record, defaults)) {
+        skip(row);
+      } else {
+        visit(Chunk{type.fields[row]->id, row, {}, false});
+      }
+    }
+  };
+  for (const StoredChunk& chunk : layout.chunks) {
+    fields_before(static_cast<uint32_t>(chunk.id));
+    std::string_view stored = chunk.has_bytes ? layout.BytesOf(chunk) : std::string_view();
+    bool from_stored =
+        chunk.field < 0 ||
+        (chunk.has_bytes && type.fields[chunk.field]->StoredBytesHoldAt(record, defaults, stored, stream.Encoding()));
+    visit(Chunk{chunk.id, chunk.field, stored, from_stored});
+  }
+  fields_before(UINT64_MAX);
+}
+
+// The length of the chunk that field `row` is written as.
+int32_t WrittenLength(const RecordDescriptor& type, const void* record, int row, LcfOutputStream& stream) {
+  const StoredLayout& layout = type.LayoutOf(record);
+  const StoredChunk* chunk = layout ? layout->FindField(row) : nullptr;
+  if (chunk && chunk->has_bytes &&
+      type.fields[row]->StoredBytesHoldAt(record, type.defaults(), layout->BytesOf(*chunk), stream.Encoding()))
+    return static_cast<int32_t>(chunk->length);
+  return type.fields[row]->SizeAt(record, stream);
+}
+
+int32_t BodySize(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+  if (chunk.from_stored) return static_cast<int32_t>(chunk.stored.size());
+  int counted = type.index().counted[static_cast<size_t>(chunk.row)];
+  if (counted >= 0)
+    return BerSize(type.fields[chunk.row]->SizeForLength(WrittenLength(type, record, counted, stream)));
+  return type.fields[chunk.row]->SizeAt(record, stream);
+}
+
+void WriteBody(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+  if (chunk.from_stored) {
+    stream.WriteBytes(chunk.stored);
+    return;
+  }
+  int counted = type.index().counted[static_cast<size_t>(chunk.row)];
+  if (counted >= 0) {
+    stream.WriteInt(type.fields[chunk.row]->SizeForLength(WrittenLength(type, record, counted, stream)));
+  } else {
+    stream.SetField(type.name, type.fields[chunk.row]->name);
+    type.fields[chunk.row]->WriteAt(record, stream);
+  }
+}
+
+void TraceKept(const FieldTrace* trace, int32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "chunk 0x%02X", static_cast<unsigned>(id));
+  (*trace)(text, false);
+}
+
+void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                       const FieldTrace* trace) {
+  ForEachStoredChunk(
+      type, record, stream,
+      [&](const Chunk& chunk) {
+        if (trace && chunk.row >= 0) (*trace)(type.fields[chunk.row]->name, false);
+        if (trace && chunk.row < 0) TraceKept(trace, chunk.id);
+        stream.WriteInt(chunk.id);
+        stream.WriteInt(BodySize(type, record, chunk, stream));
+        WriteBody(type, record, chunk, stream);
+      },
+      [&](int row) {
+        if (trace) (*trace)(type.fields[row]->name, true);
+      });
+}
+
+}  // namespace
+
+bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
+  const TableIndex& index = type.index();
+  LayoutRecorder recorder;
+  bool terminated = false;
+  while (!stream.Eof()) {
+    stream.ClearNoncanonical();
+    const int32_t at = stream.Tell();
+    int32_t id = stream.ReadInt();
+    if (id == 0) {
+      // Zero groups of an integer that the end of the file cut off are a
+      // file cut short in a chunk id, not the end of a record.
+      if (stream.Eof() && stream.Tell() > at) throw LcfError(kCutInChunkId);
+      terminated = !stream.Eof();
+      if (stream.Noncanonical())
+        stream.MarkIrregular(at, "the 0 that ends a record takes more than one byte", "write it in one");
+      break;
+    }
+    int32_t length = stream.ReadInt();
+    // The game engine would read a missing length as 0, but no writer ends
+    // a file there: it was cut short, and what followed is lost.
+    if (stream.Eof()) throw LcfError(kCutAfterChunkId);
+    if (stream.Noncanonical())
+      stream.MarkIrregular(at, "a chunk header takes more bytes than needed", "write it in its shortest form");
+    if (length < 0) throw LcfError("negative chunk length");
+    if (static_cast<size_t>(length) > stream.Remaining()) throw LcfError("chunk runs past the end of the file");
+    ReadChunk(type, record, stream, recorder, index, id, static_cast<uint32_t>(length));
+  }
+  CheckSizeChunks(type, recorder, stream);
+  // Without a deviation so far each chunk is a field's, stored once.
+  if (recorder.AlwaysWrittenSeen() < index.always_written.size()) recorder.MarkDeviating();
+  type.layout(record).reset(recorder.Finish(stream));
+  return terminated;
+}
+
+void ReadRootRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
+  // The root is written without a terminating 0.
+  if (ReadRecord(type, record, stream))
+    stream.MarkIrregular(stream.Tell() - 1, "the file ends with a 0 that files of this kind leave out",
+                         "leave it out");
+}
+
+void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& stream) {
+  stream.ClearNoncanonical();
+  const int32_t at = stream.Tell();
+  int32_t count = stream.ReadInt();
+  if (stream.Noncanonical()) stream.MarkIrregular(at, "a list count takes more bytes than needed", "shorten it");
+  if (count < 0) throw LcfError("negative list count");
+  // Each element takes at least one byte, so a count larger than what is
+  // left of the file cannot be right.
+  if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
+  stream.TakeListElements(type.list_size(list), static_cast<size_t>(count), type.element_bytes(), type.name);
+  type.list_resize(list, static_cast<size_t>(count));
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+    void* element = type.list_at(list, i);
+    // At the end of the file ReadInt gives 0, which would invent elements.
+    if (stream.Remaining() == 0) throw LcfError("list ends before its count");
+    if (int32_t* id = type.id(element)) {
+      stream.ClearNoncanonical();
+      const int32_t id_at = stream.Tell();
+      *id = stream.ReadInt();
+      if (stream.Noncanonical()) stream.MarkIrregular(id_at, "a record id takes more bytes than needed", "shorten it");
+    }
+    if (!ReadRecord(type, element, stream))
+      stream.MarkIrregular(stream.Tell(), "a list ends with the file, without the 0 that ends its last record",
+                           "add the 0");
+  }
+}
+
+void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                 const FieldTrace* trace) {
+  LcfOutputStream::WriteScope scope(stream);
+  if (type.LayoutOf(record)) {
+    WriteStoredFields(type, record, stream, trace);
+    return;
+  }
+  const void* defaults = type.defaults();
+  const TableIndex& index = type.index();
+  for (size_t row = 0; type.fields[row]; ++row) {
+    const FieldRow& info = *type.fields[row];
+    const void* value = ValueAt(index, record, row);
+    const bool left_out = info.ops->matches_default(value, ValueAt(index, defaults, row));
+    if (trace) (*trace)(info.name, left_out);
+    if (left_out) continue;
+    stream.WriteInt(info.id);
+    stream.WriteInt(BodySizeOf(info, value, stream));
+    stream.SetField(type.name, info.name);
+    WriteBodyOf(info, value, stream);
+  }
+}
+
+void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
+  stream.SkipPlanned(record, &type.name);
+  WriteFields(type, record, stream, nullptr);
+  stream.WriteInt(0);
+}
+
+void WriteRecordList(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
+  const size_t count = type.list_size(list);
+  stream.WriteInt(static_cast<int32_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    void* element = type.list_at(const_cast<void*>(list), i);
+    if (const int32_t* id = type.id(element)) stream.WriteInt(*id);
+    WriteRecord(type, element, stream);
+  }
+}
+
+int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
+  int32_t planned = stream.PlannedSize(record, &type.name);
+  if (planned >= 0) return planned;
+  size_t slot = stream.BeginSizing(record, &type.name);
+  int32_t size = 1;
+  if (type.LayoutOf(record)) {
+    ForEachStoredChunk(
+        type, record, stream,
+        [&](const Chunk& chunk) {
+          int32_t body = BodySize(type, record, chunk, stream);
+          size += BerSize(chunk.id) + BerSize(body) + body;
+        },
+        [](int) {});
+  } else {
+    const void* defaults = type.defaults();
+    const TableIndex& index = type.index();
+    for (size_t row = 0; type.fields[row]; ++row) {
+      const FieldRow& info = *type.fields[row];
+      const void* value = ValueAt(index, record, row);
+      if (info.ops->matches_default(value, ValueAt(index, defaults, row))) continue;
+      int32_t value_size = BodySizeOf(info, value, stream);
+      size += BerSize(info.id) + BerSize(value_size) + value_size;
+    }
+  }
+  stream.EndSizing(slot, size);
+  return size;
+}
+
+int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
+  int32_t planned = stream.PlannedSize(list, &type.fields);
+  if (planned >= 0) return planned;
+  size_t slot = stream.BeginSizing(list, &type.fields);
+  const size_t count = type.list_size(list);
+  int32_t size = BerSize(static_cast<int32_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    void* element = type.list_at(const_cast<void*>(list), i);
+    if (const int32_t* id = type.id(element)) size += BerSize(*id);
+    size += RecordSize(type, element, stream);
+  }
+  stream.EndSizing(slot, size);
+  return size;
+}
+
+std::string Disagreement(const RecordDescriptor& type, const void* record) {
+  // Most records have no rules and most fields hold no records: this runs
+  // over every record read, so it asks only those that can answer.
+  std::string why;
+  if (type.rules->kind != RecordRule::kEnd) why = FirstDisagreement(record, type.defaults(), type.rules);
+  if (!why.empty()) return std::string(type.name) + ": " + why;
+  for (auto field = type.fields; *field; ++field) {
+    if (!(*field)->HoldsRecords()) continue;
+    why = (*field)->ops->disagreement((*field)->Member(record));
+    if (!why.empty()) return why;
+  }
+  return "";
+}
+
+size_t HeldBytes(const RecordDescriptor& type, const void* record) {
+  size_t held = 0;
+  for (auto field = type.fields; *field; ++field)
+    if (!(*field)->IsSize()) held += (*field)->ops->held_bytes((*field)->Member(record));
+  return held;
+}
+
+std::vector<StoredChunk> PlaceSizeChunks(const RecordDescriptor& type, const std::vector<StoredChunk>& chunks,
+                                         const std::bitset<TableIndex::kMaxRows>& sized) {
+  const TableIndex& index = type.index();
+  std::vector<StoredChunk> placed;
+  placed.reserve(chunks.size());
+  for (const StoredChunk& chunk : chunks) {
+    if (chunk.field >= 0 && index.counted[static_cast<size_t>(chunk.field)] >= 0) continue;
+    int16_t size_row = chunk.field >= 0 ? index.size_of[static_cast<size_t>(chunk.field)] : -1;
+    if (size_row >= 0 && sized[static_cast<size_t>(chunk.field)]) {
+      StoredChunk size;
+      size.id = type.fields[size_row]->id;
+      size.field = size_row;
+      placed.push_back(size);
+    }
+    placed.push_back(chunk);
+  }
+  return placed;
+}
+
+void CheckLayout(const RecordDescriptor& type, const RecordLayout& layout) {
+  const size_t rows = type.index().counted.size();
+  std::bitset<TableIndex::kMaxRows> seen;
+  for (const StoredChunk& chunk : layout.chunks) {
+    const bool is_row = chunk.field >= 0 && static_cast<size_t>(chunk.field) < rows;
+    const bool valid = chunk.id != 0 && (chunk.field == StoredChunk::kKept ||
+                                         (is_row && type.fields[chunk.field]->id == chunk.id && !seen[chunk.field]));
+    if (!valid) throw LcfError(std::string("the layout of a ") + type.name + " names a chunk no file could hold");
+    if (is_row) seen.set(static_cast<size_t>(chunk.field));
+    if (chunk.has_bytes) layout.BytesOf(chunk);
+  }
+}
+
+}  // namespace record_core
 }  // namespace tamarak

@@ -6,7 +6,7 @@
 #include <bitset>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -27,58 +27,179 @@
 
 namespace tamarak {
 
-// One field of record type S: its chunk id, its XML element name, and the
-// codec of its value kind.
-template <class S>
-class FieldInfo {
- public:
-  constexpr FieldInfo(int32_t field_id, const char* field_name) : id(field_id), name(field_name) {}
+// What the framework does with a value of one C++ type, whatever record
+// holds it: one table of operations per type, shared by every field of that
+// type, so that the reader, writer and sizer are written once over an
+// address and need no code per field.
+struct ValueOps {
+  void (*read)(void* value, LcfInputStream& stream, uint32_t length);
+  void (*write)(const void* value, LcfOutputStream& stream);
+  int32_t (*size)(const void* value, LcfOutputStream& stream);
+  // Whether the canonical form leaves the value out (see FieldRow).
+  bool (*matches_default)(const void* value, const void* defaults);
+  bool (*same)(const void* a, const void* b);
+  void (*assign)(void* value, const void* from);
+  bool (*stored_bytes_give)(const void* value, const void* defaults, std::string_view stored,
+                            const std::string& encoding);
+  size_t (*held_bytes)(const void* value);
+  std::string (*disagreement)(const void* value);
+  const ValueType& (*type)();
+  void (*write_xml)(const char* name, const void* value, XmlOutput& out);
+  void (*begin_xml)(void* value, XmlInput& in);
+  bool (*parse_xml)(void* value, const std::string& text);
+  // A size chunk of an array counts elements of this many bytes; 0 where
+  // it counts bytes.
+  uint32_t element_width;
+  // Nested records and record lists remember their own layouts; the chunk
+  // that holds them never keeps bytes of its own.
+  bool holds_records;
+};
 
-  virtual void ReadValue(S& record, LcfInputStream& stream, uint32_t length) const = 0;
-  virtual void WriteValue(const S& record, LcfOutputStream& stream) const = 0;
-  virtual int32_t ValueSize(const S& record, LcfOutputStream& stream) const = 0;
-  virtual bool MatchesDefault(const S& record, const S& defaults) const = 0;
-  virtual void WriteValueXml(const S& record, XmlOutput& out) const = 0;
-  virtual void BeginValueXml(S& record, XmlInput& in) const = 0;
-  // False when the text held no value of the field's kind.
-  virtual bool ParseValueXml(S& record, const std::string& text) const = 0;
+// One row of a record type's table: its chunk id, its name, the operations
+// of its value's type and the one thing instantiated per field, the typed
+// accessor that finds the member in a record. A size row names the member
+// it counts and stands for an int32 count computed from it.
+struct FieldRow {
+  int32_t id;
+  const char* name;
+  const ValueOps* ops;
+  void* (*member)(void* record);
+  bool is_size;
 
-  // Whether `stored`, bytes of this field's chunk, read back (in code page
-  // `encoding`) as the value the record holds now. Bytes that the field's
-  // rule cannot read, and no bytes at all, stand for the default, as they
-  // do when a file is read.
-  virtual bool StoredBytesHold(const S& record, const S& defaults, std::string_view stored,
-                               const std::string& encoding) const = 0;
-  // Puts the default value back, so that a field stored twice takes the
-  // value of its later chunk alone.
-  virtual void ResetValue(S& record, const S& defaults) const = 0;
-  // The member of `record` the field stands for (for a size field, the
-  // member it counts).
-  virtual const void* Member(const S& record) const = 0;
-  virtual bool IsSize() const { return false; }
+  void* Member(void* record) const { return member(record); }
+  const void* Member(const void* record) const { return member(const_cast<void*>(record)); }
+  bool IsSize() const { return is_size; }
+  bool HoldsRecords() const { return !is_size && ops->holds_records; }
   // For a size field, the value it holds when the field it counts takes
   // `length` bytes.
-  virtual int32_t SizeForLength(int32_t length) const { return length; }
+  int32_t SizeForLength(int32_t length) const {
+    return is_size && ops->element_width ? length / static_cast<int32_t>(ops->element_width) : length;
+  }
+
+  // The binary form. A size row reads and drops its count and writes the
+  // computed one.
+  void ReadAt(void* record, LcfInputStream& stream, uint32_t length) const;
+  void WriteAt(const void* record, LcfOutputStream& stream) const;
+  int32_t SizeAt(const void* record, LcfOutputStream& stream) const;
+  // Whether the canonical form leaves the field out: a size row exactly
+  // when the field it counts is left out, so a size chunk never stands
+  // without its data.
+  bool MatchesDefaultAt(const void* record, const void* defaults) const {
+    return ops->matches_default(Member(record), Member(defaults));
+  }
   // Whether the value is the default's, by value: unlike MatchesDefault
   // also for the kinds that are always written (nested records, flag sets,
   // fixed layouts). A record with a layout leaves such a field out when its
   // file did and the value is still the default.
-  virtual bool IsDefault(const S& record, const S& defaults) const = 0;
-  // Nested records and record lists remember their own layouts; the chunk
-  // that holds them never keeps bytes of its own.
-  virtual bool HoldsRecords() const = 0;
-  // What the member holds beyond its own size (held_bytes.h).
-  virtual size_t MemberHeldBytes(const S&) const { return 0; }
-  // The first rule between fields (record_agreements.h) that the records
-  // the field holds break; empty when they keep them or it holds none.
-  virtual std::string DisagreementInside(const S&) const { return ""; }
+  bool IsDefaultAt(const void* record, const void* defaults) const {
+    return ops->same(Member(record), Member(defaults));
+  }
+  // Puts the default value back, so that a field stored twice takes the
+  // value of its later chunk alone.
+  void ResetAt(void* record, const void* defaults) const {
+    if (!is_size) ops->assign(Member(record), Member(defaults));
+  }
+  // Whether `stored`, bytes of this field's chunk, read back (in code page
+  // `encoding`) as the value the record holds now. Bytes that the field's
+  // rule cannot read, and no bytes at all, stand for the default, as they
+  // do when a file is read. A size chunk is always computed.
+  bool StoredBytesHoldAt(const void* record, const void* defaults, std::string_view stored,
+                         const std::string& encoding) const {
+    return !is_size && ops->stored_bytes_give(Member(record), Member(defaults), stored, encoding);
+  }
   // The type of the value, for walkers of the record model
   // (record_model.h); a size field gives its int32 count's.
-  virtual const ValueType& Type() const = 0;
+  const ValueType& Type() const;
 
-  const int32_t id;
-  const char* const name;
+  // The same for a record given by its type.
+  template <class S>
+  void ReadValue(S& record, LcfInputStream& stream, uint32_t length) const {
+    ReadAt(&record, stream, length);
+  }
+  template <class S>
+  void WriteValue(const S& record, LcfOutputStream& stream) const {
+    WriteAt(&record, stream);
+  }
+  template <class S>
+  int32_t ValueSize(const S& record, LcfOutputStream& stream) const {
+    return SizeAt(&record, stream);
+  }
+  template <class S>
+  bool MatchesDefault(const S& record, const S& defaults) const {
+    return MatchesDefaultAt(&record, &defaults);
+  }
+  template <class S>
+  bool IsDefault(const S& record, const S& defaults) const {
+    return IsDefaultAt(&record, &defaults);
+  }
+  template <class S>
+  bool StoredBytesHold(const S& record, const S& defaults, std::string_view stored,
+                       const std::string& encoding) const {
+    return StoredBytesHoldAt(&record, &defaults, stored, encoding);
+  }
+  template <class S>
+  void ResetValue(S& record, const S& defaults) const {
+    ResetAt(&record, &defaults);
+  }
+  template <class S>
+  const void* Member(const S& record) const {
+    return Member(static_cast<const void*>(&record));
+  }
+  // What the member holds beyond its own size (held_bytes.h).
+  template <class S>
+  size_t MemberHeldBytes(const S& record) const {
+    return is_size ? 0 : ops->held_bytes(Member(static_cast<const void*>(&record)));
+  }
+  // The first rule between fields (record_agreements.h) that the records
+  // the field holds break; empty when they keep them or it holds none.
+  template <class S>
+  std::string DisagreementInside(const S& record) const {
+    return is_size ? std::string() : ops->disagreement(Member(static_cast<const void*>(&record)));
+  }
+  template <class S>
+  void WriteValueXml(const S& record, XmlOutput& out) const {
+    if (!is_size) ops->write_xml(name, Member(static_cast<const void*>(&record)), out);
+  }
+  template <class S>
+  void BeginValueXml(S& record, XmlInput& in) const {
+    if (!is_size) ops->begin_xml(Member(static_cast<void*>(&record)), in);
+  }
+  // False when the text held no value of the field's kind.
+  template <class S>
+  bool ParseValueXml(S& record, const std::string& text) const {
+    return is_size || ops->parse_xml(Member(static_cast<void*>(&record)), text);
+  }
 };
+
+int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule);
+
+// Reads, writes and sizes a row's value; inline, since the reader and the
+// writer call them for every chunk.
+inline void FieldRow::ReadAt(void* record, LcfInputStream& stream, uint32_t length) const {
+  if (is_size) {
+    ReadChunkInt(stream, length, "length >= 1 && length <= 5");
+    return;
+  }
+  ops->read(Member(record), stream, length);
+}
+
+inline void FieldRow::WriteAt(const void* record, LcfOutputStream& stream) const {
+  if (is_size) {
+    stream.WriteInt(SizeForLength(ops->size(Member(record), stream)));
+    return;
+  }
+  ops->write(Member(record), stream);
+}
+
+inline int32_t FieldRow::SizeAt(const void* record, LcfOutputStream& stream) const {
+  if (is_size) return BerSize(SizeForLength(ops->size(Member(record), stream)));
+  return ops->size(Member(record), stream);
+}
+
+// The rows of record type S, whatever S: the tables' readers and writers
+// look at a row and never at its record type.
+template <class S>
+using FieldInfo = FieldRow;
 
 // The value codec of kind T; specialised per kind (value_codecs.h and the
 // hand-written kinds). The primary template is the nested record.
@@ -103,7 +224,7 @@ inline bool SameValue(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Whether stored bytes read back as `value` (see FieldInfo::StoredBytesHold).
+// Whether stored bytes read back as `value` (see FieldRow::StoredBytesHoldAt).
 template <class T>
 bool StoredBytesGive(const T& value, const T& defaults, std::string_view stored, const std::string& encoding) {
   T read = defaults;
@@ -125,48 +246,63 @@ bool StoredBytesGive(const T& value, const T& defaults, std::string_view stored,
 template <class T>
 std::string RecordsDisagreement(const T& value);
 
-template <class S, class T>
-class TypedFieldInfo final : public FieldInfo<S> {
- public:
-  constexpr TypedFieldInfo(int32_t field_id, const char* field_name, T S::*field_member)
-      : FieldInfo<S>(field_id, field_name), member(field_member) {}
+// True for the codecs of arrays, whose size chunks count elements.
+template <class Codec, class = void>
+struct CountsElements : std::false_type {};
+template <class Codec>
+struct CountsElements<Codec, std::void_t<decltype(Codec::kWidth)>> : std::true_type {};
 
-  size_t MemberHeldBytes(const S& record) const override { return HeldBytes(record.*member); }
-
-  void ReadValue(S& record, LcfInputStream& stream, uint32_t length) const override {
-    ValueCodec<T>::ReadValue(record.*member, stream, length);
+// The operations of value type T, from its codec.
+template <class T>
+struct OpsOf {
+  using Codec = ValueCodec<T>;
+  static void Read(void* value, LcfInputStream& stream, uint32_t length) {
+    Codec::ReadValue(*static_cast<T*>(value), stream, length);
   }
-  void WriteValue(const S& record, LcfOutputStream& stream) const override {
-    ValueCodec<T>::WriteValue(record.*member, stream);
+  static void Write(const void* value, LcfOutputStream& stream) {
+    Codec::WriteValue(*static_cast<const T*>(value), stream);
   }
-  int32_t ValueSize(const S& record, LcfOutputStream& stream) const override {
-    return ValueCodec<T>::ValueSize(record.*member, stream);
+  static int32_t Size(const void* value, LcfOutputStream& stream) {
+    return Codec::ValueSize(*static_cast<const T*>(value), stream);
   }
-  bool MatchesDefault(const S& record, const S& defaults) const override {
-    return ValueCodec<T>::MatchesDefault(record.*member, defaults.*member);
+  static bool MatchesDefault(const void* value, const void* defaults) {
+    return Codec::MatchesDefault(*static_cast<const T*>(value), *static_cast<const T*>(defaults));
   }
-  void WriteValueXml(const S& record, XmlOutput& out) const override {
-    ValueCodec<T>::WriteValueXml(this->name, record.*member, out);
+  static bool Same(const void* a, const void* b) {
+    return SameValue(*static_cast<const T*>(a), *static_cast<const T*>(b));
   }
-  void BeginValueXml(S& record, XmlInput& in) const override { ValueCodec<T>::BeginValueXml(record.*member, in); }
-  bool ParseValueXml(S& record, const std::string& text) const override {
-    return ValueCodec<T>::ParseValueXml(record.*member, text);
+  static void Assign(void* value, const void* from) { *static_cast<T*>(value) = *static_cast<const T*>(from); }
+  static bool StoredGive(const void* value, const void* defaults, std::string_view stored,
+                         const std::string& encoding) {
+    return StoredBytesGive(*static_cast<const T*>(value), *static_cast<const T*>(defaults), stored, encoding);
   }
-  bool StoredBytesHold(const S& record, const S& defaults, std::string_view stored,
-                       const std::string& encoding) const override {
-    return StoredBytesGive(record.*member, defaults.*member, stored, encoding);
+  static size_t Held(const void* value) { return HeldBytes(*static_cast<const T*>(value)); }
+  static std::string Disagreement(const void* value) { return RecordsDisagreement(*static_cast<const T*>(value)); }
+  static void WriteXml(const char* name, const void* value, XmlOutput& out) {
+    Codec::WriteValueXml(name, *static_cast<const T*>(value), out);
   }
-  void ResetValue(S& record, const S& defaults) const override { record.*member = defaults.*member; }
-  const void* Member(const S& record) const override { return &(record.*member); }
-  bool IsDefault(const S& record, const S& defaults) const override {
-    return SameValue(record.*member, defaults.*member);
+  static void BeginXml(void* value, XmlInput& in) { Codec::BeginValueXml(*static_cast<T*>(value), in); }
+  static bool ParseXml(void* value, const std::string& text) {
+    return Codec::ParseValueXml(*static_cast<T*>(value), text);
   }
-  bool HoldsRecords() const override { return HoldsRecordsCodec<ValueCodec<T>>::value; }
-  std::string DisagreementInside(const S& record) const override { return RecordsDisagreement(record.*member); }
-  const ValueType& Type() const override { return ModelType<T>::Get(); }
-
-  T S::*const member;
+  static constexpr uint32_t Width() {
+    if constexpr (CountsElements<Codec>::value) {
+      return Codec::kWidth;
+    } else {
+      return 0;
+    }
+  }
+  static constexpr ValueOps ops = {&Read,        &Write,      &Size,     &MatchesDefault,
+                                   &Same,        &Assign,     &StoredGive, &Held,
+                                   &Disagreement, &ModelType<T>::Get, &WriteXml, &BeginXml,
+                                   &ParseXml,    Width(),     HoldsRecordsCodec<Codec>::value};
 };
+
+// The typed accessor of field M of record type S.
+template <class S, class T, T S::*M>
+void* MemberOf(void* record) {
+  return &(static_cast<S*>(record)->*M);
+}
 
 // True for the codec of a list of records (it says so with `record_list`).
 template <class Codec, class = void>
@@ -181,58 +317,6 @@ constexpr const char* kCutAfterChunkId = "the file ends after a chunk id, where 
 // Reads the single BER integer that must fill a chunk of `length` bytes
 // exactly; a chunk that holds anything else breaks `rule`.
 int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule);
-
-// True for the codecs of arrays, whose size chunks count elements.
-template <class Codec, class = void>
-struct CountsElements : std::false_type {};
-template <class Codec>
-struct CountsElements<Codec, std::void_t<decltype(Codec::kWidth)>> : std::true_type {};
-
-// The computed size of the field that follows it (same member): the number
-// of elements of an array, the byte length of anything else. It has no XML
-// form; the value read is dropped, the value written is computed.
-template <class S, class T>
-class SizeFieldInfo final : public FieldInfo<S> {
- public:
-  constexpr SizeFieldInfo(int32_t field_id, T S::*counted) : FieldInfo<S>(field_id, ""), member(counted) {}
-  // It sizes the counted field once more, which a record list's planned
-  // sizes would not expect; size fields count arrays and command lists.
-  static_assert(!IsRecordListCodec<ValueCodec<T>>::value, "a size field cannot count a record list");
-
-  void ReadValue(S&, LcfInputStream& stream, uint32_t length) const override {
-    ReadChunkInt(stream, length, "length >= 1 && length <= 5");
-  }
-  void WriteValue(const S& record, LcfOutputStream& stream) const override {
-    stream.WriteInt(SizeForLength(ValueCodec<T>::ValueSize(record.*member, stream)));
-  }
-  int32_t ValueSize(const S& record, LcfOutputStream& stream) const override {
-    return BerSize(SizeForLength(ValueCodec<T>::ValueSize(record.*member, stream)));
-  }
-  int32_t SizeForLength(int32_t length) const override {
-    if constexpr (CountsElements<ValueCodec<T>>::value) return length / static_cast<int32_t>(ValueCodec<T>::kWidth);
-    return length;
-  }
-  // Left out exactly when the field it counts is left out, so a size chunk
-  // never stands without its data.
-  bool MatchesDefault(const S& record, const S& defaults) const override {
-    return ValueCodec<T>::MatchesDefault(record.*member, defaults.*member);
-  }
-  void WriteValueXml(const S&, XmlOutput&) const override {}
-  void BeginValueXml(S&, XmlInput&) const override {}
-  bool ParseValueXml(S&, const std::string&) const override { return true; }
-  // A size chunk is always computed from the field it counts.
-  bool StoredBytesHold(const S&, const S&, std::string_view, const std::string&) const override { return false; }
-  void ResetValue(S&, const S&) const override {}
-  const void* Member(const S& record) const override { return &(record.*member); }
-  bool IsSize() const override { return true; }
-  bool IsDefault(const S& record, const S& defaults) const override {
-    return SameValue(record.*member, defaults.*member);
-  }
-  bool HoldsRecords() const override { return false; }
-  const ValueType& Type() const override { return ModelType<int32_t>::Get(); }
-
-  T S::*const member;
-};
 
 template <class S, class = void>
 struct HasIdMember : std::false_type {};
@@ -262,6 +346,9 @@ struct TableIndex {
                          // zero-length chunk is that default's own form
   };
   std::vector<uint8_t> flags;
+  // Where each row's member lies within the record, taken once from its
+  // accessor: the reader and writer reach values without a call per field.
+  std::vector<size_t> offsets;
   // The rows with kAlwaysWritten.
   std::vector<int16_t> always_written;
   bool has_sizes = false;
@@ -274,97 +361,140 @@ struct TableIndex {
   }
 };
 
-// The descriptor of record type S. `name` and `fields` are defined with the
-// record's table; everything else is generic.
+// Receives the save's field trace: each top-level field's name as it is
+// written, `left_out` when the canonical form leaves it out (a kept chunk
+// is named "chunk 0x.."). Set through Options (result.h).
+using FieldTrace = std::function<void(const char* field, bool left_out)>;
+
+// The plain description of one record type, from its table: what the codec
+// core below reads, writes and sizes a record by, given its address.
+struct RecordDescriptor {
+  const char* name;
+  // In ascending chunk id order, ended by a null pointer.
+  const FieldRow* const* fields;
+  // A default-constructed record, kept for comparing against.
+  const void* (*defaults)();
+  const TableIndex& (*index)();
+  StoredLayout& (*layout)(void* record);
+  // The record's id, for the types listed with one; null for the others.
+  int32_t* (*id)(void* record);
+  // The rules between the record's own fields (record_agreements.h),
+  // ended by kEnd.
+  const RecordRule* rules;
+  // The rows by name, size rows under "".
+  const std::map<std::string, const FieldRow*>& (*by_name)();
+  // A list of records of this type: its length, a new length (new
+  // elements at their defaults) and element `index`.
+  size_t (*list_size)(const void* list);
+  void (*list_resize)(void* list, size_t count);
+  void* (*list_at)(void* list, size_t index);
+  // What one new element of a list takes: itself and its defaults.
+  size_t (*element_bytes)();
+  // The record model's view (ValueType::layout and ::disagreement).
+  const RecordLayout* (*model_layout)(const void* record);
+  std::string (*model_disagreement)(const void* record);
+
+  const StoredLayout& LayoutOf(const void* record) const { return layout(const_cast<void*>(record)); }
+};
+
+// The codec core: written once over a record's address and its type's
+// descriptor (record_codec.cpp, record_layout.cpp).
+namespace record_core {
+TableIndex BuildIndex(const RecordDescriptor& type);
+bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream);
+void ReadRootRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream);
+void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& stream);
+void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                 const FieldTrace* trace);
+void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream);
+void WriteRecordList(const RecordDescriptor& type, const void* list, LcfOutputStream& stream);
+int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputStream& stream);
+int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutputStream& stream);
+std::string Disagreement(const RecordDescriptor& type, const void* record);
+size_t HeldBytes(const RecordDescriptor& type, const void* record);
+void CheckLayout(const RecordDescriptor& type, const RecordLayout& layout);
+std::vector<StoredChunk> PlaceSizeChunks(const RecordDescriptor& type, const std::vector<StoredChunk>& chunks,
+                                         const std::bitset<TableIndex::kMaxRows>& sized);
+}  // namespace record_core
+
+// The descriptor of record type S. `name`, `fields` and `agreements` are
+// defined with the record's table; every operation forwards to the codec
+// core with the record's address.
 template <class S>
 struct StructInfo {
   static const char* const name;
   // In ascending chunk id order, ended by a null pointer.
   static const FieldInfo<S>* const* const fields;
   static constexpr bool has_id = HasIdMember<S>::value;
+  // The rules between fields that a document of the record must keep
+  // (record_agreements.h), ended by kEnd.
+  static const Agreement<S>* const agreements;
 
-  using IdMap = std::map<int32_t, const FieldInfo<S>*>;
+  static const RecordDescriptor descriptor;
+  static const RecordDescriptor& Descriptor() { return descriptor; }
+
   using NameMap = std::map<std::string, const FieldInfo<S>*>;
-  static const IdMap& FieldsById();
   static const NameMap& FieldsByName();
-  // A default-constructed record, kept for comparing against.
-  static const S& Defaults();
-
-  static const TableIndex& Index();
+  static const S& Defaults() {
+    static const S defaults;
+    return defaults;
+  }
+  static const TableIndex& Index() {
+    // Built once, on first use, even when several threads start at once.
+    static const TableIndex index = record_core::BuildIndex(Descriptor());
+    return index;
+  }
 
   // Reads chunks up to a terminating 0 or the end of the file, and gives
   // the record the layout it was stored with when that is not the
   // canonical one. True when a terminating 0 ended the record.
-  static bool ReadRecord(S& record, LcfInputStream& stream);
+  static bool ReadRecord(S& record, LcfInputStream& stream) {
+    return record_core::ReadRecord(Descriptor(), &record, stream);
+  }
   // The root record of a file, which runs to the end of the file.
-  static void ReadRootRecord(S& record, LcfInputStream& stream);
+  static void ReadRootRecord(S& record, LcfInputStream& stream) {
+    record_core::ReadRootRecord(Descriptor(), &record, stream);
+  }
   // The list operations serve record types with an id only (the list
   // codec checks that at compile time).
-  static void ReadRecordList(std::vector<S>& list, LcfInputStream& stream);
-  static void WriteRecord(const S& record, LcfOutputStream& stream);
-  static void WriteRecordList(const std::vector<S>& list, LcfOutputStream& stream);
-  static int32_t RecordSize(const S& record, LcfOutputStream& stream);
-  static int32_t RecordListSize(const std::vector<S>& list, LcfOutputStream& stream);
+  static void ReadRecordList(std::vector<S>& list, LcfInputStream& stream) {
+    record_core::ReadRecordList(Descriptor(), &list, stream);
+  }
+  static void WriteRecord(const S& record, LcfOutputStream& stream) {
+    record_core::WriteRecord(Descriptor(), &record, stream);
+  }
+  static void WriteRecordList(const std::vector<S>& list, LcfOutputStream& stream) {
+    record_core::WriteRecordList(Descriptor(), &list, stream);
+  }
+  static int32_t RecordSize(const S& record, LcfOutputStream& stream) {
+    return record_core::RecordSize(Descriptor(), &record, stream);
+  }
+  static int32_t RecordListSize(const std::vector<S>& list, LcfOutputStream& stream) {
+    return record_core::RecordListSize(Descriptor(), &list, stream);
+  }
   // The chunks of every field that differs from the defaults, without the
-  // terminating 0. With `trace`, each field name is printed on standard
-  // output, followed by " -> default" when the field is left out.
-  static void WriteFields(const S& record, LcfOutputStream& stream, bool trace);
-
+  // terminating 0; `trace`, when given, hears each field.
+  static void WriteFields(const S& record, LcfOutputStream& stream, const FieldTrace* trace = nullptr) {
+    record_core::WriteFields(Descriptor(), &record, stream, trace);
+  }
   // Puts a size chunk directly before each chunk of `chunks` whose row is
   // in `sized`, and nowhere else: where reading a file and reading a
   // document both leave them.
   static std::vector<StoredChunk> PlaceSizeChunks(const std::vector<StoredChunk>& chunks,
-                                                  const std::bitset<TableIndex::kMaxRows>& sized);
-
- private:
-  static void ReadChunk(S& record, LcfInputStream& stream, LayoutRecorder& recorder, const TableIndex& index,
-                        int32_t id, uint32_t length);
-  static void CheckSizeChunks(LayoutRecorder& recorder, LcfInputStream& stream);
-
-  // One chunk as a record with a layout writes it: from the field of row
-  // `row`, or (`from_stored`, and always for a kept chunk) as its stored bytes.
-  struct Chunk {
-    int32_t id;
-    int row;
-    std::string_view stored;
-    bool from_stored;
-  };
-  // Throws LcfError for a layout no reading gives (one changed by hand):
-  // a chunk id 0, a row the table does not have or that holds another
-  // chunk id, a row twice, stored bytes outside the layout's.
-  static void CheckLayout(const RecordLayout& layout);
-  template <class Visit, class Skip>
-  static void ForEachStoredChunk(const S& record, LcfOutputStream& stream, Visit&& visit, Skip&& skip);
-  static int32_t BodySize(const S& record, const Chunk& chunk, LcfOutputStream& stream);
-  static void WriteBody(const S& record, const Chunk& chunk, LcfOutputStream& stream);
-  // The length of the chunk that field `row` is written as.
-  static int32_t WrittenLength(const S& record, int row, LcfOutputStream& stream);
-  static void WriteStoredFields(const S& record, LcfOutputStream& stream, bool trace);
-
- public:
-
-  // The rules between fields that a document of the record must keep
-  // (record_agreements.h), ended by kEnd.
-  static const Agreement<S>* const agreements;
+                                                  const std::bitset<TableIndex::kMaxRows>& sized) {
+    return record_core::PlaceSizeChunks(Descriptor(), chunks, sized);
+  }
+  // Throws LcfError for a layout no reading gives (one changed by hand).
+  static void CheckLayout(const RecordLayout& layout) { record_core::CheckLayout(Descriptor(), layout); }
   // The first rule that the record or a record it holds breaks, with the
   // name of the record type; empty when they keep them all.
-  static std::string Disagreement(const S& record);
+  static std::string Disagreement(const S& record) { return record_core::Disagreement(Descriptor(), &record); }
+
   static void WriteRecordXml(const S& record, XmlOutput& out);
   static void WriteRecordListXml(const std::vector<S>& list, XmlOutput& out);
   static void BeginRecordXml(S& record, XmlInput& in);
   static void BeginRecordListXml(std::vector<S>& list, XmlInput& in);
 };
-
-template <class S>
-const typename StructInfo<S>::IdMap& StructInfo<S>::FieldsById() {
-  // Built once, on first use, even when several threads start at once.
-  static const IdMap map = [] {
-    IdMap by_id;
-    for (auto field = fields; *field; ++field) by_id[(*field)->id] = *field;
-    return by_id;
-  }();
-  return map;
-}
 
 template <class S>
 const typename StructInfo<S>::NameMap& StructInfo<S>::FieldsByName() {
@@ -377,16 +507,8 @@ const typename StructInfo<S>::NameMap& StructInfo<S>::FieldsByName() {
 }
 
 template <class S>
-const S& StructInfo<S>::Defaults() {
-  static const S defaults;
-  return defaults;
-}
-
-template <class S>
 std::enable_if_t<IsTableRecord<S>::value, size_t> HeldBytes(const S& record) {
-  size_t held = 0;
-  for (auto field = StructInfo<S>::fields; *field; ++field) held += (*field)->MemberHeldBytes(record);
-  return held;
+  return record_core::HeldBytes(StructInfo<S>::Descriptor(), &record);
 }
 
 // What one new element of a list of S takes: itself and its defaults.
@@ -396,171 +518,36 @@ size_t ElementBytes() {
   return bytes;
 }
 
+// The typed pieces of record type S's descriptor, which the tables' units
+// put together with the table (tables/record_descriptors.h).
 template <class S>
-bool StructInfo<S>::ReadRecord(S& record, LcfInputStream& stream) {
-  const TableIndex& index = Index();
-  LayoutRecorder recorder;
-  bool terminated = false;
-  while (!stream.Eof()) {
-    stream.ClearNoncanonical();
-    const int32_t at = stream.Tell();
-    int32_t id = stream.ReadInt();
-    if (id == 0) {
-      // Zero groups of an integer that the end of the file cut off are a
-      // file cut short in a chunk id, not the end of a record.
-      if (stream.Eof() && stream.Tell() > at) throw LcfError(kCutInChunkId);
-      terminated = !stream.Eof();
-      if (stream.Noncanonical())
-        stream.MarkIrregular(at, "the 0 that ends a record takes more than one byte", "write it in one");
-      break;
-    }
-    int32_t length = stream.ReadInt();
-    // The game engine would read a missing length as 0, but no writer ends
-    // a file there: it was cut short, and what followed is lost.
-    if (stream.Eof()) throw LcfError(kCutAfterChunkId);
-    if (stream.Noncanonical())
-      stream.MarkIrregular(at, "a chunk header takes more bytes than needed", "write it in its shortest form");
-    if (length < 0) throw LcfError("negative chunk length");
-    if (static_cast<size_t>(length) > stream.Remaining()) throw LcfError("chunk runs past the end of the file");
-    ReadChunk(record, stream, recorder, index, id, static_cast<uint32_t>(length));
-  }
-  CheckSizeChunks(recorder, stream);
-  // Without a deviation so far each chunk is a field's, stored once.
-  if (recorder.AlwaysWrittenSeen() < index.always_written.size()) recorder.MarkDeviating();
-  record.layout.reset(recorder.Finish(stream));
-  return terminated;
-}
-
-template <class S>
-void StructInfo<S>::ReadRootRecord(S& record, LcfInputStream& stream) {
-  // The root is written without a terminating 0.
-  if (ReadRecord(record, stream))
-    stream.MarkIrregular(stream.Tell() - 1, "the file ends with a 0 that files of this kind leave out",
-                         "leave it out");
-}
-
-template <class S>
-void StructInfo<S>::ReadRecordList(std::vector<S>& list, LcfInputStream& stream) {
-  stream.ClearNoncanonical();
-  const int32_t at = stream.Tell();
-  int32_t count = stream.ReadInt();
-  if (stream.Noncanonical()) stream.MarkIrregular(at, "a list count takes more bytes than needed", "shorten it");
-  if (count < 0) throw LcfError("negative list count");
-  // Each element takes at least one byte, so a count larger than what is
-  // left of the file cannot be right.
-  if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
-  stream.TakeListElements(list.size(), static_cast<size_t>(count), ElementBytes<S>(), name);
-  list.resize(static_cast<size_t>(count));
-  for (S& element : list) {
-    // At the end of the file ReadInt gives 0, which would invent elements.
-    if (stream.Remaining() == 0) throw LcfError("list ends before its count");
-    if constexpr (has_id) {
-      stream.ClearNoncanonical();
-      const int32_t id_at = stream.Tell();
-      element.id = stream.ReadInt();
-      if (stream.Noncanonical()) stream.MarkIrregular(id_at, "a record id takes more bytes than needed", "shorten it");
-    }
-    if (!ReadRecord(element, stream))
-      stream.MarkIrregular(stream.Tell(), "a list ends with the file, without the 0 that ends its last record",
-                           "add the 0");
-  }
-}
-
-template <class S>
-void StructInfo<S>::WriteFields(const S& record, LcfOutputStream& stream, bool trace) {
-  LcfOutputStream::WriteScope scope(stream);
-  if (record.layout) {
-    WriteStoredFields(record, stream, trace);
-    return;
-  }
-  const S& defaults = Defaults();
-  int32_t previous = -1;
-  for (auto field = fields; *field; ++field) {
-    const FieldInfo<S>& info = **field;
-    if (info.id < previous) {
-      std::fprintf(stderr, "field order mismatch: %d after %d in struct %s\n", info.id, previous, name);
-      std::fflush(stderr);
-    }
-    previous = info.id;
-    if (trace) std::printf("\n%s", info.name);
-    if (info.MatchesDefault(record, defaults)) {
-      if (trace) std::printf(" -> default");
-      continue;
-    }
-    stream.WriteInt(info.id);
-    stream.WriteInt(info.ValueSize(record, stream));
-    stream.SetField(name, info.name);
-    info.WriteValue(record, stream);
-  }
-}
-
-template <class S>
-void StructInfo<S>::WriteRecord(const S& record, LcfOutputStream& stream) {
-  stream.SkipPlanned(&record, &name);
-  WriteFields(record, stream, false);
-  stream.WriteInt(0);
-}
-
-template <class S>
-void StructInfo<S>::WriteRecordList(const std::vector<S>& list, LcfOutputStream& stream) {
-  stream.WriteInt(static_cast<int32_t>(list.size()));
-  for (const S& element : list) {
-    if constexpr (has_id) stream.WriteInt(element.id);
-    WriteRecord(element, stream);
-  }
-}
-
-template <class S>
-int32_t StructInfo<S>::RecordSize(const S& record, LcfOutputStream& stream) {
-  int32_t planned = stream.PlannedSize(&record, &name);
-  if (planned >= 0) return planned;
-  size_t slot = stream.BeginSizing(&record, &name);
-  int32_t size = 1;
-  if (record.layout) {
-    ForEachStoredChunk(
-        record, stream,
-        [&](const Chunk& chunk) {
-          int32_t body = BodySize(record, chunk, stream);
-          size += BerSize(chunk.id) + BerSize(body) + body;
-        },
-        [](int) {});
-  } else {
-    const S& defaults = Defaults();
-    for (auto field = fields; *field; ++field) {
-      const FieldInfo<S>& info = **field;
-      if (info.MatchesDefault(record, defaults)) continue;
-      int32_t value_size = info.ValueSize(record, stream);
-      size += BerSize(info.id) + BerSize(value_size) + value_size;
+struct RecordAccess {
+  static const void* Defaults() { return &StructInfo<S>::Defaults(); }
+  static StoredLayout& Layout(void* record) { return static_cast<S*>(record)->layout; }
+  static int32_t* Id(void* record) {
+    if constexpr (HasIdMember<S>::value) {
+      return &static_cast<S*>(record)->id;
+    } else {
+      (void)record;
+      return nullptr;
     }
   }
-  stream.EndSizing(slot, size);
-  return size;
-}
-
-template <class S>
-int32_t StructInfo<S>::RecordListSize(const std::vector<S>& list, LcfOutputStream& stream) {
-  int32_t planned = stream.PlannedSize(&list, &fields);
-  if (planned >= 0) return planned;
-  size_t slot = stream.BeginSizing(&list, &fields);
-  int32_t size = BerSize(static_cast<int32_t>(list.size()));
-  for (const S& element : list) {
-    if constexpr (has_id) size += BerSize(element.id);
-    size += RecordSize(element, stream);
+  static size_t ListSize(const void* list) { return static_cast<const std::vector<S>*>(list)->size(); }
+  static void ListResize(void* list, size_t count) { static_cast<std::vector<S>*>(list)->resize(count); }
+  static void* ListAt(void* list, size_t index) { return &(*static_cast<std::vector<S>*>(list))[index]; }
+  static const void* ListElement(const void* list, size_t index) {
+    return &(*static_cast<const std::vector<S>*>(list))[index];
   }
-  stream.EndSizing(slot, size);
-  return size;
-}
-
-template <class S>
-std::string StructInfo<S>::Disagreement(const S& record) {
-  std::string why = FirstDisagreement(record, Defaults(), agreements);
-  if (!why.empty()) return std::string(name) + ": " + why;
-  for (auto field = fields; *field; ++field) {
-    why = (*field)->DisagreementInside(record);
-    if (!why.empty()) return why;
+  static int32_t GetId(const void* record) { return static_cast<const S*>(record)->id; }
+  static void SetId(void* record, int32_t id) { static_cast<S*>(record)->id = id; }
+  static const RecordLayout* ModelLayout(const void* record) {
+    const StoredLayout& layout = static_cast<const S*>(record)->layout;
+    return layout ? &*layout : nullptr;
   }
-  return "";
-}
+  static std::string ModelDisagreement(const void* record) {
+    return record_core::Disagreement(StructInfo<S>::Descriptor(), record);
+  }
+};
 
 // A nested record or a list of records: the first rule they break.
 template <class T>
@@ -580,5 +567,4 @@ std::string RecordsDisagreement(const T& value) {
 
 }  // namespace tamarak
 
-#include "records/record_layout_codec.h"
 #include "records/value_codecs.h"

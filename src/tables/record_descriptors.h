@@ -11,10 +11,16 @@
 #define TAMARAK_RECORD(T) \
   namespace fields_##T {  \
   using Record = T;
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) \
-  constexpr TypedFieldInfo<Record, decltype(Record::NAME)> NAME(ID, #NAME, &Record::NAME);
-#define TAMARAK_SIZE(ID, NAME) \
-  constexpr SizeFieldInfo<Record, decltype(Record::NAME)> size_##NAME(ID, &Record::NAME);
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT)                                                     \
+  constexpr FieldRow NAME{ID, #NAME, &OpsOf<decltype(Record::NAME)>::ops,                        \
+                          &MemberOf<Record, decltype(Record::NAME), &Record::NAME>, false};
+// It sizes the counted field once more, which a record list's planned
+// sizes would not expect; size fields count arrays and command lists.
+#define TAMARAK_SIZE(ID, NAME)                                                                     \
+  static_assert(!IsRecordListCodec<ValueCodec<decltype(Record::NAME)>>::value,                   \
+                "a size field cannot count a record list");                                        \
+  constexpr FieldRow size_##NAME{ID, "", &OpsOf<decltype(Record::NAME)>::ops,                    \
+                                 &MemberOf<Record, decltype(Record::NAME), &Record::NAME>, true};
 #define TAMARAK_END(T) }
 #include TAMARAK_TABLE
 
@@ -67,6 +73,17 @@
   const char* const StructInfo<T>::name = #T;                                  \
   template <>                                                                  \
   const FieldInfo<T>* const* const StructInfo<T>::fields = fields_##T::kTable; \
+  template <>                                                                  \
+  const RecordDescriptor StructInfo<T>::descriptor = {                         \
+      #T,                           fields_##T::kTable,                        \
+      &RecordAccess<T>::Defaults,   &StructInfo<T>::Index,                     \
+      &RecordAccess<T>::Layout,     &RecordAccess<T>::Id,                      \
+      fields_##T::kAgreements,                                                 \
+      &StructInfo<T>::FieldsByName,                                            \
+      &RecordAccess<T>::ListSize,                                              \
+      &RecordAccess<T>::ListResize, &RecordAccess<T>::ListAt,                  \
+      &ElementBytes<T>,             &RecordAccess<T>::ModelLayout,             \
+      &RecordAccess<T>::ModelDisagreement};                                    \
   template struct StructInfo<T>;                                               \
   template struct ModelType<T>;
 #include TAMARAK_TABLE

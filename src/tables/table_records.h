@@ -22,6 +22,8 @@ namespace tamarak {
   const FieldInfo<T>* const* const StructInfo<T>::fields; \
   template <>                                           \
   const Agreement<T>* const StructInfo<T>::agreements;  \
+  template <>                                           \
+  const RecordDescriptor StructInfo<T>::descriptor;     \
   extern template struct StructInfo<T>;
 
 #define TAMARAK_END(T) TAMARAK_DECLARE_STRUCT_INFO(T)

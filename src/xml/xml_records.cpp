@@ -1,0 +1,179 @@
+#include "xml/xml_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tamarak {
+
+void WriteFieldXml(const FieldRow& row, const void* record, XmlOutput& out) {
+  if (!row.IsSize()) row.ops->write_xml(row.name, row.Member(record), out);
+}
+
+namespace {
+
+// The fields in table order, each reached by its offset (TableIndex).
+void WriteFieldsXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
+  const TableIndex& index = type.index();
+  for (size_t row = 0; type.fields[row]; ++row) {
+    const FieldRow& field = *type.fields[row];
+    if (!field.IsSize()) field.ops->write_xml(field.name, static_cast<const char*>(record) + index.offsets[row], out);
+  }
+}
+
+}  // namespace
+
+void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
+  // A file may break a rule between fields that a document is held to: its
+  // document says so, so that it packs to the same file again.
+  const bool unequal =
+      type.rules->kind != RecordRule::kEnd && !FirstDisagreement(record, type.defaults(), type.rules).empty();
+  const StoredLayout& layout = type.LayoutOf(record);
+  const int32_t* id = type.id(const_cast<void*>(record));
+  if (layout || unequal) {
+    if (layout) record_core::CheckLayout(type, *layout);
+    std::string attributes;
+    if (id) attributes = XmlOutput::IdAttribute(*id);
+    if (layout) attributes += LayoutAttributes(type, record);
+    if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
+    out.BeginElementWithAttributes(type.name, attributes);
+    if (layout) {
+      WriteFieldsWithLayout(type, record, out);
+    } else {
+      WriteFieldsXml(type, record, out);
+    }
+    out.EndElement(type.name);
+    return;
+  }
+  if (id) {
+    out.BeginElement(type.name, *id);
+  } else {
+    out.BeginElement(type.name);
+  }
+  WriteFieldsXml(type, record, out);
+  out.EndElement(type.name);
+}
+
+RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordDescriptor& type, void* record, XmlInput& reader,
+                                               const char** attributes)
+    : type_(type), record_(record) {
+  if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(reader, attributes);
+  if (const char* unequal = xml_layout::FindAttribute(attributes, xml_layout::kUnequal)) {
+    unequal_kept_ = std::strcmp(unequal, xml_layout::kUnequalKept) == 0;
+    if (!unequal_kept_)
+      reader.Error("Unreadable %s '%s' in %s: expected \"%s\", or no %s at all", xml_layout::kUnequal, unequal,
+                   type_.name, xml_layout::kUnequalKept, xml_layout::kUnequal);
+  }
+}
+
+void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
+  in_child_ = true;
+  const auto& by_name = type_.by_name();
+  auto found = by_name.find(name);
+  if (found == by_name.end()) {
+    field_ = nullptr;
+    chunk_ = std::strcmp(name, xml_layout::kChunk) == 0;
+    if (chunk_) {
+      Additions().BeginChunk(reader, attributes);
+    } else {
+      reader.Error("Unrecognized field '%s'", name);
+    }
+    return;
+  }
+  field_ = found->second;
+  const int row = RowOf(field_);
+  if (!NoteLine(reader, row)) {
+    // The last of two would silently win over the first.
+    reader.Error("Field '%s' is given twice in %s (first on line %d); keep one", name, type_.name,
+                 lines_[static_cast<size_t>(row)]);
+  }
+  if (const char* stored = xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes))
+    Additions().FieldBytes(reader, row, stored);
+  if (!field_->IsSize()) field_->ops->begin_xml(field_->Member(record_), reader);
+}
+
+void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, const std::string& text) {
+  if (!in_child_) {
+    // The record's own element ends: every value is known.
+    if (!unequal_kept_) CheckRules(reader);
+    if (additions_) type_.layout(record_).reset(additions_->Build(reader, record_));
+  } else if (chunk_) {
+    Additions().ChunkBytes(reader, text);
+  } else if (field_ && !field_->IsSize() && !field_->ops->parse_xml(field_->Member(record_), text)) {
+    reader.WarnUnreadable(text, field_->name);
+  }
+}
+
+void RecordFieldsXmlHandler::EndElement(XmlInput&, const char*) {
+  field_ = nullptr;
+  chunk_ = false;
+  in_child_ = false;
+}
+
+// Reports each rule that the record breaks. The problem goes to the line
+// of the rule's first field the document holds (a count's problem is the
+// count's, the others' the list's), or to the current line (the record's
+// end).
+void RecordFieldsXmlHandler::CheckRules(XmlInput& reader) const {
+  const std::function<std::string(const char*)> where = [this](const char* field) {
+    return agreements::Where(LineOf(field));
+  };
+  for (const RecordRule* rule = type_.rules; rule->kind != RecordRule::kEnd; ++rule) {
+    std::string why = Disagreement(*rule, record_, type_.defaults(), where);
+    if (why.empty()) continue;
+    const int first = rule->kind == RecordRule::kCount ? 1 : 0;
+    int line = LineOf(rule->names[first]);
+    if (line == 0) line = LineOf(rule->names[1 - first]);
+    reader.ErrorAt(line > 0 ? line : reader.CurrentLine(), "%s", why.c_str());
+  }
+}
+
+LayoutAdditions& RecordFieldsXmlHandler::Additions() {
+  if (!additions_) additions_ = std::make_unique<LayoutAdditions>(type_);
+  return *additions_;
+}
+
+bool RecordFieldsXmlHandler::NoteLine(XmlInput& reader, int row) {
+  if (lines_.empty()) lines_.assign(type_.index().counted.size(), 0);
+  int& line = lines_[static_cast<size_t>(row)];
+  if (line > 0) return false;
+  line = std::max(reader.CurrentLine(), 1);
+  return true;
+}
+
+int RecordFieldsXmlHandler::LineOf(const char* field) const {
+  if (lines_.empty()) return 0;
+  const auto& by_name = type_.by_name();
+  auto found = by_name.find(field);
+  return found == by_name.end() ? 0 : lines_[static_cast<size_t>(RowOf(found->second))];
+}
+
+void RecordElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
+  if (found_) *found_ = true;
+  if (std::strcmp(name, type_.name) != 0) reader.Error("Expecting %s but got %s", type_.name, name);
+  if (std::strcmp(name, type_.name) != 0) {
+    // Reported above; a foreign element is no second one.
+  } else if (first_line_ > 0) {
+    // A second would be read into the same record, the last value of
+    // each field winning.
+    reader.Error("A second %s element where one belongs (the first is on line %d); keep one", name, first_line_);
+  } else {
+    first_line_ = std::max(reader.CurrentLine(), 1);
+  }
+  reader.InstallHandler(new RecordFieldsXmlHandler(type_, record_, reader, attributes));
+}
+
+void RecordListElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
+  if (std::strcmp(name, type_.name) != 0) reader.Error("Expecting %s but got %s", type_.name, name);
+  const size_t count = type_.list_size(list_);
+  if (!reader.TakeListElement(count, type_.element_bytes(), type_.name)) return;
+  type_.list_resize(list_, count + 1);
+  void* record = type_.list_at(list_, count);
+  if (int32_t* id = type_.id(record)) {
+    for (const char** attribute = attributes; attribute && attribute[0] && attribute[1]; attribute += 2)
+      if (std::strcmp(attribute[0], "id") == 0 && !XmlInput::Read(attribute[1], *id))
+        reader.WarnUnreadable(attribute[1], "id");
+  }
+  reader.InstallHandler(new RecordFieldsXmlHandler(type_, record, reader, attributes));
+}
+
+}  // namespace tamarak
