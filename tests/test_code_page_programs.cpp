@@ -158,6 +158,21 @@ TEST_F(CodePagePrograms, ADocumentRecordingZeroIsOfTheDefaultCodePage) {
   EXPECT_EQ(Files(), before);
 }
 
+// Encoding=0 names the default code page: the refusal says so, rather than
+// that RPG_RT.ini names none.
+TEST_F(CodePagePrograms, AGameNamingTheDefaultIsSaidToNameIt) {
+  PutFile("RPG_RT.ini", "[Tamarak]\nEncoding=0\n");
+  PutFile("Save05.xml", DocumentRecording("932"));
+  PutBinary("Save05.lsd");
+  const auto before = Files();
+  Outcome pack = Pack("5", "k");
+  EXPECT_EQ(pack.status, 1);
+  EXPECT_NE(pack.err.find("made with code page 932, but the game's code page is 1252 (the default, from RPG_RT.ini)"),
+            std::string::npos)
+      << pack.err;
+  EXPECT_EQ(Files(), before);
+}
+
 TEST_F(CodePagePrograms, ADocumentRecordingNoCodePageIsRefused) {
   for (const char* ini : {"", "[Tamarak]\nEncoding=1252\n"}) {
     SCOPED_TRACE(ini);

@@ -19,7 +19,7 @@ using tamarak::FileKind;
 
 // The bytes in the middle of a larger buffer: a view reads exactly them,
 // with no terminator or copy of its own to lean on.
-TEST(MemoryReads, ReadTheCallersViewInPlace) {
+TEST(MemoryReads, ReadExactlyTheCallersView) {
   const tamarak::Save save = test::SampleSave();
   std::string binary, document;
   ASSERT_TRUE(tamarak::WriteBinary(save, binary));
@@ -36,6 +36,14 @@ TEST(MemoryReads, ReadTheCallersViewInPlace) {
                                  : tamarak::ReadDocument(std::string_view(buffer).substr(4), spoiled))
         << "the bytes after the view are not part of it";
   }
+}
+
+// An empty view, with no bytes behind it at all, is refused like an empty
+// file, never read through its null pointer.
+TEST(MemoryReads, AnEmptyViewIsRefused) {
+  tamarak::Save save;
+  EXPECT_FALSE(tamarak::ReadBinary(std::string_view(), save));
+  EXPECT_FALSE(tamarak::ReadDocument(std::string_view(), save));
 }
 
 // A reader that gives back another byte than it read changes its own

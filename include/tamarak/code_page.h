@@ -22,6 +22,9 @@ struct Result;
 // was one.
 class CodePage {
  public:
+  // Code page numbers are 16-bit, as the system's identifiers are.
+  static constexpr int kLargestNumber = 65535;
+
   // The default code page.
   CodePage() = default;
   CodePage(std::string_view name);

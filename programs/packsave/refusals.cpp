@@ -13,8 +13,11 @@ std::string Left(const Slot& slot) { return slot.output + " was left as it was.\
 // setting it has, and the document's record can be removed.
 Result AnotherCodePage(const Slot& slot, const std::string& recorded, const tamarak::CodePage& made_with) {
   const std::string made = std::to_string(made_with.Number());
-  std::string game = slot.encoding.IsDefault() ? std::to_string(slot.encoding.Number()) + " (RPG_RT.ini names none)"
-                                               : slot.encoding.Written() + " (from RPG_RT.ini)";
+  // RPG_RT.ini may name the default itself, as Encoding=0.
+  const std::string number = std::to_string(slot.encoding.Number());
+  std::string game = slot.encoding.Written().empty() ? number + " (RPG_RT.ini names none)"
+                     : slot.encoding.IsDefault()     ? number + " (the default, from RPG_RT.ini)"
+                                                     : slot.encoding.Written() + " (from RPG_RT.ini)";
   return Failed(Status::kUnsupportedCodePage,
                 slot.input + " was made with code page " + made + ", but the game's code page is " + game + "; " +
                     Left(slot) + "If " + made + " is the game's, set Encoding=" + made +

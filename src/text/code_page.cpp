@@ -10,8 +10,7 @@ namespace tamarak {
 
 namespace {
 
-// Windows code page identifiers are 16-bit numbers.
-constexpr long long kLargestCodePage = 65535;
+constexpr long long kLargestCodePage = CodePage::kLargestNumber;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

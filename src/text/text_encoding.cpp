@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kUtf8 = 65001;
 
-// Windows code page identifiers are 16-bit numbers.
-constexpr int kLargestCodePage = 65535;
-
-
 // The number of a code page name; -1 when it names none.
 int NumberOf(const std::string& name) {
   int number = 0;
@@ -172,7 +168,7 @@ int TextEncoding::LeadingNumber(const std::string& text) {
 
 std::string TextEncoding::SupportedCodePages() {
   std::vector<int> numbers;
-  for (int number = 1; number <= kLargestCodePage; ++number)
+  for (int number = 1; number <= CodePage::kLargestNumber; ++number)
     if (number == kUtf8 || code_pages::FindCodePageTable(number)) numbers.push_back(number);
   // UTF-8 is the largest number, so it ends the list.
   return ListOfRuns(numbers) + " (UTF-8)";

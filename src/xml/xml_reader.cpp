@@ -103,7 +103,8 @@ void XmlInput::InstallHandler(XmlHandler* handler) { handlers_.back() = handler;
 size_t XmlInput::Fill(void* buffer, size_t size) {
   if (!memory_) return std::fread(buffer, 1, size, stream_);
   size_t count = std::min(size, document_.size() - document_pos_);
-  std::memcpy(buffer, document_.data() + document_pos_, count);
+  // An empty view may have no bytes at all behind it (a null pointer).
+  if (count > 0) std::memcpy(buffer, document_.data() + document_pos_, count);
   document_pos_ += count;
   return count;
 }
