@@ -70,12 +70,12 @@ void RootFormat<TreeMap>::WriteBody(const TreeMap& root, LcfOutputStream& stream
 void RootFormat<TreeMap>::WriteXml(const TreeMap& root, XmlOutput& out) {
   out.BeginElement("TreeMap");
   out.BeginElement("maps");
-  StructInfo<MapInfo>::WriteRecordListXml(root.maps, out);
+  WriteRecordListXml(root.maps, out);
   out.EndElement("maps");
   out.WriteElement("tree_order", root.tree_order);
   out.WriteElement("active_node", root.active_node);
   out.BeginElement("start");
-  StructInfo<PartyVehicleLocations>::WriteRecordXml(root.start, out);
+  WriteRecordXml(root.start, out);
   out.EndElement("start");
   out.EndElement("TreeMap");
 }
@@ -91,11 +91,11 @@ struct TreeMapMember {
 };
 
 const TreeMapMember kMembers[] = {
-    {"maps", [](TreeMap& root, XmlInput& in) { StructInfo<MapInfo>::BeginRecordListXml(root.maps, in); }, nullptr},
+    {"maps", [](TreeMap& root, XmlInput& in) { BeginRecordListXml(root.maps, in); }, nullptr},
     {"tree_order", nullptr, [](TreeMap& root, const std::string& text) { return XmlInput::Read(text, root.tree_order); }},
     {"active_node", nullptr,
      [](TreeMap& root, const std::string& text) { return XmlInput::Read(text, root.active_node); }},
-    {"start", [](TreeMap& root, XmlInput& in) { StructInfo<PartyVehicleLocations>::BeginRecordXml(root.start, in); },
+    {"start", [](TreeMap& root, XmlInput& in) { BeginRecordXml(root.start, in); },
      nullptr},
 };
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "kinds/flag_sets.h"
 #include "records/record_codec.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map.h"
@@ -188,15 +189,27 @@ const ValueType& ModelType<Equipment>::Get() {
   return type;
 }
 
-// Each flag set's members are its flags, in bit order.
+// Each flag set's members are its flags, in bit order, from the flag set's
+// own table (kinds/flag_sets.h).
+namespace {
+template <class S>
+const void* LocateFlag(const void* record, const void* flag) {
+  return &(static_cast<const S*>(record)->*static_cast<const FlagInfo<S>*>(flag)->member);
+}
+
+template <class S>
+const ValueType& FlagSetType() {
+  std::vector<MemberInfo> members;
+  for (const FlagInfo<S>* flag = FlagsCodec<S>::flags; flag->name; ++flag)
+    members.push_back({flag->name, &ModelType<bool>::Get(), &LocateFlag<S>, flag});
+  return MakeRecordType(FlagsCodec<S>::name, std::move(members));
+}
+}  // namespace
+
 #define TAMARAK_FLAG_SET(T)                                 \
   const ValueType& ModelType<T>::Get() {                    \
-    using Set = T;                                          \
-    static const ValueType& type = MakeRecordType(#T, {
-#define TAMARAK_FLAG(NAME) TAMARAK_MODEL_MEMBER(Set, NAME),
-#define TAMARAK_FLAG_SET_END(T) \
-  });                           \
-  return type;                  \
+    static const ValueType& type = FlagSetType<T>();        \
+    return type;                                            \
   }
 #include "tamarak/tables/flags.def"
 

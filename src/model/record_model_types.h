@@ -70,4 +70,15 @@ struct ModelType<std::vector<R>, void> {
   static const ValueType& Get();
 };
 
+// The member of a hand-written record as its C++ type T, for the codes
+// that know the kind: the member table stays the only list of members.
+template <class T>
+T& MemberValue(const MemberInfo& member, void* record) {
+  return *static_cast<T*>(member.In(record));
+}
+template <class T>
+const T& MemberValue(const MemberInfo& member, const void* record) {
+  return *static_cast<const T*>(member.In(record));
+}
+
 }  // namespace tamarak
