@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "kinds/flag_sets.h"
@@ -39,6 +40,13 @@ const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> member
 
 namespace {
 
+// The table record types made so far, with their descriptors.
+std::mutex table_types_guard;
+std::map<const ValueType*, const RecordDescriptor*>& TableTypes() {
+  static std::map<const ValueType*, const RecordDescriptor*> types;
+  return types;
+}
+
 const void* LocateRow(const void* record, const void* row) { return static_cast<const FieldRow*>(row)->Member(record); }
 
 }  // namespace
@@ -47,7 +55,18 @@ const ValueType& MakeTableRecordType(const RecordDescriptor& descriptor) {
   std::vector<MemberInfo> members;
   for (auto row = descriptor.fields; *row; ++row)
     if (!(*row)->IsSize()) members.push_back({(*row)->name, &(*row)->Type(), &LocateRow, *row});
-  return MakeRecordType(descriptor.name, std::move(members), descriptor.model_layout, descriptor.model_disagreement);
+  const ValueType& type =
+      MakeRecordType(descriptor.name, std::move(members), descriptor.model_layout, descriptor.model_disagreement);
+  std::lock_guard<std::mutex> lock(table_types_guard);
+  TableTypes()[&type] = &descriptor;
+  return type;
+}
+
+const RecordDescriptor* TableDescriptorOf(const ValueType& type) {
+  const ValueType& record = type.kind == ValueKind::kList && type.has_ids ? *type.element : type;
+  std::lock_guard<std::mutex> lock(table_types_guard);
+  auto found = TableTypes().find(&record);
+  return found == TableTypes().end() ? nullptr : found->second;
 }
 
 namespace {

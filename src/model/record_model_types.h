@@ -37,6 +37,10 @@ struct RecordDescriptor;
 // The type of a table record, from its descriptor: a member per row, size
 // rows aside.
 const ValueType& MakeTableRecordType(const RecordDescriptor& descriptor);
+// The descriptor of a table record's type, or of the records of a list of
+// them; null for any other type. For a walker that meets table records
+// inside a hand-written kind (the map tree's), where no row names them.
+const RecordDescriptor* TableDescriptorOf(const ValueType& type);
 
 #define TAMARAK_MODEL_TYPE(T)    \
   template <>                    \

@@ -5,6 +5,7 @@
 #include "kinds/move_commands.h"
 #include "model/record_model_types.h"
 #include "records/record_agreements.h"
+#include "tamarak/rpg_map_tree.h"
 #include "xml/xml_member_handlers.h"
 #include "xml/xml_values.h"
 
@@ -31,8 +32,9 @@ bool ParseRectSide(const MemberInfo&, void* at, const std::string& text) {
   return read;
 }
 
-// An event command's parameters take the signed form only.
-bool ParseEventMember(const MemberInfo& member, void* at, const std::string& text) {
+// An event command's parameters, and the map tree's order, take the
+// signed form only.
+bool ParseSignedArrays(const MemberInfo& member, void* at, const std::string& text) {
   if (member.type == &ModelType<std::vector<int32_t>>::Get())
     return XmlInput::Read(text, *static_cast<std::vector<int32_t>*>(at));
   return ParseValueXml(*member.type, at, text);
@@ -63,7 +65,7 @@ void CheckParameterLevels(XmlInput& reader, const ValueType& type, const void* r
 
 KindXmlForm EventForm() {
   KindXmlForm form;
-  form.parse = &ParseEventMember;
+  form.parse = &ParseSignedArrays;
   form.element_bytes = sizeof(EventCommand);
   return form;
 }
@@ -87,6 +89,13 @@ KindXmlForm ParametersForm() {
   return form;
 }
 
+KindXmlForm TreeMapForm() {
+  KindXmlForm form;
+  form.parse = &ParseSignedArrays;
+  form.twice_names_type = true;
+  return form;
+}
+
 }  // namespace
 
 const KindXmlForm& KindFormOf(const ValueType& type) {
@@ -96,6 +105,7 @@ const KindXmlForm& KindFormOf(const ValueType& type) {
       {ModelType<std::vector<MoveCommand>>::Get().element, MoveForm()},
       {&ModelType<Rect>::Get(), RectForm()},
       {&ModelType<Parameters>::Get(), ParametersForm()},
+      {&RootType<TreeMap>(), TreeMapForm()},
   };
   static const KindXmlForm plain;
   for (const auto& form : forms)
@@ -111,7 +121,13 @@ void WriteMembersXml(const ValueType& type, const void* record, XmlOutput& out) 
   out.EndElement(type.name);
 }
 
+void BeginMembersXml(const ValueType& type, void* record, XmlInput& in, bool* found) {
+  in.InstallHandler(new SingleElementXmlHandler(
+      type.name, [&type, record] { return new MemberFieldsXmlHandler(type, record); }, found));
+}
+
 void SingleElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char**) {
+  if (found_) *found_ = true;
   if (std::strcmp(name, expected_) != 0) reader.Error("Expecting %s but got %s", expected_, name);
   if (std::strcmp(name, expected_) != 0) {
     // Reported above; a foreign element is no second one.
@@ -135,10 +151,15 @@ void MemberFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
   const void* at = member_->In(static_cast<const void*>(record_));
   if (int first = LineOf(at)) {
     // The last of two would silently win over the first.
-    reader.Error("Field '%s' is given twice (first on line %d); keep one", name, first);
+    if (form_.twice_names_type) {
+      reader.Error("Field '%s' is given twice in %s (first on line %d); keep one", name, type_.name, first);
+    } else {
+      reader.Error("Field '%s' is given twice (first on line %d); keep one", name, first);
+    }
   } else {
     lines_.push_back({at, std::max(reader.CurrentLine(), 1)});
   }
+  BeginValueXml(*member_->type, nullptr, member_->In(record_), reader);
 }
 
 void MemberFieldsXmlHandler::CharacterData(XmlInput& reader, const std::string& text) {

@@ -24,14 +24,16 @@ class SingleElementXmlHandler : public XmlHandler {
   // `make_inner` creates the handler of the element's content. It is
   // created anew each time such an element starts, so an element that
   // occurs twice, or not at all, is neither freed twice nor leaked.
-  SingleElementXmlHandler(const char* expected, std::function<XmlHandler*()> make_inner)
-      : expected_(expected), make_inner_(std::move(make_inner)) {}
+  // `found`, when given, learns whether any element occurred at all.
+  SingleElementXmlHandler(const char* expected, std::function<XmlHandler*()> make_inner, bool* found = nullptr)
+      : expected_(expected), make_inner_(std::move(make_inner)), found_(found) {}
 
   void StartElement(XmlInput& reader, const char* name, const char**) override;
 
  private:
   const char* expected_;
   std::function<XmlHandler*()> make_inner_;
+  bool* found_;
   int first_line_ = 0;
 };
 
@@ -51,6 +53,9 @@ struct KindXmlForm {
   // For a list of the kind: what one element takes, to bound a list the
   // document makes long.
   size_t element_bytes = 0;
+  // Whether the problem of a member given twice names the record's type
+  // (a root record's does).
+  bool twice_names_type = false;
 };
 
 // The form of hand-written kind `type`; the plain one for a kind with none.
@@ -101,5 +106,8 @@ class MemberListXmlHandler : public XmlHandler {
 
 // The hand-written record at `record` as its type's element.
 void WriteMembersXml(const ValueType& type, const void* record, XmlOutput& out);
+// Installs the handler of an element that holds the hand-written record's
+// element; `found`, when given, learns whether it occurred.
+void BeginMembersXml(const ValueType& type, void* record, XmlInput& in, bool* found);
 
 }  // namespace tamarak

@@ -77,10 +77,19 @@ void WriteRecordsXml(const char* name, const ValueType& type, const RecordDescri
   out.EndElement(name);
 }
 
+// A table record, or a list of them, met where no row names its
+// descriptor (inside a hand-written kind): only their types have a layout
+// or ids.
+const RecordDescriptor* TableRecordsOf(const ValueType& type) {
+  if (type.layout || type.has_ids) return TableDescriptorOf(type);
+  return nullptr;
+}
+
 }  // namespace
 
 void WriteValueXml(const char* name, const ValueType& type, const RecordDescriptor* records, const void* value,
                    XmlOutput& out) {
+  if (!records) records = TableRecordsOf(type);
   if (records) return WriteRecordsXml(name, type, *records, value, out);
   if (type.kind == ValueKind::kRecord) {
     out.BeginElement(name);
@@ -97,6 +106,7 @@ void WriteValueXml(const char* name, const ValueType& type, const RecordDescript
 }
 
 void BeginValueXml(const ValueType& type, const RecordDescriptor* records, void* value, XmlInput& in) {
+  if (!records && (type.kind == ValueKind::kRecord || type.kind == ValueKind::kList)) records = TableRecordsOf(type);
   if (records) {
     if (type.kind == ValueKind::kList) {
       in.InstallHandler(new RecordListElementXmlHandler(*records, value));
@@ -104,8 +114,7 @@ void BeginValueXml(const ValueType& type, const RecordDescriptor* records, void*
       in.InstallHandler(new RecordElementXmlHandler(*records, value, nullptr));
     }
   } else if (type.kind == ValueKind::kRecord) {
-    in.InstallHandler(
-        new SingleElementXmlHandler(type.name, [&type, value] { return new MemberFieldsXmlHandler(type, value); }));
+    BeginMembersXml(type, value, in, nullptr);
   } else if (type.kind == ValueKind::kList) {
     in.InstallHandler(new MemberListXmlHandler(type, value));
   }
