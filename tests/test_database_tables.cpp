@@ -314,10 +314,10 @@ void KeepAgreements(S& record) {
   const auto& by_name = StructInfo<S>::FieldsByName();
   for (auto rule = StructInfo<S>::agreements; rule->kind != tamarak::Agreement<S>::kEnd; ++rule) {
     const std::string length = std::to_string(rule->measures[0](&record));
-    if (rule->kind == tamarak::Agreement<S>::kCount) by_name.at(rule->names[1])->ParseValueXml(record, length);
+    if (rule->kind == tamarak::Agreement<S>::kCount) tamarak::ParseFieldXml(*by_name.at(rule->names[1]), &record, length);
     if (rule->kind == tamarak::Agreement<S>::kTiles) {
-      by_name.at(rule->names[1])->ParseValueXml(record, length);
-      by_name.at(rule->names[2])->ParseValueXml(record, "1");
+      tamarak::ParseFieldXml(*by_name.at(rule->names[1]), &record, length);
+      tamarak::ParseFieldXml(*by_name.at(rule->names[2]), &record, "1");
     }
   }
 }

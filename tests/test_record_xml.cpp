@@ -30,7 +30,7 @@ SaveTarget Target(int32_t id, int32_t map_id, int32_t map_x, int32_t map_y, bool
 std::string SaveXml(const Save& save) {
   XmlOutput out(XmlOutput::ToMemory{});
   out.BeginElement("LSD");
-  StructInfo<Save>::WriteRecordXml(save, out);
+  WriteRecordXml(save, out);
   out.EndElement("LSD");
   return out.Text();
 }

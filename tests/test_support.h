@@ -170,7 +170,7 @@ void ReadRecordBytes(const std::string& bytes, S& record, const std::string& enc
 template <class S>
 std::string RecordXml(const S& record) {
   tamarak::XmlOutput out(tamarak::XmlOutput::ToMemory{});
-  tamarak::StructInfo<S>::WriteRecordXml(record, out);
+  tamarak::WriteRecordXml(record, out);
   return out.Text();
 }
 

@@ -18,7 +18,7 @@ void RootFormat<Database>::WriteBody(const Database& root, LcfOutputStream& stre
 }
 
 void RootFormat<Database>::WriteXml(const Database& root, XmlOutput& out) {
-  StructInfo<Database>::WriteRecordXml(root, out);
+  WriteRecordXml(root, out);
 }
 
 void RootFormat<Database>::BeginXml(Database& root, XmlInput& in, bool* found) {

@@ -6,12 +6,9 @@
 //   the start positions: a PartyVehicleLocations record with its
 //   terminating 0, the file's last byte.
 // All integers are BER compressed.
-#include <algorithm>
-#include <cstring>
-
 #include "files/file_operations.h"
 #include "files/game_formats.h"
-#include "xml/xml_records.h"
+#include "xml/xml_member_handlers.h"
 
 namespace tamarak {
 
@@ -64,105 +61,15 @@ void RootFormat<TreeMap>::WriteBody(const TreeMap& root, LcfOutputStream& stream
 }
 
 // --- Document ---------------------------------------------------------------
-// <TreeMap> holds <maps> (the MapInfo elements), <tree_order> (ids separated
-// by spaces), <active_node> and <start> (a PartyVehicleLocations element).
+// <TreeMap> holds one element per member of the map tree's member table in
+// the record model: <maps> (the MapInfo elements), <tree_order> (ids
+// separated by spaces), <active_node> and <start> (a PartyVehicleLocations
+// element).
 
-void RootFormat<TreeMap>::WriteXml(const TreeMap& root, XmlOutput& out) {
-  out.BeginElement("TreeMap");
-  out.BeginElement("maps");
-  StructInfo<MapInfo>::WriteRecordListXml(root.maps, out);
-  out.EndElement("maps");
-  out.WriteElement("tree_order", root.tree_order);
-  out.WriteElement("active_node", root.active_node);
-  out.BeginElement("start");
-  StructInfo<PartyVehicleLocations>::WriteRecordXml(root.start, out);
-  out.EndElement("start");
-  out.EndElement("TreeMap");
-}
-
-namespace {
-
-// One child element of <TreeMap>: how its content is read. Elements that
-// hold records install their handler; the others read their text.
-struct TreeMapMember {
-  const char* name;
-  void (*begin)(TreeMap& root, XmlInput& in);
-  bool (*parse)(TreeMap& root, const std::string& text);
-};
-
-const TreeMapMember kMembers[] = {
-    {"maps", [](TreeMap& root, XmlInput& in) { StructInfo<MapInfo>::BeginRecordListXml(root.maps, in); }, nullptr},
-    {"tree_order", nullptr, [](TreeMap& root, const std::string& text) { return XmlInput::Read(text, root.tree_order); }},
-    {"active_node", nullptr,
-     [](TreeMap& root, const std::string& text) { return XmlInput::Read(text, root.active_node); }},
-    {"start", [](TreeMap& root, XmlInput& in) { StructInfo<PartyVehicleLocations>::BeginRecordXml(root.start, in); },
-     nullptr},
-};
-
-const TreeMapMember* FindMember(const char* name) {
-  for (const TreeMapMember& member : kMembers)
-    if (std::strcmp(member.name, name) == 0) return &member;
-  return nullptr;
-}
-
-// Serves the content of <TreeMap>.
-class TreeMapMembersHandler : public XmlHandler {
- public:
-  explicit TreeMapMembersHandler(TreeMap& root) : root_(root) {}
-
-  void StartElement(XmlInput& in, const char* name, const char**) override {
-    member_ = FindMember(name);
-    if (!member_) {
-      in.Error("Unrecognized field '%s'", name);
-      return;
-    }
-    // The last of two would silently win over the first.
-    int& line = lines_[member_ - kMembers];
-    if (line > 0) {
-      in.Error("Field '%s' is given twice in TreeMap (first on line %d); keep one", name, line);
-    } else {
-      line = std::max(in.CurrentLine(), 1);
-    }
-    if (member_->begin) member_->begin(root_, in);
-  }
-  void CharacterData(XmlInput& in, const std::string& text) override {
-    if (member_ && member_->parse && !member_->parse(root_, text)) in.WarnUnreadable(text, member_->name);
-  }
-  void EndElement(XmlInput&, const char*) override { member_ = nullptr; }
-
- private:
-  TreeMap& root_;
-  const TreeMapMember* member_ = nullptr;
-  int lines_[sizeof kMembers / sizeof kMembers[0]] = {};  // by member; 0 for one not met yet
-};
-
-// Serves the document root, whose one child is <TreeMap>.
-class TreeMapHandler : public XmlHandler {
- public:
-  TreeMapHandler(TreeMap& root, bool* found) : root_(root), found_(found) {}
-
-  void StartElement(XmlInput& in, const char* name, const char**) override {
-    if (found_) *found_ = true;
-    if (std::strcmp(name, "TreeMap") != 0) {
-      in.Error("Expecting TreeMap but got %s", name);
-    } else if (first_line_ > 0) {
-      in.Error("A second TreeMap element where one belongs (the first is on line %d); keep one", first_line_);
-    } else {
-      first_line_ = std::max(in.CurrentLine(), 1);
-    }
-    in.InstallHandler(new TreeMapMembersHandler(root_));
-  }
-
- private:
-  TreeMap& root_;
-  bool* found_;
-  int first_line_ = 0;
-};
-
-}  // namespace
+void RootFormat<TreeMap>::WriteXml(const TreeMap& root, XmlOutput& out) { WriteMembersXml(RootType<TreeMap>(), &root, out); }
 
 void RootFormat<TreeMap>::BeginXml(TreeMap& root, XmlInput& in, bool* found) {
-  in.InstallHandler(new TreeMapHandler(root, found));
+  BeginMembersXml(RootType<TreeMap>(), &root, in, found);
 }
 
 TAMARAK_FILE_OPERATIONS(template, TreeMap)

@@ -19,7 +19,7 @@ void RootFormat<Map>::WriteBody(const Map& root, LcfOutputStream& stream, const 
   StructInfo<Map>::WriteRecord(root, stream);
 }
 
-void RootFormat<Map>::WriteXml(const Map& root, XmlOutput& out) { StructInfo<Map>::WriteRecordXml(root, out); }
+void RootFormat<Map>::WriteXml(const Map& root, XmlOutput& out) { WriteRecordXml(root, out); }
 
 void RootFormat<Map>::BeginXml(Map& root, XmlInput& in, bool* found) {
   in.InstallHandler(new RecordXmlHandler<Map>(root, found));

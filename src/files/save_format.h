@@ -28,7 +28,7 @@ struct RootFormat<Save> {
     StructInfo<Save>::WriteFields(stamped, stream, trace);
   }
 
-  static void WriteXml(const Save& save, XmlOutput& out) { StructInfo<Save>::WriteRecordXml(save, out); }
+  static void WriteXml(const Save& save, XmlOutput& out) { WriteRecordXml(save, out); }
   static void BeginXml(Save& save, XmlInput& in, bool* found) {
     in.InstallHandler(new RecordXmlHandler<Save>(save, found));
   }

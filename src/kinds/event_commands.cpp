@@ -1,8 +1,6 @@
 #include "kinds/event_commands.h"
 
-#include <cstring>
-
-#include "xml/xml_member_handlers.h"
+#include <string>
 
 namespace tamarak {
 
@@ -84,30 +82,6 @@ void ValueCodec<std::vector<EventCommand>>::WriteValue(const std::vector<EventCo
     for (int32_t parameter : command.parameters) stream.WriteInt(parameter);
   }
   for (int i = 0; i < 4; ++i) stream.WriteInt(0);
-}
-
-namespace {
-// The element of one command and its members' elements, in document order.
-const char kElement[] = "EventCommand";
-const XmlMember<EventCommand> kMembers[] = {
-    TAMARAK_XML_MEMBER(EventCommand, code),
-    TAMARAK_XML_MEMBER(EventCommand, indent),
-    TAMARAK_XML_MEMBER(EventCommand, string),
-    TAMARAK_XML_MEMBER(EventCommand, parameters),
-};
-
-XmlTarget Member(EventCommand& command, const char* name) { return FindXmlMember(kMembers, command, name); }
-}  // namespace
-
-void ValueCodec<std::vector<EventCommand>>::WriteValueXml(const char* name, const std::vector<EventCommand>& value,
-                                                          XmlOutput& out) {
-  out.BeginElement(name);
-  for (const EventCommand& command : value) WriteXmlMembers(kMembers, command, kElement, out);
-  out.EndElement(name);
-}
-
-void ValueCodec<std::vector<EventCommand>>::BeginValueXml(std::vector<EventCommand>& value, XmlInput& in) {
-  in.InstallHandler(new MemberListXmlHandler<EventCommand>(value, kElement, &Member));
 }
 
 }  // namespace tamarak

@@ -19,9 +19,6 @@ struct ValueCodec<std::vector<EventCommand>> {
   static bool MatchesDefault(const std::vector<EventCommand>& value, const std::vector<EventCommand>& defaults) {
     return value.empty() && defaults.empty();
   }
-  static void WriteValueXml(const char* name, const std::vector<EventCommand>& value, XmlOutput& out);
-  static void BeginValueXml(std::vector<EventCommand>& value, XmlInput& in);
-  static bool ParseValueXml(std::vector<EventCommand>&, const std::string&) { return true; }
 };
 
 }  // namespace tamarak

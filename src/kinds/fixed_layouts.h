@@ -15,9 +15,6 @@ struct ValueCodec<Rect> {
   static void WriteValue(const Rect& value, LcfOutputStream& stream);
   static int32_t ValueSize(const Rect&, LcfOutputStream&) { return 16; }
   static bool MatchesDefault(const Rect&, const Rect&) { return false; }
-  static void WriteValueXml(const char* name, const Rect& value, XmlOutput& out);
-  static void BeginValueXml(Rect& value, XmlInput& in);
-  static bool ParseValueXml(Rect&, const std::string&) { return true; }
 };
 
 template <>
@@ -28,9 +25,6 @@ struct ValueCodec<Parameters> {
     return static_cast<int32_t>(12 * value.maxhp.size());
   }
   static bool MatchesDefault(const Parameters&, const Parameters&) { return false; }
-  static void WriteValueXml(const char* name, const Parameters& value, XmlOutput& out);
-  static void BeginValueXml(Parameters& value, XmlInput& in);
-  static bool ParseValueXml(Parameters&, const std::string&) { return true; }
 };
 
 template <>
@@ -39,9 +33,6 @@ struct ValueCodec<Equipment> {
   static void WriteValue(const Equipment& value, LcfOutputStream& stream);
   static int32_t ValueSize(const Equipment&, LcfOutputStream&) { return 10; }
   static bool MatchesDefault(const Equipment&, const Equipment&) { return false; }
-  static void WriteValueXml(const char* name, const Equipment& value, XmlOutput& out);
-  static void BeginValueXml(Equipment& value, XmlInput& in);
-  static bool ParseValueXml(Equipment&, const std::string&) { return true; }
 };
 
 }  // namespace tamarak

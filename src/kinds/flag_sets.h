@@ -3,12 +3,9 @@
 #pragma once
 
 #include <cstring>
-#include <map>
-#include <string>
 
 #include "records/record_codec.h"
 #include "tamarak/record_kinds.h"
-#include "xml/xml_member_handlers.h"
 
 namespace tamarak {
 
@@ -19,6 +16,8 @@ struct FlagInfo {
 };
 
 // The value codec of flag set S: flag i is bit (i mod 8) of byte (i div 8).
+// Its table of flags is the flag set's member table in the record model
+// too (record_model_types.cpp), so every form names them from it.
 template <class S>
 struct FlagsCodec {
   using Set = S;
@@ -47,16 +46,6 @@ struct FlagsCodec {
       bytes[index] = byte;
     }
     return size;
-  }
-
-  static const std::map<std::string, const FlagInfo<S>*>& FlagsByName() {
-    // Built once, on first use, even when several threads start at once.
-    static const std::map<std::string, const FlagInfo<S>*> map = [] {
-      std::map<std::string, const FlagInfo<S>*> by_name;
-      for (const FlagInfo<S>* flag = flags; flag->name; ++flag) by_name[flag->name] = flag;
-      return by_name;
-    }();
-    return map;
   }
 
   // Bits beyond the last flag are dropped, and so is a byte that holds no
@@ -89,35 +78,7 @@ struct FlagsCodec {
 
   // A flag set is always written, like a nested record.
   static bool MatchesDefault(const S&, const S&) { return false; }
-
-  static void WriteValueXml(const char* field, const S& value, XmlOutput& out) {
-    out.BeginElement(field);
-    out.BeginElement(name);
-    for (const FlagInfo<S>* flag = flags; flag->name; ++flag) out.WriteElement(flag->name, value.*flag->member);
-    out.EndElement(name);
-    out.EndElement(field);
-  }
-
-  static void BeginValueXml(S& value, XmlInput& in) {
-    FlagsByName();
-    in.InstallHandler(new SingleElementXmlHandler(
-        name, [&value] { return new MemberFieldsXmlHandler<S>(value, &FlagMember); }));
-  }
-
-  static bool ParseValueXml(S&, const std::string&) { return true; }
-
- private:
-  static XmlTarget FlagMember(S& value, const char* flag_name) {
-    const auto& by_name = FlagsByName();
-    auto found = by_name.find(flag_name);
-    if (found == by_name.end()) return {};
-    return TargetOf(value.*found->second->member);
-  }
 };
-
-// The flags' XML handler is the generic one for hand-written records.
-template <class S>
-using FlagsFieldsXmlHandler = MemberFieldsXmlHandler<S>;
 
 #define TAMARAK_FLAG_SET(T)                        \
   template <>                                      \

@@ -1,16 +1,11 @@
 #include "kinds/move_commands.h"
 
-#include <cstring>
-
-#include "xml/xml_member_handlers.h"
-
 namespace tamarak {
 
 namespace {
-// The codes that carry parameters, and which ones.
-bool CarriesA(int32_t code) { return code >= 32 && code <= 35; }
-bool CarriesString(int32_t code) { return code == 34 || code == 35; }
-bool CarriesBC(int32_t code) { return code == 35; }
+using move_codes::CarriesA;
+using move_codes::CarriesBC;
+using move_codes::CarriesString;
 
 int32_t CommandSize(const MoveCommand& command, LcfOutputStream& stream) {
   int32_t code = command.command_id;
@@ -79,39 +74,6 @@ int32_t ValueCodec<std::vector<MoveCommand>>::ValueSize(const std::vector<MoveCo
   int32_t size = 0;
   for (const MoveCommand& command : value) size += CommandSize(command, stream);
   return size;
-}
-
-namespace {
-// The element of one command and its members' elements, in document order;
-// a parameter is written only for the codes that carry it.
-const char kElement[] = "MoveCommand";
-bool WritesString(const MoveCommand& command) { return CarriesString(command.command_id); }
-bool WritesA(const MoveCommand& command) { return CarriesA(command.command_id); }
-bool WritesBC(const MoveCommand& command) { return CarriesBC(command.command_id); }
-XmlMember<MoveCommand> When(XmlMember<MoveCommand> member, bool (*written)(const MoveCommand&)) {
-  member.written = written;
-  return member;
-}
-const XmlMember<MoveCommand> kMembers[] = {
-    TAMARAK_XML_MEMBER(MoveCommand, command_id),
-    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_string), &WritesString),
-    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_a), &WritesA),
-    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_b), &WritesBC),
-    When(TAMARAK_XML_MEMBER(MoveCommand, parameter_c), &WritesBC),
-};
-
-XmlTarget Member(MoveCommand& command, const char* name) { return FindXmlMember(kMembers, command, name); }
-}  // namespace
-
-void ValueCodec<std::vector<MoveCommand>>::WriteValueXml(const char* name, const std::vector<MoveCommand>& value,
-                                                         XmlOutput& out) {
-  out.BeginElement(name);
-  for (const MoveCommand& command : value) WriteXmlMembers(kMembers, command, kElement, out);
-  out.EndElement(name);
-}
-
-void ValueCodec<std::vector<MoveCommand>>::BeginValueXml(std::vector<MoveCommand>& value, XmlInput& in) {
-  in.InstallHandler(new MemberListXmlHandler<MoveCommand>(value, kElement, &Member));
 }
 
 }  // namespace tamarak

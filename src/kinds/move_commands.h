@@ -7,6 +7,14 @@
 
 namespace tamarak {
 
+// The codes that carry parameters, and which ones: a command stores, and
+// its document shows, only the members its code carries.
+namespace move_codes {
+inline bool CarriesA(int32_t code) { return code >= 32 && code <= 35; }
+inline bool CarriesString(int32_t code) { return code == 34 || code == 35; }
+inline bool CarriesBC(int32_t code) { return code == 35; }
+}  // namespace move_codes
+
 template <>
 struct ValueCodec<std::vector<MoveCommand>> {
   static void ReadValue(std::vector<MoveCommand>& value, LcfInputStream& stream, uint32_t length);
@@ -15,9 +23,6 @@ struct ValueCodec<std::vector<MoveCommand>> {
   static bool MatchesDefault(const std::vector<MoveCommand>& value, const std::vector<MoveCommand>& defaults) {
     return value.empty() && defaults.empty();
   }
-  static void WriteValueXml(const char* name, const std::vector<MoveCommand>& value, XmlOutput& out);
-  static void BeginValueXml(std::vector<MoveCommand>& value, XmlInput& in);
-  static bool ParseValueXml(std::vector<MoveCommand>&, const std::string&) { return true; }
 };
 
 }  // namespace tamarak

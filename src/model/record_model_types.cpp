@@ -3,8 +3,10 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <map>
 #include <mutex>
 
+#include "kinds/flag_sets.h"
 #include "records/record_codec.h"
 #include "tamarak/rpg_database.h"
 #include "tamarak/rpg_map.h"
@@ -38,6 +40,13 @@ const ValueType& MakeRecordType(const char* name, std::vector<MemberInfo> member
 
 namespace {
 
+// The table record types made so far, with their descriptors.
+std::mutex table_types_guard;
+std::map<const ValueType*, const RecordDescriptor*>& TableTypes() {
+  static std::map<const ValueType*, const RecordDescriptor*> types;
+  return types;
+}
+
 const void* LocateRow(const void* record, const void* row) { return static_cast<const FieldRow*>(row)->Member(record); }
 
 }  // namespace
@@ -46,7 +55,18 @@ const ValueType& MakeTableRecordType(const RecordDescriptor& descriptor) {
   std::vector<MemberInfo> members;
   for (auto row = descriptor.fields; *row; ++row)
     if (!(*row)->IsSize()) members.push_back({(*row)->name, &(*row)->Type(), &LocateRow, *row});
-  return MakeRecordType(descriptor.name, std::move(members), descriptor.model_layout, descriptor.model_disagreement);
+  const ValueType& type =
+      MakeRecordType(descriptor.name, std::move(members), descriptor.model_layout, descriptor.model_disagreement);
+  std::lock_guard<std::mutex> lock(table_types_guard);
+  TableTypes()[&type] = &descriptor;
+  return type;
+}
+
+const RecordDescriptor* TableDescriptorOf(const ValueType& type) {
+  const ValueType& record = type.kind == ValueKind::kList && type.has_ids ? *type.element : type;
+  std::lock_guard<std::mutex> lock(table_types_guard);
+  auto found = TableTypes().find(&record);
+  return found == TableTypes().end() ? nullptr : found->second;
 }
 
 namespace {
@@ -188,15 +208,27 @@ const ValueType& ModelType<Equipment>::Get() {
   return type;
 }
 
-// Each flag set's members are its flags, in bit order.
+// Each flag set's members are its flags, in bit order, from the flag set's
+// own table (kinds/flag_sets.h).
+namespace {
+template <class S>
+const void* LocateFlag(const void* record, const void* flag) {
+  return &(static_cast<const S*>(record)->*static_cast<const FlagInfo<S>*>(flag)->member);
+}
+
+template <class S>
+const ValueType& FlagSetType() {
+  std::vector<MemberInfo> members;
+  for (const FlagInfo<S>* flag = FlagsCodec<S>::flags; flag->name; ++flag)
+    members.push_back({flag->name, &ModelType<bool>::Get(), &LocateFlag<S>, flag});
+  return MakeRecordType(FlagsCodec<S>::name, std::move(members));
+}
+}  // namespace
+
 #define TAMARAK_FLAG_SET(T)                                 \
   const ValueType& ModelType<T>::Get() {                    \
-    using Set = T;                                          \
-    static const ValueType& type = MakeRecordType(#T, {
-#define TAMARAK_FLAG(NAME) TAMARAK_MODEL_MEMBER(Set, NAME),
-#define TAMARAK_FLAG_SET_END(T) \
-  });                           \
-  return type;                  \
+    static const ValueType& type = FlagSetType<T>();        \
+    return type;                                            \
   }
 #include "tamarak/tables/flags.def"
 

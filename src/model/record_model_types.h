@@ -37,6 +37,10 @@ struct RecordDescriptor;
 // The type of a table record, from its descriptor: a member per row, size
 // rows aside.
 const ValueType& MakeTableRecordType(const RecordDescriptor& descriptor);
+// The descriptor of a table record's type, or of the records of a list of
+// them; null for any other type. For a walker that meets table records
+// inside a hand-written kind (the map tree's), where no row names them.
+const RecordDescriptor* TableDescriptorOf(const ValueType& type);
 
 #define TAMARAK_MODEL_TYPE(T)    \
   template <>                    \
@@ -69,5 +73,16 @@ template <class R>
 struct ModelType<std::vector<R>, void> {
   static const ValueType& Get();
 };
+
+// The member of a hand-written record as its C++ type T, for the codes
+// that know the kind: the member table stays the only list of members.
+template <class T>
+T& MemberValue(const MemberInfo& member, void* record) {
+  return *static_cast<T*>(member.In(record));
+}
+template <class T>
+const T& MemberValue(const MemberInfo& member, const void* record) {
+  return *static_cast<const T*>(member.In(record));
+}
 
 }  // namespace tamarak

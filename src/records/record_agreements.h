@@ -14,8 +14,6 @@
 
 namespace tamarak {
 
-class XmlInput;
-
 // One rule of a record type's table, over the record's address.
 struct RecordRule {
   enum Kind : uint8_t { kEnd, kCount, kParallel, kTiles };

@@ -29,19 +29,6 @@ int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule) 
 
 namespace tamarak {
 
-// The unsigned reading takes -2147483648 to 4294967295 and keeps the bits,
-// which is both forms of a signed number.
-bool ValueCodec<std::vector<int32_t>>::ParseValueXml(std::vector<int32_t>& value, const std::string& text) {
-  std::vector<uint32_t> bits;
-  bool read = XmlInput::Read(text, bits);
-  value.assign(bits.begin(), bits.end());
-  return read;
-}
-
-}  // namespace tamarak
-
-namespace tamarak {
-
 const ValueType& FieldRow::Type() const { return is_size ? ModelType<int32_t>::Get() : ops->type(); }
 
 namespace record_core {

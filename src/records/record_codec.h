@@ -22,10 +22,10 @@
 #include "records/record_agreements.h"
 #include "model/record_model_types.h"
 #include "streams/output_stream.h"
-#include "xml/xml_reader.h"
-#include "xml/xml_writer.h"
 
 namespace tamarak {
+
+struct RecordDescriptor;
 
 // What the framework does with a value of one C++ type, whatever record
 // holds it: one table of operations per type, shared by every field of that
@@ -44,9 +44,10 @@ struct ValueOps {
   size_t (*held_bytes)(const void* value);
   std::string (*disagreement)(const void* value);
   const ValueType& (*type)();
-  void (*write_xml)(const char* name, const void* value, XmlOutput& out);
-  void (*begin_xml)(void* value, XmlInput& in);
-  bool (*parse_xml)(void* value, const std::string& text);
+  // For a nested record, its type's descriptor; for a record list, its
+  // elements'; null for every other kind. A walker that meets records
+  // reaches their fields through it.
+  const RecordDescriptor& (*records)();
   // A size chunk of an array counts elements of this many bytes; 0 where
   // it counts bytes.
   uint32_t element_width;
@@ -156,19 +157,6 @@ struct FieldRow {
   std::string DisagreementInside(const S& record) const {
     return is_size ? std::string() : ops->disagreement(Member(static_cast<const void*>(&record)));
   }
-  template <class S>
-  void WriteValueXml(const S& record, XmlOutput& out) const {
-    if (!is_size) ops->write_xml(name, Member(static_cast<const void*>(&record)), out);
-  }
-  template <class S>
-  void BeginValueXml(S& record, XmlInput& in) const {
-    if (!is_size) ops->begin_xml(Member(static_cast<void*>(&record)), in);
-  }
-  // False when the text held no value of the field's kind.
-  template <class S>
-  bool ParseValueXml(S& record, const std::string& text) const {
-    return is_size || ops->parse_xml(Member(static_cast<void*>(&record)), text);
-  }
 };
 
 int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule);
@@ -252,6 +240,12 @@ struct CountsElements : std::false_type {};
 template <class Codec>
 struct CountsElements<Codec, std::void_t<decltype(Codec::kWidth)>> : std::true_type {};
 
+// True for the codec of a list of records (it says so with `record_list`).
+template <class Codec, class = void>
+struct IsRecordListCodec : std::false_type {};
+template <class Codec>
+struct IsRecordListCodec<Codec, std::void_t<decltype(Codec::record_list)>> : std::true_type {};
+
 // The operations of value type T, from its codec.
 template <class T>
 struct OpsOf {
@@ -278,12 +272,15 @@ struct OpsOf {
   }
   static size_t Held(const void* value) { return HeldBytes(*static_cast<const T*>(value)); }
   static std::string Disagreement(const void* value) { return RecordsDisagreement(*static_cast<const T*>(value)); }
-  static void WriteXml(const char* name, const void* value, XmlOutput& out) {
-    Codec::WriteValueXml(name, *static_cast<const T*>(value), out);
-  }
-  static void BeginXml(void* value, XmlInput& in) { Codec::BeginValueXml(*static_cast<T*>(value), in); }
-  static bool ParseXml(void* value, const std::string& text) {
-    return Codec::ParseValueXml(*static_cast<T*>(value), text);
+  using DescriptorOf = const RecordDescriptor& (*)();
+  static constexpr DescriptorOf Records() {
+    if constexpr (IsRecordListCodec<Codec>::value) {
+      return &StructInfo<typename T::value_type>::Descriptor;
+    } else if constexpr (HoldsRecordsCodec<Codec>::value) {
+      return &StructInfo<T>::Descriptor;
+    } else {
+      return nullptr;
+    }
   }
   static constexpr uint32_t Width() {
     if constexpr (CountsElements<Codec>::value) {
@@ -294,8 +291,8 @@ struct OpsOf {
   }
   static constexpr ValueOps ops = {&Read,        &Write,      &Size,     &MatchesDefault,
                                    &Same,        &Assign,     &StoredGive, &Held,
-                                   &Disagreement, &ModelType<T>::Get, &WriteXml, &BeginXml,
-                                   &ParseXml,    Width(),     HoldsRecordsCodec<Codec>::value};
+                                   &Disagreement, &ModelType<T>::Get, Records(), Width(),
+                                   HoldsRecordsCodec<Codec>::value};
 };
 
 // The typed accessor of field M of record type S.
@@ -304,11 +301,6 @@ void* MemberOf(void* record) {
   return &(static_cast<S*>(record)->*M);
 }
 
-// True for the codec of a list of records (it says so with `record_list`).
-template <class Codec, class = void>
-struct IsRecordListCodec : std::false_type {};
-template <class Codec>
-struct IsRecordListCodec<Codec, std::void_t<decltype(Codec::record_list)>> : std::true_type {};
 
 // Why a file cut short in a chunk header is damaged.
 constexpr const char* kCutInChunkId = "the file ends inside a chunk id: it was cut short";
@@ -489,11 +481,6 @@ struct StructInfo {
   // The first rule that the record or a record it holds breaks, with the
   // name of the record type; empty when they keep them all.
   static std::string Disagreement(const S& record) { return record_core::Disagreement(Descriptor(), &record); }
-
-  static void WriteRecordXml(const S& record, XmlOutput& out);
-  static void WriteRecordListXml(const std::vector<S>& list, XmlOutput& out);
-  static void BeginRecordXml(S& record, XmlInput& in);
-  static void BeginRecordListXml(std::vector<S>& list, XmlInput& in);
 };
 
 template <class S>

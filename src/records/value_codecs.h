@@ -1,6 +1,6 @@
 // The value codecs of the primitive kinds, the arrays, nested records and
 // record lists: how a value is read from a chunk body, written, sized,
-// compared with its default and carried in XML.
+// and compared with its default.
 #pragma once
 
 #include "records/record_codec.h"
@@ -17,16 +17,8 @@ struct LcfSizeT<uint8_t> : std::integral_constant<uint32_t, 1> {};
 template <>
 struct LcfSizeT<double> : std::integral_constant<uint32_t, 8> {};
 
-// What every kind whose XML form is its text shares.
-template <class T>
-struct TextXmlCodec {
-  static void WriteValueXml(const char* name, const T& value, XmlOutput& out) { out.WriteElement(name, value); }
-  static void BeginValueXml(T&, XmlInput&) {}
-  static bool ParseValueXml(T& value, const std::string& text) { return XmlInput::Read(text, value); }
-};
-
 template <>
-struct ValueCodec<int32_t> : TextXmlCodec<int32_t> {
+struct ValueCodec<int32_t> {
   static void ReadValue(int32_t& value, LcfInputStream& stream, uint32_t length) {
     value = ReadChunkInt(stream, length, "length >= 1 && length <= 5");
   }
@@ -36,7 +28,7 @@ struct ValueCodec<int32_t> : TextXmlCodec<int32_t> {
 };
 
 template <>
-struct ValueCodec<bool> : TextXmlCodec<bool> {
+struct ValueCodec<bool> {
   // Read as a BER integer, written as a raw byte: the two agree on 00 and 01.
   static void ReadValue(bool& value, LcfInputStream& stream, uint32_t length) {
     if (length != LcfSizeT<bool>::value) throw ChunkLengthError("length == LcfSizeT<T>::value");
@@ -50,7 +42,7 @@ struct ValueCodec<bool> : TextXmlCodec<bool> {
 };
 
 template <>
-struct ValueCodec<uint8_t> : TextXmlCodec<uint8_t> {
+struct ValueCodec<uint8_t> {
   static void ReadValue(uint8_t& value, LcfInputStream& stream, uint32_t length) {
     if (length != LcfSizeT<uint8_t>::value) throw ChunkLengthError("length == LcfSizeT<T>::value");
     stream.Read(value);
@@ -61,7 +53,7 @@ struct ValueCodec<uint8_t> : TextXmlCodec<uint8_t> {
 };
 
 template <>
-struct ValueCodec<double> : TextXmlCodec<double> {
+struct ValueCodec<double> {
   static void ReadValue(double& value, LcfInputStream& stream, uint32_t length) {
     if (length != LcfSizeT<double>::value) throw ChunkLengthError("length == LcfSizeT<T>::value");
     stream.Read(value);
@@ -75,7 +67,7 @@ struct ValueCodec<double> : TextXmlCodec<double> {
 };
 
 template <>
-struct ValueCodec<std::string> : TextXmlCodec<std::string> {
+struct ValueCodec<std::string> {
   static void ReadValue(std::string& value, LcfInputStream& stream, uint32_t length) {
     stream.ReadString(length, value);
   }
@@ -88,7 +80,7 @@ struct ValueCodec<std::string> : TextXmlCodec<std::string> {
 
 // The primitive arrays: no count, the chunk length says how many elements.
 template <class E>
-struct ArrayCodec : TextXmlCodec<std::vector<E>> {
+struct ArrayCodec {
   static constexpr uint32_t kWidth = std::is_same_v<E, bool> ? 1 : sizeof(E);
   // A length that is no multiple of the element width leaves 1 to 3 bytes
   // that hold no element; they are stepped over, so that the next chunk is
@@ -131,7 +123,6 @@ struct ValueCodec<std::vector<int32_t>> : ArrayCodec<int32_t> {
   static void WriteValue(const std::vector<int32_t>& value, LcfOutputStream& stream) {
     stream.Write(std::vector<uint32_t>(value.begin(), value.end()));
   }
-  static bool ParseValueXml(std::vector<int32_t>& value, const std::string& text);
 };
 
 // A record body that does not fill its chunk exactly (or ends at the end of
@@ -152,13 +143,6 @@ struct ValueCodec {
   static void WriteValue(const R& value, LcfOutputStream& stream) { StructInfo<R>::WriteRecord(value, stream); }
   static int32_t ValueSize(const R& value, LcfOutputStream& stream) { return StructInfo<R>::RecordSize(value, stream); }
   static bool MatchesDefault(const R&, const R&) { return false; }
-  static void WriteValueXml(const char* name, const R& value, XmlOutput& out) {
-    out.BeginElement(name);
-    StructInfo<R>::WriteRecordXml(value, out);
-    out.EndElement(name);
-  }
-  static void BeginValueXml(R& value, XmlInput& in) { StructInfo<R>::BeginRecordXml(value, in); }
-  static bool ParseValueXml(R&, const std::string&) { return true; }
 };
 
 // A list of records with ids; left out when empty.
@@ -181,13 +165,6 @@ struct ValueCodec<std::vector<R>, void> {
   static bool MatchesDefault(const std::vector<R>& value, const std::vector<R>& defaults) {
     return value.empty() && defaults.empty();
   }
-  static void WriteValueXml(const char* name, const std::vector<R>& value, XmlOutput& out) {
-    out.BeginElement(name);
-    StructInfo<R>::WriteRecordListXml(value, out);
-    out.EndElement(name);
-  }
-  static void BeginValueXml(std::vector<R>& value, XmlInput& in) { StructInfo<R>::BeginRecordListXml(value, in); }
-  static bool ParseValueXml(std::vector<R>&, const std::string&) { return true; }
 };
 
 }  // namespace tamarak

@@ -1,6 +1,5 @@
 // Field tables of the game database record types.
 #include "tables/table_records.h"
-#include "xml/xml_records.h"
 
 namespace tamarak {
 #define TAMARAK_TABLE "tamarak/tables/database.def"

@@ -1,6 +1,5 @@
 // Field tables of the save record types.
 #include "tables/table_records.h"
-#include "xml/xml_records.h"
 
 namespace tamarak {
 #define TAMARAK_TABLE "tamarak/tables/save.def"

@@ -32,6 +32,8 @@
 
 #include "text/hex_pairs.h"
 #include "records/record_codec.h"
+#include "xml/xml_reader.h"
+#include "xml/xml_writer.h"
 
 namespace tamarak {
 

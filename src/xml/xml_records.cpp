@@ -3,10 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xml/xml_values.h"
+
 namespace tamarak {
 
+namespace {
+
+const RecordDescriptor* RecordsOf(const FieldRow& row) { return row.ops->records ? &row.ops->records() : nullptr; }
+
+// The value at `value` of the field in row `row`, which is no size row.
+void WriteRowValueXml(const FieldRow& row, const void* value, XmlOutput& out) {
+  WriteValueXml(row.name, row.ops->type(), RecordsOf(row), value, out);
+}
+
+}  // namespace
+
 void WriteFieldXml(const FieldRow& row, const void* record, XmlOutput& out) {
-  if (!row.IsSize()) row.ops->write_xml(row.name, row.Member(record), out);
+  if (!row.IsSize()) WriteRowValueXml(row, row.Member(record), out);
+}
+
+bool ParseFieldXml(const FieldRow& row, void* record, const std::string& text) {
+  return row.IsSize() || ParseValueXml(row.ops->type(), row.Member(record), text);
 }
 
 namespace {
@@ -16,7 +33,7 @@ void WriteFieldsXml(const RecordDescriptor& type, const void* record, XmlOutput&
   const TableIndex& index = type.index();
   for (size_t row = 0; type.fields[row]; ++row) {
     const FieldRow& field = *type.fields[row];
-    if (!field.IsSize()) field.ops->write_xml(field.name, static_cast<const char*>(record) + index.offsets[row], out);
+    if (!field.IsSize()) WriteRowValueXml(field, static_cast<const char*>(record) + index.offsets[row], out);
   }
 }
 
@@ -88,7 +105,7 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
   }
   if (const char* stored = xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes))
     Additions().FieldBytes(reader, row, stored);
-  if (!field_->IsSize()) field_->ops->begin_xml(field_->Member(record_), reader);
+  if (!field_->IsSize()) BeginValueXml(field_->ops->type(), RecordsOf(*field_), field_->Member(record_), reader);
 }
 
 void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, const std::string& text) {
@@ -98,7 +115,7 @@ void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, const std::string& 
     if (additions_) type_.layout(record_).reset(additions_->Build(reader, record_));
   } else if (chunk_) {
     Additions().ChunkBytes(reader, text);
-  } else if (field_ && !field_->IsSize() && !field_->ops->parse_xml(field_->Member(record_), text)) {
+  } else if (field_ && !ParseFieldXml(*field_, record_, text)) {
     reader.WarnUnreadable(text, field_->name);
   }
 }

@@ -9,11 +9,16 @@
 
 #include "records/record_codec.h"
 #include "xml/xml_layout.h"
+#include "xml/xml_reader.h"
+#include "xml/xml_writer.h"
 
 namespace tamarak {
 
 // Writes field `row` of the record at `record` as its element.
 void WriteFieldXml(const FieldRow& row, const void* record, XmlOutput& out);
+// Reads `text` into field `row` of the record at `record`; false when the
+// text held no value of the field's kind (a size row takes any text).
+bool ParseFieldXml(const FieldRow& row, void* record, const std::string& text);
 // The record's type element with its fields.
 void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out);
 
@@ -85,24 +90,27 @@ class RecordXmlHandler : public RecordElementXmlHandler {
       : RecordElementXmlHandler(StructInfo<S>::Descriptor(), &record, found) {}
 };
 
+// The XML form of a record of type S, or a list of them.
 template <class S>
-void StructInfo<S>::WriteRecordXml(const S& record, XmlOutput& out) {
-  tamarak::WriteRecordXml(Descriptor(), &record, out);
+void WriteRecordXml(const S& record, XmlOutput& out) {
+  WriteRecordXml(StructInfo<S>::Descriptor(), &record, out);
 }
 
 template <class S>
-void StructInfo<S>::WriteRecordListXml(const std::vector<S>& list, XmlOutput& out) {
-  for (const S& record : list) tamarak::WriteRecordXml(Descriptor(), &record, out);
+void WriteRecordListXml(const std::vector<S>& list, XmlOutput& out) {
+  for (const S& record : list) WriteRecordXml(StructInfo<S>::Descriptor(), &record, out);
+}
+
+// Reading: installs the handler of a field element that holds the record,
+// or the list.
+template <class S>
+void BeginRecordXml(S& record, XmlInput& in) {
+  in.InstallHandler(new RecordElementXmlHandler(StructInfo<S>::Descriptor(), &record, nullptr));
 }
 
 template <class S>
-void StructInfo<S>::BeginRecordXml(S& record, XmlInput& in) {
-  in.InstallHandler(new RecordElementXmlHandler(Descriptor(), &record, nullptr));
-}
-
-template <class S>
-void StructInfo<S>::BeginRecordListXml(std::vector<S>& list, XmlInput& in) {
-  in.InstallHandler(new RecordListElementXmlHandler(Descriptor(), &list));
+void BeginRecordListXml(std::vector<S>& list, XmlInput& in) {
+  in.InstallHandler(new RecordListElementXmlHandler(StructInfo<S>::Descriptor(), &list));
 }
 
 }  // namespace tamarak
