@@ -232,7 +232,8 @@ const ValueType& FlagSetType() {
   }
 #include "tamarak/tables/flags.def"
 
-// The map tree has no table; its parts in file order.
+// The map tree has no table; its parts in file order, which its document
+// follows too, each element named after its member.
 template <>
 struct ModelType<TreeMap> {
   static const ValueType& Get() {

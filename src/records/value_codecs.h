@@ -110,9 +110,8 @@ struct ValueCodec<std::vector<uint8_t>> : ArrayCodec<uint8_t> {};
 template <>
 struct ValueCodec<std::vector<bool>> : ArrayCodec<bool> {};
 
-// Signed 32-bit numbers, stored as the unsigned ones are. Documents show
-// them signed, as the game does, and read the unsigned form too, so that
-// documents written when they were shown unsigned give the same bytes.
+// Signed 32-bit numbers, stored as the unsigned ones are; the game takes
+// them as signed.
 template <>
 struct ValueCodec<std::vector<int32_t>> : ArrayCodec<int32_t> {
   static void ReadValue(std::vector<int32_t>& value, LcfInputStream& stream, uint32_t length) {

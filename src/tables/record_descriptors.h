@@ -1,8 +1,8 @@
 // Turns a table file (tables/*.def) into the field descriptors and the
 // StructInfo of each of its record types. Included once per table file, in
 // the library source of its group, inside namespace tamarak, after the
-// header that declares its structs and xml/xml_records.h, with TAMARAK_TABLE
-// defined as the table file's path. A list element's row
+// header that declares its structs (tables/table_records.h), with
+// TAMARAK_TABLE defined as the table file's path. A list element's row
 // (TAMARAK_RECORD_WITH_ID) expands as TAMARAK_RECORD by the table's default.
 
 #include "model/record_model_tables.h"
