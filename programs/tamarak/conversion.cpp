@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "document_backup.h"
+#include "left_as_it_was.h"
 #include "tamarak/file_access.h"
 #include "naming.h"
 #include "tamarak/files.h"
@@ -67,8 +68,6 @@ bool IsTheInput(const std::string& input, const std::string& output) {
   return std::filesystem::equivalent(std::filesystem::u8path(input), std::filesystem::u8path(output), ignored);
 }
 
-std::string Left(const Job& job) { return job.output + " was left as it was.\n"; }
-
 // The code page of the game: --encoding, or RPG_RT.ini beside the binary
 // file (the input when unpacking, the output when packing). Packing where
 // there is no RPG_RT.ini, the document's own record may stand in for it
@@ -92,7 +91,8 @@ Result ChooseCodePage(const Job& job, const std::string& recorded, bool encoding
   return Failure(Status::kUnsupportedCodePage,
                  job.input + " was made with code page " + made + ", but the game's is " +
                      std::to_string(options.encoding.Number()) + " (from " + tamarak::GameSettingsPath(folder) +
-                     "); " + Left(job) + "Give --encoding " + made + " if that is the game's code page.\n");
+                     "); " + LeftAsItWas(job.output) + "Give --encoding " + made +
+                     " if that is the game's code page.\n");
 }
 
 void Warn(tamarak::DiagnosticSink* sink, const std::string& text) {
