@@ -1,12 +1,11 @@
 #include "conversion.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "document_backup.h"
+#include "file_head.h"
 #include "left_as_it_was.h"
-#include "tamarak/file_access.h"
 #include "naming.h"
 #include "tamarak/files.h"
 #include "tamarak/pack_policy.h"
@@ -20,10 +19,6 @@ using tamarak::FileKind;
 using tamarak::Result;
 using tamarak::Status;
 
-// Enough for any header, and for what comes before the root element of
-// any document the library writes.
-constexpr size_t kHeadSize = 4096;
-
 Result Failure(Status status, const std::string& message) {
   Result result;
   result.status = status;
@@ -31,27 +26,13 @@ Result Failure(Status status, const std::string& message) {
   return result;
 }
 
-Result ReadHead(const std::string& input, std::string& head) {
-  std::FILE* file = nullptr;
-  Result opened = tamarak::OpenInputFile(input, tamarak::kMaxDocumentFileSize, file);
-  if (!opened) return opened;
-  head.resize(kHeadSize);
-  head.resize(std::fread(&head[0], 1, head.size(), file));
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return Failure(Status::kUnreadable, input + " could not be read.\n");
-  return opened;
-}
-
 // The kind from the contents, checked against the verb of the command line.
 Result Identify(const Invocation& invocation, Job& job) {
-  std::string head;
-  Result read = ReadHead(job.input, head);
-  if (!read) return read;
-  if (!tamarak::DetectKind(head, job.kind, job.is_document))
-    return Failure(Status::kWrongKind, job.input +
-                                           " is not a save, database, map or map tree of the game engine, "
-                                           "nor the document of one.\n");
+  const FileHead head = ReadFileHead(job.input);
+  if (!head.read) return head.read;
+  if (!head.known) return Failure(Status::kWrongKind, OfNoKind(job.input));
+  job.kind = head.kind;
+  job.is_document = head.is_document;
   const char* kind = tamarak::FileKindName(job.kind);
   if (invocation.verb == Verb::kUnpack && job.is_document)
     return Failure(Status::kWrongKind, job.input + " is already the document of a " + kind +
