@@ -90,18 +90,73 @@ TEST(FileKinds, DetectionAndDispatchAgree) {
   }
 }
 
-// A document read through the dispatch is read as its own kind.
-TEST(FileKinds, DispatchReadsEachKindAsItself) {
+// A file of each kind, in each form, detected and read through the
+// dispatch: the root it is read into is that of its kind, and it writes
+// back the same bytes, so it was read as itself and not merely accepted.
+struct DispatchCase {
+  const char* name;
+  FileKind kind;
+  std::string binary;
   std::string document;
-  ASSERT_TRUE(tamarak::WriteDocument(tamarak::Map(), document));
+};
+
+template <class Root>
+DispatchCase Dispatched(const char* name, const Root& record) {
+  DispatchCase c{name, tamarak::FileKindOf<Root>::value, {}, {}};
+  EXPECT_TRUE(tamarak::WriteBinary(record, c.binary)) << name;
+  EXPECT_TRUE(tamarak::WriteDocument(record, c.document)) << name;
+  return c;
+}
+
+struct DispatchedRead {
+  FileKind kind = FileKind::kSave;
+  tamarak::Result read;
+  std::string written;
+};
+
+DispatchedRead ReadThroughDispatch(const std::string& bytes) {
   FileKind kind = FileKind::kSave;
   bool is_document = false;
-  ASSERT_TRUE(tamarak::DetectKind(document, kind, is_document));
-  tamarak::Result read = tamarak::WithRootOf(kind, [&](auto tag) {
-    typename decltype(tag)::type root;
-    return tamarak::ReadDocument(document, root);
+  DispatchedRead out;
+  if (!tamarak::DetectKind(bytes, kind, is_document)) {
+    out.read.status = tamarak::Status::kWrongKind;
+    return out;
+  }
+  return tamarak::WithRootOf(kind, [&](auto tag) {
+    using Root = typename decltype(tag)::type;
+    Root root;
+    out.kind = tamarak::FileKindOf<Root>::value;
+    out.read = is_document ? tamarak::ReadDocument(bytes, root) : tamarak::ReadBinary(bytes, root);
+    if (!out.read) return out;
+    tamarak::Result wrote =
+        is_document ? tamarak::WriteDocument(root, out.written) : tamarak::WriteBinary(root, out.written);
+    if (!wrote) out.read = wrote;
+    return out;
   });
-  EXPECT_TRUE(read) << read.message;
+}
+
+TEST(FileKinds, DispatchReadsEachKindAsItself) {
+  tamarak::Database database;
+  database.terms.yes = "Yes";
+  tamarak::Map map;
+  map.parallax_name = "sky";
+  tamarak::TreeMap tree;
+  tree.active_node = 3;
+  const DispatchCase cases[] = {
+      Dispatched("save", test::SampleSave()),
+      Dispatched("database", database),
+      Dispatched("map", map),
+      Dispatched("map tree", tree),
+  };
+  for (const DispatchCase& c : cases) {
+    for (const std::string* form : {&c.binary, &c.document}) {
+      SCOPED_TRACE(std::string(c.name) + (form == &c.document ? ", document" : ", binary"));
+      const DispatchedRead read = ReadThroughDispatch(*form);
+      ASSERT_TRUE(read.read) << read.read.message;
+      EXPECT_EQ(read.kind, c.kind);
+      EXPECT_EQ(read.written, *form);
+    }
+  }
 }
 
 }  // namespace

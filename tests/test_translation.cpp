@@ -423,6 +423,40 @@ TEST(TranslationImport, AnotherCodePageIsNamedInTheCopiedSettings) {
   EXPECT_EQ(Load<tamarak::Database>(dir.File("out/RPG_RT.ldb"), "1250").terms.yes, "Áno");
 }
 
+// The output code page is read as every other code page of the library:
+// a name that is no number is refused as such, before anything is read,
+// and a number however written is named as its number.
+TEST(TranslationImport, TheOutputCodePageIsReadAsAnyCodePage) {
+  struct Case {
+    const char* output;
+    const char* refusal;  // the start of the message; null: imported
+  } cases[] = {
+      {"shift_jis", "\"shift_jis\" is no code page: a code page is named by its number"},
+      {"932x", "\"932x\" is no code page: a code page is named by its number"},
+      {"12345", "The code page 12345 cannot be converted here.\n"},
+      {"01250", nullptr},
+      {" 1250 ", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    test::ScratchDir dir(false);
+    const std::string game = dir.File("game");
+    MakeGame(game);
+    Imported imported =
+        Import(game, Catalogue(Texts(game), {{"RPG_RT.ldb:terms.yes", "Áno"}}), dir.File("out"), c.output);
+    if (c.refusal) {
+      EXPECT_EQ(imported.result.status, tamarak::Status::kUnsupportedCodePage);
+      EXPECT_EQ(imported.result.message.rfind(c.refusal, 0), 0u) << imported.result.message;
+      EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+      continue;
+    }
+    ASSERT_TRUE(imported.result.ok()) << imported.result.message;
+    EXPECT_EQ(test::ReadFile(dir.File("out/RPG_RT.ini")),
+              "[RPG_RT]\r\nGameTitle=Test\r\n\r\n[Tamarak]\r\nEncoding=1250\r\n");
+    EXPECT_EQ(Load<tamarak::Database>(dir.File("out/RPG_RT.ldb"), "1250").terms.yes, "Áno");
+  }
+}
+
 TEST(TranslationImport, TheCopiedSettingsNameTheOutputsCodePage) {
   struct Case {
     const char* before;  // null: the game has no RPG_RT.ini

@@ -84,6 +84,10 @@ class ReplacementFile {
   // directory", "the disk is full"); empty while nothing failed.
   const std::string& Error() const { return error_; }
 
+ private:
+  // The platform's unit, which alone reaches Kept.
+  friend struct ReplacementFileAccess;
+
   // What the finished file gets at Commit() on POSIX systems: while it is
   // written it stays readable and writable by this process, whatever the
   // mode to be kept.
@@ -95,7 +99,6 @@ class ReplacementFile {
     long long group_id = -1;
   };
 
- private:
   std::string target_;
   std::string temp_;
   std::string error_;

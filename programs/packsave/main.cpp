@@ -4,6 +4,7 @@
 
 #include "backup_copy.h"
 #include "console.h"
+#include "left_as_it_was.h"
 #include "newer_save.h"
 #include "refusals.h"
 #include "slot_converter.h"
@@ -48,7 +49,7 @@ struct EndOfTrace {
 Result SaveBinary(const Slot& slot, tamarak::Save& save) {
   WarnWhenSaveIsNewer(slot);
   BackupCopy backup(slot.output);
-  if (!backup.Ok()) return Failed(Status::kCannotWrite, backup.Reason() + slot.output + " was left as it was.\n");
+  if (!backup.Ok()) return Failed(Status::kCannotWrite, backup.Reason() + LeftAsItWas(slot.output));
   tamarak::Options options;
   options.encoding = slot.encoding;
   options.trace_field = [](const char* field, bool left_out) {

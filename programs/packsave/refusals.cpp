@@ -1,13 +1,12 @@
 #include "refusals.h"
 
+#include "left_as_it_was.h"
 #include "tamarak/pack_policy.h"
 
 namespace {
 
 using tamarak::Result;
 using tamarak::Status;
-
-std::string Left(const Slot& slot) { return slot.output + " was left as it was.\n"; }
 
 // The library's refusal with packsave's advice: RPG_RT.ini is the only
 // setting it has, and the document's record can be removed.
@@ -20,7 +19,7 @@ Result AnotherCodePage(const Slot& slot, const std::string& recorded, const tama
                                                      : slot.encoding.Written() + " (from RPG_RT.ini)";
   return Failed(Status::kUnsupportedCodePage,
                 slot.input + " was made with code page " + made + ", but the game's code page is " + game + "; " +
-                    Left(slot) + "If " + made + " is the game's, set Encoding=" + made +
+                    LeftAsItWas(slot.output) + "If " + made + " is the game's, set Encoding=" + made +
                     " in the [Tamarak] section of RPG_RT.ini; to convert the text to " +
                     std::to_string(slot.encoding.Number()) + " deliberately, remove encoding=\"" + recorded +
                     "\" from the LSD element of " + slot.input + ".\n");

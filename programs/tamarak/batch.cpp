@@ -18,6 +18,7 @@
 #include "console_window.h"
 #include "tamarak/file_access.h"
 #include "job_runner.h"
+#include "left_as_it_was.h"
 #include "memory_pool.h"
 #include "messages.h"
 #include "tamarak/read_limits.h"
@@ -132,9 +133,9 @@ std::string Attempt(const Invocation& invocation, const Job& job, MemoryPool& po
     tamarak::Result result = ConvertWithin(invocation, job, pool, sink);
     return result ? std::string() : result.message;
   } catch (const std::bad_alloc&) {
-    return stopped + "there was not enough memory for it; " + job.output + " was left as it was.\n";
+    return stopped + "there was not enough memory for it; " + LeftAsItWas(job.output);
   } catch (const std::length_error&) {
-    return stopped + "there was not enough memory for it; " + job.output + " was left as it was.\n";
+    return stopped + "there was not enough memory for it; " + LeftAsItWas(job.output);
   } catch (const std::exception& error) {
     return stopped + "an unexpected error stopped its conversion (" + error.what() + ").\n";
   } catch (...) {

@@ -1,11 +1,11 @@
 #include "conversion.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "document_backup.h"
-#include "tamarak/file_access.h"
+#include "file_head.h"
+#include "left_as_it_was.h"
 #include "naming.h"
 #include "tamarak/files.h"
 #include "tamarak/pack_policy.h"
@@ -19,10 +19,6 @@ using tamarak::FileKind;
 using tamarak::Result;
 using tamarak::Status;
 
-// Enough for any header, and for what comes before the root element of
-// any document the library writes.
-constexpr size_t kHeadSize = 4096;
-
 Result Failure(Status status, const std::string& message) {
   Result result;
   result.status = status;
@@ -30,27 +26,13 @@ Result Failure(Status status, const std::string& message) {
   return result;
 }
 
-Result ReadHead(const std::string& input, std::string& head) {
-  std::FILE* file = nullptr;
-  Result opened = tamarak::OpenInputFile(input, tamarak::kMaxDocumentFileSize, file);
-  if (!opened) return opened;
-  head.resize(kHeadSize);
-  head.resize(std::fread(&head[0], 1, head.size(), file));
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return Failure(Status::kUnreadable, input + " could not be read.\n");
-  return opened;
-}
-
 // The kind from the contents, checked against the verb of the command line.
 Result Identify(const Invocation& invocation, Job& job) {
-  std::string head;
-  Result read = ReadHead(job.input, head);
-  if (!read) return read;
-  if (!tamarak::DetectKind(head, job.kind, job.is_document))
-    return Failure(Status::kWrongKind, job.input +
-                                           " is not a save, database, map or map tree of the game engine, "
-                                           "nor the document of one.\n");
+  const FileHead head = ReadFileHead(job.input);
+  if (!head.read) return head.read;
+  if (!head.known) return Failure(Status::kWrongKind, OfNoKind(job.input));
+  job.kind = head.kind;
+  job.is_document = head.is_document;
   const char* kind = tamarak::FileKindName(job.kind);
   if (invocation.verb == Verb::kUnpack && job.is_document)
     return Failure(Status::kWrongKind, job.input + " is already the document of a " + kind +
@@ -66,8 +48,6 @@ bool IsTheInput(const std::string& input, const std::string& output) {
   std::error_code ignored;
   return std::filesystem::equivalent(std::filesystem::u8path(input), std::filesystem::u8path(output), ignored);
 }
-
-std::string Left(const Job& job) { return job.output + " was left as it was.\n"; }
 
 // The code page of the game: --encoding, or RPG_RT.ini beside the binary
 // file (the input when unpacking, the output when packing). Packing where
@@ -92,7 +72,8 @@ Result ChooseCodePage(const Job& job, const std::string& recorded, bool encoding
   return Failure(Status::kUnsupportedCodePage,
                  job.input + " was made with code page " + made + ", but the game's is " +
                      std::to_string(options.encoding.Number()) + " (from " + tamarak::GameSettingsPath(folder) +
-                     "); " + Left(job) + "Give --encoding " + made + " if that is the game's code page.\n");
+                     "); " + LeftAsItWas(job.output) + "Give --encoding " + made +
+                     " if that is the game's code page.\n");
 }
 
 void Warn(tamarak::DiagnosticSink* sink, const std::string& text) {

@@ -6,7 +6,7 @@
 
 #include "backup_copy.h"
 #include "field_names.h"
-#include "tamarak/file_access.h"
+#include "file_head.h"
 #include "naming.h"
 #include "tamarak/field_paths.h"
 #include "tamarak/files.h"
@@ -109,15 +109,12 @@ Result Failure(const std::string& message) {
 }
 
 Result DetectFile(GameFile& file) {
-  std::FILE* opened = nullptr;
-  Result result = tamarak::OpenInputFile(file.path, tamarak::kMaxDocumentFileSize, opened);
-  if (!result) return result;
-  std::string head(4096, '\0');
-  head.resize(std::fread(&head[0], 1, head.size(), opened));
-  std::fclose(opened);
-  if (!tamarak::DetectKind(head, file.kind, file.is_document))
-    return Failure(file.path + " is not a save, database, map or map tree of the game engine, nor the document of one.\n");
-  return result;
+  const FileHead head = ReadFileHead(file.path);
+  if (!head.read) return head.read;
+  if (!head.known) return Failure(OfNoKind(file.path));
+  file.kind = head.kind;
+  file.is_document = head.is_document;
+  return head.read;
 }
 
 template <class Root>

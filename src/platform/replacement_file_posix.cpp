@@ -16,7 +16,15 @@
 
 namespace tamarak {
 
+// Kept is private to the replacement, so that programs cannot come to lean
+// on it; the helpers below name it through this friend.
+struct ReplacementFileAccess {
+  using Kept = ReplacementFile::Kept;
+};
+
 namespace {
+
+using Kept = ReplacementFileAccess::Kept;
 
 // Links nested deeper than this are a loop.
 constexpr int kMaxLinkHops = 40;
@@ -138,14 +146,14 @@ std::string CreateTemporary(const std::string& target, size_t max_name, struct s
 
 // The mode and owner of the file that the new one takes the place of (or
 // of the one it is to be like), or those it was created with.
-ReplacementFile::Kept ToKeep(const ReplacementRules& rules, const struct stat* existing, const struct stat& created) {
+Kept ToKeep(const ReplacementRules& rules, const struct stat* existing, const struct stat& created) {
   struct stat like;
   const struct stat* model = &created;
   if (!rules.like.empty() && stat(rules.like.c_str(), &like) == 0 && S_ISREG(like.st_mode))
     model = &like;
   else if (existing && S_ISREG(existing->st_mode))
     model = existing;
-  ReplacementFile::Kept kept;
+  Kept kept;
   kept.mode = model->st_mode != 0;
   kept.mode_bits = model->st_mode & 07777;
   kept.owner = rules.guarded && model != &created;
@@ -170,7 +178,7 @@ std::string CreateBeside(const std::string& target, std::string& temp, struct st
 // super-user may give a file to another user; anyone else gets the file
 // as before, and still the old group where they belong to it. The mode
 // comes last: a change of owner clears the set-user-ID bits.
-void GiveOwnerAndMode(int fd, const ReplacementFile::Kept& kept) {
+void GiveOwnerAndMode(int fd, const Kept& kept) {
   struct stat now;
   if (kept.owner && fstat(fd, &now) == 0 && (now.st_uid != kept.owner_id || now.st_gid != kept.group_id)) {
     if (fchown(fd, static_cast<uid_t>(kept.owner_id), static_cast<gid_t>(kept.group_id)) != 0)

@@ -16,6 +16,7 @@
 #include "chunk_splice.h"
 #include "game_texts.h"
 #include "po_file.h"
+#include "tamarak/code_page.h"
 #include "tamarak/files.h"
 #include "tamarak/file_access.h"
 #include "tamarak/rpg_database.h"
@@ -448,14 +449,13 @@ class ImportRun {
 
   Result Run(const std::string& out_folder) {
     const std::string game_code_page = GameCodePage(folder_, options_.encoding, sink_);
-    code_page_ = options_.output_encoding.empty() ? game_code_page : options_.output_encoding;
-    // The empty name and "0" stand for the default code page; its number
-    // is what the messages and the copied settings name.
-    int number = 0;
-    if (TextEncoding::ReadName(code_page_, number)) code_page_ = std::to_string(number);
-    if (!TextEncoding::IsSupported(code_page_))
-      return Failure(Status::kUnsupportedCodePage, "Code page " + code_page_ + " cannot be converted here.\n");
-    Result result = ReadCatalogue(po_path_, catalogue_, summary_, sink_);
+    const CodePage output(options_.output_encoding.empty() ? game_code_page : options_.output_encoding);
+    Result result = output.Check();
+    if (!result) return result;
+    // The messages and the copied settings name the number, the default
+    // code page's too.
+    code_page_ = std::to_string(output.Number());
+    result = ReadCatalogue(po_path_, catalogue_, summary_, sink_);
     if (!result) return result;
     result = Collect(folder_, game_code_page, sink_, files_);
     if (!result) return result;
