@@ -7,21 +7,6 @@
 
 #include "model/record_model_tables.h"
 
-// The special members and the equality the record headers declare.
-#define TAMARAK_RECORD(T)                \
-  T::T() = default;                      \
-  T::T(const T&) = default;              \
-  T::T(T&&) noexcept = default;          \
-  T& T::operator=(const T&) = default;   \
-  T& T::operator=(T&&) noexcept = default; \
-  T::~T() = default;
-#include TAMARAK_TABLE
-#define TAMARAK_RECORD(T) bool operator==(const T& a, const T& b) { return true
-#define TAMARAK_RECORD_WITH_ID(T) bool operator==(const T& a, const T& b) { return a.id == b.id
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) && a.NAME == b.NAME
-#define TAMARAK_END(T) ; }
-#include TAMARAK_TABLE
-
 // One descriptor per row.
 #define TAMARAK_RECORD(T) \
   namespace fields_##T {  \
