@@ -196,11 +196,6 @@ TEST(DatabaseTables, DefaultConstructorsSetTheTableDefaults) {
 // Every record type of every table, filled with a non-default value in every
 // field, through the binary form and through the XML form.
 
-// One Fill per record type, declared first so that the value fillers below
-// can recurse into nested records and record lists.
-#define TAMARAK_RECORD(T) void Fill(T& record, int seed);
-#include "fixtures/all_tables.def"
-
 int Mix(int seed, int k) { return (seed * 31 + k * 7 + 3) % 10007; }
 
 // Each FillValue stores a value that differs from `defaults` and depends
@@ -290,48 +285,82 @@ void FillValue(std::vector<EventCommand>& value, const std::vector<EventCommand>
   }
 #include "tamarak/tables/flags.def"
 
-// A nested record.
-template <class R>
-void FillValue(R& value, const R&, int seed) {
-  Fill(value, seed);
+// Fills any record through its descriptor: a value of each field's type by
+// its FillValue above, found by the field's operations, and nested records
+// and record lists through their own descriptors. Written once over the
+// record's address, so that the tables' test compiles no code per type.
+void Fill(const tamarak::RecordDescriptor& type, void* record, int seed);
+
+using ValueFiller = void (*)(void* value, const void* defaults, int seed);
+template <class T>
+void FillAs(void* value, const void* defaults, int seed) {
+  FillValue(*static_cast<T*>(value), *static_cast<const T*>(defaults), seed);
+}
+#define TAMARAK_FLAG_SET(T) {&tamarak::OpsOf<T>::ops, &FillAs<T>},
+const std::map<const tamarak::ValueOps*, ValueFiller>& ValueFillers() {
+  static const std::map<const tamarak::ValueOps*, ValueFiller> fillers = {
+      {&tamarak::OpsOf<int32_t>::ops, &FillAs<int32_t>},
+      {&tamarak::OpsOf<bool>::ops, &FillAs<bool>},
+      {&tamarak::OpsOf<uint8_t>::ops, &FillAs<uint8_t>},
+      {&tamarak::OpsOf<double>::ops, &FillAs<double>},
+      {&tamarak::OpsOf<std::string>::ops, &FillAs<std::string>},
+      {&tamarak::OpsOf<std::vector<int16_t>>::ops, &FillAs<std::vector<int16_t>>},
+      {&tamarak::OpsOf<std::vector<uint32_t>>::ops, &FillAs<std::vector<uint32_t>>},
+      {&tamarak::OpsOf<std::vector<int32_t>>::ops, &FillAs<std::vector<int32_t>>},
+      {&tamarak::OpsOf<std::vector<uint8_t>>::ops, &FillAs<std::vector<uint8_t>>},
+      {&tamarak::OpsOf<std::vector<bool>>::ops, &FillAs<std::vector<bool>>},
+      {&tamarak::OpsOf<Rect>::ops, &FillAs<Rect>},
+      {&tamarak::OpsOf<Parameters>::ops, &FillAs<Parameters>},
+      {&tamarak::OpsOf<Equipment>::ops, &FillAs<Equipment>},
+      {&tamarak::OpsOf<std::vector<MoveCommand>>::ops, &FillAs<std::vector<MoveCommand>>},
+      {&tamarak::OpsOf<std::vector<EventCommand>>::ops, &FillAs<std::vector<EventCommand>>},
+#include "tamarak/tables/flags.def"
+  };
+  return fillers;
 }
 
-// A record list: two elements with distinct ids, one of them two bytes long.
-template <class R>
-void FillValue(std::vector<R>& value, const std::vector<R>&, int seed) {
-  value.resize(2);
-  value[0].id = 1 + seed % 50;
-  value[1].id = 200 + seed % 50;
-  Fill(value[0], Mix(seed, 1));
-  Fill(value[1], Mix(seed, 2));
+// A record list: two elements with distinct ids, one of them two bytes
+// long. A nested record: filled in place.
+void FillRecords(const tamarak::FieldRow& field, void* value, int seed) {
+  const tamarak::RecordDescriptor& type = field.ops->records();
+  if (field.Type().kind != tamarak::ValueKind::kList) return Fill(type, value, seed);
+  type.list_resize(value, 2);
+  *type.id(type.list_at(value, 0)) = 1 + seed % 50;
+  *type.id(type.list_at(value, 1)) = 200 + seed % 50;
+  Fill(type, type.list_at(value, 0), Mix(seed, 1));
+  Fill(type, type.list_at(value, 1), Mix(seed, 2));
 }
 
 // A filled record keeps the rules between its fields, as a document must:
 // each count counts its list, each layer fills a map one row high (the
 // lists of a record are filled equally long, so parallel ones agree).
-template <class S>
-void KeepAgreements(S& record) {
-  const auto& by_name = StructInfo<S>::FieldsByName();
-  for (auto rule = StructInfo<S>::agreements; rule->kind != tamarak::Agreement<S>::kEnd; ++rule) {
-    const std::string length = std::to_string(rule->measures[0](&record));
-    if (rule->kind == tamarak::Agreement<S>::kCount) tamarak::ParseFieldXml(*by_name.at(rule->names[1]), &record, length);
-    if (rule->kind == tamarak::Agreement<S>::kTiles) {
-      tamarak::ParseFieldXml(*by_name.at(rule->names[1]), &record, length);
-      tamarak::ParseFieldXml(*by_name.at(rule->names[2]), &record, "1");
+void KeepAgreements(const tamarak::RecordDescriptor& type, void* record) {
+  const auto& by_name = type.by_name();
+  for (auto rule = type.rules; rule->kind != tamarak::RecordRule::kEnd; ++rule) {
+    const std::string length = std::to_string(rule->measures[0](record));
+    if (rule->kind == tamarak::RecordRule::kCount) tamarak::ParseFieldXml(*by_name.at(rule->names[1]), record, length);
+    if (rule->kind == tamarak::RecordRule::kTiles) {
+      tamarak::ParseFieldXml(*by_name.at(rule->names[1]), record, length);
+      tamarak::ParseFieldXml(*by_name.at(rule->names[2]), record, "1");
     }
   }
 }
 
-#define TAMARAK_RECORD(T)                \
-  void Fill(T& record, int seed) {       \
-    const T defaults{};                  \
-    int k = 0;
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) FillValue(record.NAME, defaults.NAME, Mix(seed, k++));
-#define TAMARAK_END(T)     \
-  KeepAgreements(record); \
-  (void)k;                 \
+void Fill(const tamarak::RecordDescriptor& type, void* record, int seed) {
+  const void* defaults = type.defaults();
+  int k = 0;
+  for (auto field = type.fields; *field; ++field) {
+    if ((*field)->IsSize()) continue;
+    const int value_seed = Mix(seed, k++);
+    void* value = (*field)->Member(record);
+    if ((*field)->ops->records) {
+      FillRecords(**field, value, value_seed);
+    } else {
+      ValueFillers().at((*field)->ops)(value, (*field)->Member(defaults), value_seed);
+    }
   }
-#include "fixtures/all_tables.def"
+  KeepAgreements(type, record);
+}
 
 size_t ReadBer(const std::string& bytes, size_t& pos) {
   size_t value = 0;
@@ -377,7 +406,7 @@ template <class S>
 TypedOps OpsFor() {
   return {[]() -> std::shared_ptr<void> { return std::make_shared<S>(); },
           [](const void* a, const void* b) { return *static_cast<const S*>(a) == *static_cast<const S*>(b); },
-          [](void* record, int seed) { Fill(*static_cast<S*>(record), seed); }};
+          [](void* record, int seed) { Fill(tamarak::StructInfo<S>::Descriptor(), record, seed); }};
 }
 
 std::string WriteBytes(const tamarak::RecordDescriptor& type, const void* record) {

@@ -3,7 +3,6 @@
 // side with other lengths, map layers of the wrong size, fields and records
 // given twice, a document of another kind.
 #include <cstring>
-#include <regex>
 
 #include "program_runner.h"
 #include "tamarak/files.h"
@@ -35,6 +34,15 @@ int LineOf(const std::string& text, const std::string& part) {
 }
 
 std::string At(const std::string& text, const std::string& part) { return std::to_string(LineOf(text, part)); }
+
+// The text without the line that holds `element` (only spaces before it).
+std::string WithoutLine(const std::string& text, const std::string& element) {
+  const size_t at = text.find(element);
+  if (at == std::string::npos) return text;
+  const size_t start = text.rfind('\n', at);
+  if (start == std::string::npos || text.find_first_not_of(' ', start + 1) != at) return text;
+  return text.substr(0, start) + text.substr(at + element.size());
+}
 
 template <class Root>
 std::string DocumentOf(const Root& root) {
@@ -253,7 +261,7 @@ TEST(DocumentConsistency, AnOrderNamingADeletedKeptChunkLeavesItOut) {
   save.targets = {target};
   const std::string text = DocumentOf(save);
   ASSERT_NE(text.find("chunk_order=\"map_x 0x63 map_id\""), std::string::npos) << text;
-  const std::string deleted = std::regex_replace(text, std::regex("\n *<chunk id=\"0x63\">AA BB</chunk>"), "");
+  const std::string deleted = WithoutLine(text, "<chunk id=\"0x63\">AA BB</chunk>");
   ASSERT_NE(deleted, text);
   Save back;
   Result read = tamarak::ReadDocument(deleted, back);

@@ -3,7 +3,6 @@
 // changes only the chunk it belongs to.
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 
 #include "tamarak/files.h"
 #include "tables/table_records.h"
@@ -247,11 +246,35 @@ std::string InventoryBody(const std::string& file) {
   return "";
 }
 
+// The line without its attributes named `name` (name="...").
+std::string WithoutAttribute(std::string line, const std::string& name) {
+  const std::string start = " " + name + "=\"";
+  for (size_t at = line.find(start); at != std::string::npos; at = line.find(start, at)) {
+    const size_t close = line.find('"', at + start.size());
+    if (close == std::string::npos) break;
+    line.erase(at, close + 1 - at);
+  }
+  return line;
+}
+
 // The document without any layout addition: what today's documents are.
+// Kept chunks stand on lines of their own.
 std::string WithoutAdditions(const std::string& document) {
-  static const std::regex attribute(" (stored_defaults|chunk_order|without_size|not_stored|stored_bytes)=\"[^\"]*\"");
-  static const std::regex chunk(" *<chunk id=\"[^\"]*\">[^<]*</chunk>\n");
-  return std::regex_replace(std::regex_replace(document, attribute, ""), chunk, "");
+  std::string plain;
+  for (size_t pos = 0; pos < document.size();) {
+    size_t end = document.find('\n', pos);
+    end = end == std::string::npos ? document.size() : end + 1;
+    std::string line = document.substr(pos, end - pos);
+    pos = end;
+    const size_t first = line.find_first_not_of(' ');
+    const bool kept_chunk = first != std::string::npos && line.compare(first, 11, "<chunk id=\"") == 0 &&
+                            line.size() >= 9 && line.compare(line.size() - 9, 9, "</chunk>\n") == 0;
+    if (kept_chunk) continue;
+    for (const char* name : {"stored_defaults", "chunk_order", "without_size", "not_stored", "stored_bytes"})
+      line = WithoutAttribute(line, name);
+    plain += line;
+  }
+  return plain;
 }
 
 TEST(FaithfulRoundTrip, RealSavesComeBackByteForByteThroughTheDocument) {
@@ -278,9 +301,12 @@ TEST(FaithfulRoundTrip, ChangingGoldChangesOnlyTheInventoryChunk) {
     auto save = ReadSave(original, real.encoding);
     ASSERT_TRUE(save);
     std::string document = DocumentOf(*save);
-    const std::regex gold("<gold>[0-9]+</gold>");
-    ASSERT_TRUE(std::regex_search(document, gold));
-    auto edited = ReadSaveDocument(std::regex_replace(document, gold, "<gold>123456</gold>"));
+    const size_t gold_at = document.find("<gold>");
+    ASSERT_NE(gold_at, std::string::npos);
+    const size_t gold_end = document.find("</gold>", gold_at);
+    ASSERT_NE(gold_end, std::string::npos);
+    document.replace(gold_at, gold_end - gold_at, "<gold>123456");
+    auto edited = ReadSaveDocument(document);
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->inventory.gold, 123456);
 

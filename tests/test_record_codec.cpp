@@ -11,9 +11,12 @@
 namespace tamarak {
 #define TAMARAK_TABLE "fixtures/test_records.def"
 #include "tamarak/record_tables.h"
-// The descriptors of the test-only record types live in this unit alone.
+// The descriptors and members of the test-only record types live in this
+// unit alone.
 #define TAMARAK_TABLE "fixtures/test_records.def"
 #include "tables/record_descriptors.h"
+#define TAMARAK_TABLE "fixtures/test_records.def"
+#include "tables/record_members.h"
 }  // namespace tamarak
 
 namespace {

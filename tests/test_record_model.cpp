@@ -3,6 +3,7 @@
 // and the binary form carries what the first set.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -60,25 +61,37 @@ class Reader {
   }
 };
 
-// "Type.field" of every field row of the tables, size rows aside.
+// "Type.field" of every field row of the tables, size rows aside: the
+// rows as data, so that a thousand of them compile as a table, not as code.
+#define TAMARAK_RECORD(T) #T, nullptr,
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) #NAME,
+#define TAMARAK_FLAG_SET(T) #T, nullptr,
+#define TAMARAK_FLAG(NAME) #NAME,
+// Each record or flag set's name, then its fields' names.
+const char* const kTableRows[] = {
+#include "tamarak/tables/shared.def"
+#define TAMARAK_RECORD(T) #T, nullptr,
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) #NAME,
+#include "tamarak/tables/save.def"
+#define TAMARAK_RECORD(T) #T, nullptr,
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) #NAME,
+#include "tamarak/tables/database.def"
+#define TAMARAK_RECORD(T) #T, nullptr,
+#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) #NAME,
+#include "tamarak/tables/map.def"
+#include "tamarak/tables/flags.def"
+};
+
 std::set<std::string> TableRows() {
   std::set<std::string> rows;
   std::string record;
-#define TAMARAK_RECORD(T) record = #T;
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) rows.insert(record + "." #NAME);
-#include "tamarak/tables/shared.def"
-#define TAMARAK_RECORD(T) record = #T;
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) rows.insert(record + "." #NAME);
-#include "tamarak/tables/save.def"
-#define TAMARAK_RECORD(T) record = #T;
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) rows.insert(record + "." #NAME);
-#include "tamarak/tables/database.def"
-#define TAMARAK_RECORD(T) record = #T;
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) rows.insert(record + "." #NAME);
-#include "tamarak/tables/map.def"
-#define TAMARAK_FLAG_SET(T) record = #T;
-#define TAMARAK_FLAG(NAME) rows.insert(record + "." #NAME);
-#include "tamarak/tables/flags.def"
+  for (size_t i = 0; i < std::size(kTableRows); ++i) {
+    if (i + 1 < std::size(kTableRows) && !kTableRows[i + 1]) {
+      record = kTableRows[i++];
+      continue;
+    }
+    rows.insert(record + "." + kTableRows[i]);
+  }
   return rows;
 }
 
@@ -123,8 +136,12 @@ TEST(RecordModel, WalksEveryFieldOfEveryTableAndReadsEachValueBack) {
   ExpectEveryValueWalked<tamarak::Database>(reached);
   ExpectEveryValueWalked<tamarak::Map>(reached);
   ExpectEveryValueWalked<tamarak::TreeMap>(reached);
+  const std::set<std::string> rows = TableRows();
+  // The table of rows holds the records' fields and the flag sets' flags.
+  for (const char* row : {"SaveTitle.timestamp", "SaveSystem.switches", "EventPageCondition_Flags.switch_a"})
+    EXPECT_TRUE(rows.count(row)) << row;
   std::set<std::string> missing;
-  for (const std::string& row : TableRows())
+  for (const std::string& row : rows)
     if (!reached.count(row)) missing.insert(row);
   EXPECT_EQ(missing, std::set<std::string>{});
   // The hand-written kinds' members are reached too.

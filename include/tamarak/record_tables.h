@@ -47,21 +47,28 @@
 #endif
 
 // The struct: members with their defaults, then how the record was stored
-// (record_layout.h; empty for a record made in memory).
-#define TAMARAK_RECORD(T) struct T { TAMARAK_TABLE_KIND_NAMES
-#define TAMARAK_RECORD_WITH_ID(T) struct T { TAMARAK_TABLE_KIND_NAMES int32 id = 0;
+// (record_layout.h; empty for a record made in memory). Its construction,
+// copies and destruction are compiled once, in the library (a record of a
+// hundred members would otherwise be compiled into every source using it).
+#define TAMARAK_RECORD(T) struct T { TAMARAK_TABLE_KIND_NAMES TAMARAK_RECORD_MEMBERS(T)
+#define TAMARAK_RECORD_WITH_ID(T) struct T { TAMARAK_TABLE_KIND_NAMES TAMARAK_RECORD_MEMBERS(T) int32 id = 0;
+#define TAMARAK_RECORD_MEMBERS(T)    \
+  T();                               \
+  T(const T&);                       \
+  T(T&&) noexcept;                   \
+  T& operator=(const T&);            \
+  T& operator=(T&&) noexcept;        \
+  ~T();
 #define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) KIND NAME = DEFAULT;
 #define TAMARAK_END(T) StoredLayout layout; };
 #include TAMARAK_TABLE
+#undef TAMARAK_RECORD_MEMBERS
 
-// Equality, member by member. The layout takes no part: two records are
-// equal when they hold the same values, however their files stored them.
-#define TAMARAK_RECORD(T) inline bool operator==(const T& a, const T& b) { return true
-#define TAMARAK_RECORD_WITH_ID(T) inline bool operator==(const T& a, const T& b) { return a.id == b.id
-#define TAMARAK_FIELD(ID, NAME, KIND, DEFAULT) && a.NAME == b.NAME
-#define TAMARAK_END(T)    \
-  ;                       \
-  }                       \
+// Equality, member by member (defined with the members, in the library).
+// The layout takes no part: two records are equal when they hold the same
+// values, however their files stored them.
+#define TAMARAK_RECORD(T) \
+  bool operator==(const T& a, const T& b); \
   inline bool operator!=(const T& a, const T& b) { return !(a == b); }
 #include TAMARAK_TABLE
 #undef TAMARAK_TABLE
