@@ -47,8 +47,8 @@ std::string PoFile::HeaderField(std::string_view name) const {
   if (!header) return "";
   std::string_view text = header->translation();
   while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
+    const size_t end = text.find('\n');
+    const std::string_view line = end == std::string_view::npos ? text : text.substr(0, end);
     size_t colon = line.find(':');
     if (colon != std::string_view::npos && EqualsIgnoringCase(Trimmed(line.substr(0, colon)), name))
       return std::string(Trimmed(line.substr(colon + 1)));
