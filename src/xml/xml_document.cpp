@@ -1,0 +1,128 @@
+// The XML form of xml_document.h. A root record of a table (save, database,
+// map) is its type's element through the record walker; the map tree, which
+// has no table, is <TreeMap> with one element per member of its member
+// table: <maps> (the MapInfo elements), <tree_order> (ids separated by
+// spaces), <active_node> and <start> (a PartyVehicleLocations element).
+#include "xml/xml_document.h"
+
+#include <cstring>
+#include <memory>
+
+#include "model/record_model_types.h"
+#include "streams/lcf_error.h"
+#include "xml/xml_member_handlers.h"
+#include "xml/xml_records.h"
+
+namespace tamarak {
+
+namespace {
+
+void WriteRootXml(const ValueType& type, const void* record, XmlOutput& out) {
+  if (const RecordDescriptor* table = TableDescriptorOf(type)) return WriteRecordXml(*table, record, out);
+  WriteMembersXml(type, record, out);
+}
+
+void BeginRootXml(const ValueType& type, void* record, XmlInput& in, bool* found) {
+  if (const RecordDescriptor* table = TableDescriptorOf(type))
+    return in.InstallHandler(new RecordElementXmlHandler(*table, record, found));
+  BeginMembersXml(type, record, in, found);
+}
+
+// Serves the document element: checks its name, notes the code page it
+// records, and reads the root record from its content. The document of
+// another kind is not read at all, for one message in place of a problem
+// for each of its elements.
+class DocumentElementXmlHandler : public XmlHandler {
+ public:
+  DocumentElementXmlHandler(const DocumentRoot& root, void* record, bool (*is_other_root)(const char*),
+                            DocumentFindings& findings)
+      : root_(root), record_(record), is_other_root_(is_other_root), findings_(findings) {}
+
+  void StartElement(XmlInput& reader, const char* name, const char** attributes) override {
+    const bool expected = std::strcmp(name, root_.element) == 0;
+    if (!expected && is_other_root_(name)) {
+      // Its content is left unread: a handler for none of it.
+      findings_.other_root = name;
+      reader.InstallHandler(nullptr);
+      return;
+    }
+    if (!expected) reader.Error("Expecting %s but got %s", root_.element, name);
+    for (const char** attribute = attributes; attribute && attribute[0] && attribute[1]; attribute += 2)
+      if (std::strcmp(attribute[0], "encoding") == 0) findings_.encoding = attribute[1];
+    BeginRootXml(*root_.type, record_, reader, &findings_.found);
+  }
+
+ private:
+  const DocumentRoot& root_;
+  void* record_;
+  bool (*is_other_root_)(const char*);
+  DocumentFindings& findings_;
+};
+
+void WriteDocumentXml(const DocumentRoot& root, const void* record, const std::string& encoding, XmlOutput& out) {
+  out.BeginElement(root.element, "encoding", encoding);
+  WriteRootXml(*root.type, record, out);
+  out.EndElement(root.element);
+}
+
+DocumentWritten Failed(const std::string& why) {
+  DocumentWritten written;
+  written.outcome = DocumentWritten::Outcome::kFailed;
+  written.why = why;
+  return written;
+}
+
+class XmlForm final : public DocumentForm {
+ public:
+  const char* Name() const override { return "XML"; }
+
+  DocumentFindings Read(DocumentSource source, const DocumentRoot& root, void* record,
+                        bool (*is_other_root)(const char*), const Options& options) const override {
+    std::unique_ptr<XmlInput> in =
+        source.file ? std::make_unique<XmlInput>(source.file, source.name, options.diagnostics)
+                    : std::make_unique<XmlInput>(XmlInput::Viewing{}, source.text, options.diagnostics, source.name);
+    in->LimitProblemsReported(options.max_problems_reported);
+    DocumentFindings findings;
+    in->InstallHandler(new DocumentElementXmlHandler(root, record, is_other_root, findings));
+    findings.well_formed = in->Parse();
+    findings.problems = in->Problems();
+    findings.refused = in->Refused();
+    findings.not_utf8 = in->NotUtf8();
+    findings.error_line = in->ErrorLine();
+    return findings;
+  }
+
+  DocumentWritten WriteFile(const DocumentRoot& root, const void* record, const std::string& encoding,
+                            const std::string& path) const override {
+    XmlOutput out(path);
+    if (!out.IsOk()) return {DocumentWritten::Outcome::kNotOpened, ""};
+    try {
+      WriteDocumentXml(root, record, encoding, out);
+    } catch (const LcfError& error) {
+      return Failed(error.what());
+    }
+    if (!out.Close()) return Failed(out.Error());
+    return {};
+  }
+
+  DocumentWritten WriteText(const DocumentRoot& root, const void* record, const std::string& encoding,
+                            std::string& text) const override {
+    XmlOutput out(XmlOutput::ToMemory{});
+    try {
+      WriteDocumentXml(root, record, encoding, out);
+    } catch (const LcfError& error) {
+      return Failed(error.what());
+    }
+    text = out.Text();
+    return {};
+  }
+};
+
+}  // namespace
+
+const DocumentForm& XmlDocumentForm() {
+  static const XmlForm form;
+  return form;
+}
+
+}  // namespace tamarak
