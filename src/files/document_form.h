@@ -65,6 +65,10 @@ class DocumentForm {
   virtual ~DocumentForm() = default;
   // What messages call the form: "XML".
   virtual const char* Name() const = 0;
+  // The name of the document element that a file's first bytes start,
+  // for telling the kinds apart; empty when they start no document of this
+  // form. A head cut short within the name gives the part it holds.
+  virtual std::string RootElementOf(const std::string& head) const = 0;
   // Reads the document into `record`, of `root.type`, which the caller has
   // reset. `is_other_root` tells whether an element met in place of
   // root.element is the document element of another kind. Problems go to

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "model/record_model_types.h"
 #include "streams/lcf_error.h"
@@ -16,6 +17,100 @@
 namespace tamarak {
 
 namespace {
+
+// The end of a document type declaration that starts at `pos`: its '>',
+// stepping over an internal subset in brackets and over what may hold a
+// '>' or ']' of its own there (quoted values, comments, processing
+// instructions). npos when the head ends first.
+size_t DoctypeEnd(const std::string& head, size_t pos) {
+  int depth = 0;
+  for (pos += 2; pos < head.size(); ++pos) {
+    char c = head[pos];
+    if (c == '"' || c == '\'') {
+      pos = head.find(c, pos + 1);
+    } else if (head.compare(pos, 4, "<!--") == 0) {
+      pos = head.find("-->", pos + 4);
+      if (pos != std::string::npos) pos += 2;
+    } else if (head.compare(pos, 2, "<?") == 0) {
+      pos = head.find("?>", pos + 2);
+      if (pos != std::string::npos) pos += 1;
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      --depth;
+    } else if (c == '>' && depth <= 0) {
+      return pos;
+    }
+    if (pos == std::string::npos) break;
+  }
+  return std::string::npos;
+}
+
+// Steps over what may come before the root element: a byte order mark,
+// white space, the XML declaration, processing instructions, comments and
+// a document type declaration. Returns the position of the root's '<', or
+// npos.
+size_t RootElementStart(const std::string& head) {
+  size_t pos = head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (pos < head.size()) {
+    char c = head[pos];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++pos;
+    } else if (head.compare(pos, 4, "<!--") == 0) {
+      pos = head.find("-->", pos + 4);
+      if (pos != std::string::npos) pos += 3;
+    } else if (head.compare(pos, 2, "<!") == 0) {
+      pos = DoctypeEnd(head, pos);
+      if (pos != std::string::npos) pos += 1;
+    } else if (head.compare(pos, 2, "<?") == 0) {
+      pos = head.find("?>", pos + 2);
+      if (pos != std::string::npos) pos += 2;
+    } else {
+      return c == '<' ? pos : std::string::npos;
+    }
+  }
+  return std::string::npos;
+}
+
+// A document in UTF-16 (with its byte order mark, or without one, starting
+// with '<' as the parser recognises it), given as its ASCII characters, one
+// byte each; every other character becomes 0x80, which no name or markup
+// that the search looks for contains. A head in any other form is returned
+// as it is.
+std::string AsciiOfUtf16(const std::string& head) {
+  auto at = [&head](size_t i) { return static_cast<unsigned char>(head[i]); };
+  if (head.size() < 2) return head;
+  bool little;
+  size_t start = 0;
+  if (at(0) == 0xFF && at(1) == 0xFE) {
+    little = true;
+    start = 2;
+  } else if (at(0) == 0xFE && at(1) == 0xFF) {
+    little = false;
+    start = 2;
+  } else if (at(0) == '<' && at(1) == 0) {
+    little = true;
+  } else if (at(0) == 0 && at(1) == '<') {
+    little = false;
+  } else {
+    return head;
+  }
+  std::string ascii;
+  ascii.reserve(head.size() / 2);
+  for (size_t i = start; i + 1 < head.size(); i += 2) {
+    unsigned unit = little ? at(i) | at(i + 1) << 8 : at(i) << 8 | at(i + 1);
+    ascii += unit < 0x80 ? static_cast<char>(unit) : '\x80';
+  }
+  return ascii;
+}
+
+// The name at `start`, up to what ends a name in a start tag; a head that
+// ends within the name gives what it holds.
+std::string NameAt(const std::string& head, size_t start) {
+  size_t end = start;
+  while (end < head.size() && std::string_view(">/ \t\r\n").find(head[end]) == std::string_view::npos) ++end;
+  return head.substr(start, end - start);
+}
 
 void WriteRootXml(const ValueType& type, const void* record, XmlOutput& out) {
   if (const RecordDescriptor* table = TableDescriptorOf(type)) return WriteRecordXml(*table, record, out);
@@ -75,6 +170,12 @@ DocumentWritten Failed(const std::string& why) {
 class XmlForm final : public DocumentForm {
  public:
   const char* Name() const override { return "XML"; }
+
+  std::string RootElementOf(const std::string& head) const override {
+    const std::string ascii = AsciiOfUtf16(head);
+    const size_t start = RootElementStart(ascii);
+    return start == std::string::npos ? std::string() : NameAt(ascii, start + 1);
+  }
 
   DocumentFindings Read(DocumentSource source, const DocumentRoot& root, void* record,
                         bool (*is_other_root)(const char*), const Options& options) const override {
