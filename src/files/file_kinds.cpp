@@ -42,15 +42,7 @@ bool DetectBinary(const std::string& head, FileKind& kind) {
 }
 
 bool DetectDocument(const std::string& head, FileKind& kind) {
-  const std::string element = XmlDocumentForm().RootElementOf(head);
-  if (element.empty()) return false;
-  for (const FileKindFacts& facts : kKinds) {
-    if (element == facts.document_root) {
-      kind = facts.kind;
-      return true;
-    }
-  }
-  return false;
+  return KindOfDocumentElement(XmlDocumentForm().RootElementOf(head), kind);
 }
 
 }  // namespace
@@ -59,6 +51,16 @@ const FileKindFacts& FactsOf(FileKind kind) {
   for (const FileKindFacts& facts : kKinds)
     if (facts.kind == kind) return facts;
   return kKinds[0];
+}
+
+bool KindOfDocumentElement(const std::string& element, FileKind& kind) {
+  for (const FileKindFacts& facts : kKinds) {
+    if (element == facts.document_root) {
+      kind = facts.kind;
+      return true;
+    }
+  }
+  return false;
 }
 
 const char* FileKindName(FileKind kind) { return FactsOf(kind).name; }

@@ -117,8 +117,7 @@ namespace {
 // of the one expected, the document is another kind's.
 bool IsDocumentRoot(const char* element) {
   FileKind kind;
-  bool is_document = false;
-  return DetectKind("<" + std::string(element) + ">", kind, is_document) && is_document;
+  return KindOfDocumentElement(element, kind);
 }
 
 // The message for what reading the document found; none when it was read
@@ -130,9 +129,7 @@ Result DocumentResult(const DocumentForm& form, const DocumentFindings& found, c
   result.encoding = found.encoding;
   const char* file = name.c_str();
   FileKind other_kind = facts.kind;
-  bool is_document = false;
-  if (!found.other_root.empty() && found.well_formed &&
-      DetectKind("<" + found.other_root + ">", other_kind, is_document)) {
+  if (found.well_formed && KindOfDocumentElement(found.other_root, other_kind)) {
     result.status = Status::kWrongKind;
     result.message = Message("%s is the document of a %s, not of a %s; tamarak pack turns it into its %s file.\n",
                              file, FileKindName(other_kind), facts.name, FileKindName(other_kind));
