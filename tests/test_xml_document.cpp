@@ -3,6 +3,8 @@
 // word their messages from), the root record written and read back by its
 // model type alone, and the document element found in a file's first bytes.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tables/table_records.h"
 #include "tamarak/record_model.h"
@@ -157,6 +159,30 @@ TEST(XmlDocument, TheDocumentElementIsFoundInTheFirstBytes) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(XmlDocumentForm().RootElementOf(c.head), c.element);
   }
+}
+
+// The XML reader and writer, their handlers and the record walkers reach
+// the rest of the library only through the form: a file outside a path
+// that names xml neither includes them nor names their types, so that
+// another form can stand beside this one.
+TEST(XmlDocument, XmlSyntaxStaysInFilesNamedForIt) {
+  const std::vector<std::string> markers = {"xml/xml_reader.h", "xml/xml_writer.h", "xml/xml_records.h",
+                                            "xml/xml_member_handlers.h", "XmlInput", "XmlOutput", "XmlHandler"};
+  const std::filesystem::path source = std::filesystem::u8path(TAMARAK_SOURCE_DIR);
+  int files = 0;
+  for (const char* folder : {"src", "include", "programs"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(source / folder)) {
+      // Within the project, so that where it was cloned does not count.
+      const std::string path = entry.path().lexically_relative(source).generic_u8string();
+      if (!entry.is_regular_file() || path.find("xml") != std::string::npos) continue;
+      ++files;
+      const std::string text = test::ReadFile(entry.path().u8string());
+      for (const std::string& marker : markers)
+        EXPECT_EQ(text.find(marker), std::string::npos) << path << " names " << marker;
+    }
+  }
+  // The walk saw the library's sources, not an empty folder.
+  EXPECT_GT(files, 50);
 }
 
 }  // namespace
