@@ -148,7 +148,7 @@ class DocumentElementXmlHandler : public XmlHandler {
   }
 
  private:
-  const DocumentRoot& root_;
+  const DocumentRoot root_;
   void* record_;
   bool (*is_other_root_)(const char*);
   DocumentFindings& findings_;
