@@ -415,6 +415,9 @@ TEST(FileKinds, KindIsToldByTheFirstBytes) {
       {"wrong length byte", "\x0ALcfSaveData", false, FileKind::kSave, false},
       {"another document", "<?xml version=\"1.0\"?><notes/>", false, FileKind::kSave, false},
       {"a root that only starts like one", "<LSDX>", false, FileKind::kSave, false},
+      {"a head that ends with the root's name", "<LMT", true, FileKind::kMapTree, true},
+      {"a head that ends within the root's name", "<LM", false, FileKind::kSave, false},
+      {"a root's name followed by a zero byte", std::string("<LSD\0>", 6), false, FileKind::kSave, false},
       {"empty", "", false, FileKind::kSave, false},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/file_kinds.h"
+#include "xml/xml_document.h"
 
 namespace tamarak {
 
@@ -40,109 +41,8 @@ bool DetectBinary(const std::string& head, FileKind& kind) {
   return false;
 }
 
-// The end of a document type declaration that starts at `pos`: its '>',
-// stepping over an internal subset in brackets and over what may hold a
-// '>' or ']' of its own there (quoted values, comments, processing
-// instructions). npos when the head ends first.
-size_t DoctypeEnd(const std::string& head, size_t pos) {
-  int depth = 0;
-  for (pos += 2; pos < head.size(); ++pos) {
-    char c = head[pos];
-    if (c == '"' || c == '\'') {
-      pos = head.find(c, pos + 1);
-    } else if (head.compare(pos, 4, "<!--") == 0) {
-      pos = head.find("-->", pos + 4);
-      if (pos != std::string::npos) pos += 2;
-    } else if (head.compare(pos, 2, "<?") == 0) {
-      pos = head.find("?>", pos + 2);
-      if (pos != std::string::npos) pos += 1;
-    } else if (c == '[') {
-      ++depth;
-    } else if (c == ']') {
-      --depth;
-    } else if (c == '>' && depth <= 0) {
-      return pos;
-    }
-    if (pos == std::string::npos) break;
-  }
-  return std::string::npos;
-}
-
-// Steps over what may come before the root element: a byte order mark,
-// white space, the XML declaration, processing instructions, comments and
-// a document type declaration. Returns the position of the root's '<', or
-// npos.
-size_t RootElementStart(const std::string& head) {
-  size_t pos = head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (pos < head.size()) {
-    char c = head[pos];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++pos;
-    } else if (head.compare(pos, 4, "<!--") == 0) {
-      pos = head.find("-->", pos + 4);
-      if (pos != std::string::npos) pos += 3;
-    } else if (head.compare(pos, 2, "<!") == 0) {
-      pos = DoctypeEnd(head, pos);
-      if (pos != std::string::npos) pos += 1;
-    } else if (head.compare(pos, 2, "<?") == 0) {
-      pos = head.find("?>", pos + 2);
-      if (pos != std::string::npos) pos += 2;
-    } else {
-      return c == '<' ? pos : std::string::npos;
-    }
-  }
-  return std::string::npos;
-}
-
-// A document in UTF-16 (with its byte order mark, or without one, starting
-// with '<' as the parser recognises it), given as its ASCII characters, one
-// byte each; every other character becomes 0x80, which no name or markup
-// that the search looks for contains. A head in any other form is returned
-// as it is.
-std::string AsciiOfUtf16(const std::string& head) {
-  auto at = [&head](size_t i) { return static_cast<unsigned char>(head[i]); };
-  if (head.size() < 2) return head;
-  bool little;
-  size_t start = 0;
-  if (at(0) == 0xFF && at(1) == 0xFE) {
-    little = true;
-    start = 2;
-  } else if (at(0) == 0xFE && at(1) == 0xFF) {
-    little = false;
-    start = 2;
-  } else if (at(0) == '<' && at(1) == 0) {
-    little = true;
-  } else if (at(0) == 0 && at(1) == '<') {
-    little = false;
-  } else {
-    return head;
-  }
-  std::string ascii;
-  ascii.reserve(head.size() / 2);
-  for (size_t i = start; i + 1 < head.size(); i += 2) {
-    unsigned unit = little ? at(i) | at(i + 1) << 8 : at(i) << 8 | at(i + 1);
-    ascii += unit < 0x80 ? static_cast<char>(unit) : '\x80';
-  }
-  return ascii;
-}
-
-bool DetectDocument(const std::string& text, FileKind& kind) {
-  const std::string head = AsciiOfUtf16(text);
-  size_t start = RootElementStart(head);
-  if (start == std::string::npos) return false;
-  for (const FileKindFacts& facts : kKinds) {
-    size_t length = std::strlen(facts.document_root);
-    if (head.compare(start + 1, length, facts.document_root) != 0) continue;
-    // The name must end there: "<LSDX" is no save. A head that ends with
-    // the name is taken as its start.
-    size_t end = start + 1 + length;
-    char after = end < head.size() ? head[end] : '>';
-    if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\r' || after == '\n') {
-      kind = facts.kind;
-      return true;
-    }
-  }
-  return false;
+bool DetectDocument(const std::string& head, FileKind& kind) {
+  return KindOfDocumentElement(XmlDocumentForm().RootElementOf(head), kind);
 }
 
 }  // namespace
@@ -151,6 +51,16 @@ const FileKindFacts& FactsOf(FileKind kind) {
   for (const FileKindFacts& facts : kKinds)
     if (facts.kind == kind) return facts;
   return kKinds[0];
+}
+
+bool KindOfDocumentElement(const std::string& element, FileKind& kind) {
+  for (const FileKindFacts& facts : kKinds) {
+    if (element == facts.document_root) {
+      kind = facts.kind;
+      return true;
+    }
+  }
+  return false;
 }
 
 const char* FileKindName(FileKind kind) { return FactsOf(kind).name; }

@@ -3,6 +3,8 @@
 // messages all read.
 #pragma once
 
+#include <string>
+
 #include "tamarak/files.h"
 
 namespace tamarak {
@@ -20,6 +22,9 @@ struct FileKindFacts {
 };
 
 const FileKindFacts& FactsOf(FileKind kind);
+// The kind whose documents have `element` as their document element;
+// false when no kind's have.
+bool KindOfDocumentElement(const std::string& element, FileKind& kind);
 
 template <class Root>
 const FileKindFacts& FactsOf() {

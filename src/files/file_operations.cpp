@@ -8,9 +8,10 @@
 #include <memory>
 
 #include "platform/file_system.h"
-#include "text/format_text.h"
 #include "tamarak/file_access.h"
+#include "text/format_text.h"
 #include "text/text_encoding.h"
+#include "xml/xml_document.h"
 
 namespace tamarak {
 namespace file_operations {
@@ -110,19 +111,87 @@ void ReportReplacements(const LcfOutputStream& stream, const std::string& name, 
   SinkOf(options, standard_error).Report(warning);
 }
 
-void DocumentRootXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
-  bool is_document = false;
-  if (std::strcmp(name, expected_) != 0 && DetectKind("<" + std::string(name) + ">", other_kind_, is_document) &&
-      is_document) {
-    // Its content is left unread: a handler for none of it.
-    other_ = true;
-    reader.InstallHandler(nullptr);
-    return;
+namespace {
+
+// Whether `element` is the document element of a file kind: met in place
+// of the one expected, the document is another kind's.
+bool IsDocumentRoot(const char* element) {
+  FileKind kind;
+  return KindOfDocumentElement(element, kind);
+}
+
+// The message for what reading the document found; none when it was read
+// whole and without problems.
+Result DocumentResult(const DocumentForm& form, const DocumentFindings& found, const std::string& name,
+                      const FileKindFacts& facts) {
+  Result result;
+  result.problems = found.problems;
+  result.encoding = found.encoding;
+  const char* file = name.c_str();
+  FileKind other_kind = facts.kind;
+  if (found.well_formed && KindOfDocumentElement(found.other_root, other_kind)) {
+    result.status = Status::kWrongKind;
+    result.message = Message("%s is the document of a %s, not of a %s; tamarak pack turns it into its %s file.\n",
+                             file, FileKindName(other_kind), facts.name, FileKindName(other_kind));
+  } else if (found.refused) {
+    // The problem reported says which bound; what was read is not used.
+    result.status = Status::kTooLarge;
+    result.line = found.error_line;
+    result.message =
+        Message("%s holds far more than any real document (line %d), so it was not read.\n", file, result.line);
+  } else if (!found.well_formed && found.error_line == 0) {
+    result.status = Status::kUnreadable;
+    result.message = Message("Couldn't read %s to its end.\n", file);
+  } else if (!found.well_formed && found.not_utf8) {
+    result.status = Status::kNotWellFormed;
+    result.line = found.error_line;
+    result.message = Message(
+        "%s is not UTF-8 text at line %d; documents are UTF-8: save it as UTF-8 in your editor.\n", file, result.line);
+  } else if (!found.well_formed) {
+    result.status = Status::kNotWellFormed;
+    result.line = found.error_line;
+    result.message = Message("%s is not well-formed %s (line %d).\n", file, form.Name(), result.line);
+  } else if (!found.found) {
+    result.status = Status::kNoRecord;
+    result.message = Message(facts.no_record, file);
+  } else if (result.problems > 0) {
+    result.status = Status::kProblems;
+    result.message = Message("%s has %d problem%s.\n", file, result.problems, result.problems == 1 ? "" : "s");
   }
-  if (std::strcmp(name, expected_) != 0) reader.Error("Expecting %s but got %s", expected_, name);
-  for (const char** attribute = attributes; attribute && attribute[0] && attribute[1]; attribute += 2)
-    if (std::strcmp(attribute[0], "encoding") == 0) encoding_ = attribute[1];
-  begin_(reader);
+  return result;
+}
+
+}  // namespace
+
+Result ReadDocumentNamed(DocumentSource source, const FileKindFacts& facts, const ValueType& type, void* record,
+                         const Options& options) {
+  const std::string name = source.name;
+  const DocumentForm& form = XmlDocumentForm();
+  const DocumentFindings found =
+      form.Read(std::move(source), {facts.document_root, &type}, record, &IsDocumentRoot, options);
+  return DocumentResult(form, found, name, facts);
+}
+
+Result WriteDocumentText(const FileKindFacts& facts, const ValueType& type, const void* record, std::string& text,
+                         const Options& options) {
+  if (Result checked = CheckCodePage(options); !checked) return checked;
+  const DocumentWritten written =
+      XmlDocumentForm().WriteText({facts.document_root, &type}, record, CodePageNumber(options.encoding), text);
+  if (written.outcome != DocumentWritten::Outcome::kWritten) return CannotWrite("(memory)", written.why);
+  return Result();
+}
+
+Result SaveDocumentFile(const std::string& path, const FileKindFacts& facts, const ValueType& type,
+                        const void* record, const Options& options) {
+  if (Result checked = CheckCodePage(options); !checked) return checked;
+  return WriteReplacing(path, options, facts.missing, [&](const std::string& temp) {
+    const DocumentWritten written =
+        XmlDocumentForm().WriteFile({facts.document_root, &type}, record, CodePageNumber(options.encoding), temp);
+    if (written.outcome == DocumentWritten::Outcome::kNotOpened)
+      return Failure(Status::kCannotWrite, Message(facts.missing, path.c_str()));
+    if (written.outcome == DocumentWritten::Outcome::kFailed) return CannotWrite(path, written.why);
+    return Result();
+  });
 }
 
 }  // namespace file_operations

@@ -1,5 +1,6 @@
 // The file operations of files.h, written once for every file kind over
-// its row in the table of kinds (file_kinds.h) and its RootFormat. The
+// its row in the table of kinds (file_kinds.h), its RootFormat (the binary
+// body) and its root record's type in the record model (the document). The
 // source of a kind defines RootFormat<Root>, includes this header and
 // instantiates the operations with TAMARAK_FILE_OPERATIONS(template, Root).
 #pragma once
@@ -7,14 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "files/document_form.h"
 #include "files/file_kinds.h"
 #include "files/root_format.h"
 #include "streams/input_stream.h"
 #include "records/record_codec.h"
+#include "tamarak/record_model.h"
 #include "tamarak/rpg_map_tree.h"
 #include "streams/output_stream.h"
-#include "xml/xml_reader.h"
-#include "xml/xml_writer.h"
 
 namespace tamarak {
 namespace file_operations {
@@ -50,25 +51,15 @@ Result WriteReplacing(const std::string& path, const Options& options, const cha
 // One warning for the characters that the code page lacked.
 void ReportReplacements(const LcfOutputStream& stream, const std::string& name, const Options& options);
 
-// Serves the document element: checks its name, notes the code page it
-// records, and hands its content to `begin`, which installs the handler of
-// the root record. The document of another kind is not read at all: its
-// kind goes to `other_kind` (with `other` set), for one message in place
-// of a problem for each of its elements.
-class DocumentRootXmlHandler : public XmlHandler {
- public:
-  DocumentRootXmlHandler(const char* expected, std::string& encoding, std::function<void(XmlInput&)> begin,
-                         bool& other, FileKind& other_kind)
-      : expected_(expected), encoding_(encoding), begin_(std::move(begin)), other_(other), other_kind_(other_kind) {}
-  void StartElement(XmlInput& reader, const char* name, const char** attributes) override;
-
- private:
-  const char* expected_;
-  std::string& encoding_;
-  std::function<void(XmlInput&)> begin_;
-  bool& other_;
-  FileKind& other_kind_;
-};
+// The document operations, written once over the root record's type in
+// the record model; the form (document_form.h) does the rest. The record
+// is reset by the caller.
+Result ReadDocumentNamed(DocumentSource source, const FileKindFacts& facts, const ValueType& type, void* record,
+                         const Options& options);
+Result WriteDocumentText(const FileKindFacts& facts, const ValueType& type, const void* record, std::string& text,
+                         const Options& options);
+Result SaveDocumentFile(const std::string& path, const FileKindFacts& facts, const ValueType& type,
+                        const void* record, const Options& options);
 
 // The first rule between fields (record_agreements.h) that the records of
 // a file break; empty when they keep them all.
@@ -123,63 +114,6 @@ void WriteBinaryTo(const Root& root, LcfOutputStream& stream, const Options& opt
   RootFormat<Root>::WriteBody(root, stream, options);
 }
 
-template <class Root>
-Result ReadDocumentFrom(XmlInput& in, const std::string& name, Root& out, const Options& options) {
-  using Kind = RootFormat<Root>;
-  const FileKindFacts& facts = FactsOf<Root>();
-  out = Root();
-  in.LimitProblemsReported(options.max_problems_reported);
-  Result result;
-  bool found = false;
-  bool other = false;
-  FileKind other_kind = facts.kind;
-  auto begin = [&out, &found](XmlInput& reader) { Kind::BeginXml(out, reader, &found); };
-  in.InstallHandler(new DocumentRootXmlHandler(facts.document_root, result.encoding, begin, other, other_kind));
-  bool well_formed = in.Parse();
-  result.problems = in.Problems();
-  const char* file = name.c_str();
-  if (other && well_formed) {
-    result.status = Status::kWrongKind;
-    result.message = file_operations::Message(
-        "%s is the document of a %s, not of a %s; tamarak pack turns it into its %s file.\n", file,
-        FileKindName(other_kind), facts.name, FileKindName(other_kind));
-  } else if (in.Refused()) {
-    // The problem reported says which bound; what was read is not used.
-    result.status = Status::kTooLarge;
-    result.line = in.ErrorLine();
-    result.message = file_operations::Message(
-        "%s holds far more than any real document (line %d), so it was not read.\n", file, result.line);
-  } else if (!well_formed && in.ErrorLine() == 0) {
-    result.status = Status::kUnreadable;
-    result.message = file_operations::Message("Couldn't read %s to its end.\n", file);
-  } else if (!well_formed && in.NotUtf8()) {
-    result.status = Status::kNotWellFormed;
-    result.line = in.ErrorLine();
-    result.message = file_operations::Message(
-        "%s is not UTF-8 text at line %d; documents are UTF-8: save it as UTF-8 in your editor.\n", file, result.line);
-  } else if (!well_formed) {
-    result.status = Status::kNotWellFormed;
-    result.line = in.ErrorLine();
-    result.message = file_operations::Message("%s is not well-formed XML (line %d).\n", file, result.line);
-  } else if (!found) {
-    result.status = Status::kNoRecord;
-    result.message = file_operations::Message(facts.no_record, file);
-  } else if (result.problems > 0) {
-    result.status = Status::kProblems;
-    result.message = file_operations::Message("%s has %d problem%s.\n", file, result.problems,
-                                             result.problems == 1 ? "" : "s");
-  }
-  return result;
-}
-
-template <class Root>
-void WriteDocumentTo(const Root& root, XmlOutput& out, const Options& options) {
-  const char* element = FactsOf<Root>().document_root;
-  out.BeginElement(element, "encoding", CodePageNumber(options.encoding));
-  RootFormat<Root>::WriteXml(root, out);
-  out.EndElement(element);
-}
-
 }  // namespace file_operations
 
 template <class Root>
@@ -232,49 +166,30 @@ Result SaveBinary(const std::string& path, const Root& root, const Options& opti
 
 template <class Root>
 Result ReadDocument(std::string_view text, Root& out, const Options& options) {
-  XmlInput in(XmlInput::Viewing{}, text, options.diagnostics);
-  return file_operations::ReadDocumentFrom(in, "(memory)", out, options);
+  out = Root();
+  DocumentSource source;
+  source.text = text;
+  return file_operations::ReadDocumentNamed(source, FactsOf<Root>(), RootType<Root>(), &out, options);
 }
 
 template <class Root>
 Result LoadDocument(const std::string& path, Root& out, const Options& options) {
-  std::FILE* stream = nullptr;
-  Result result = file_operations::OpenDocument(path, stream, FactsOf<Root>().missing);
+  DocumentSource source;
+  Result result = file_operations::OpenDocument(path, source.file, FactsOf<Root>().missing);
   if (!result) return result;
-  XmlInput in(stream, path, options.diagnostics);
-  return file_operations::ReadDocumentFrom(in, path, out, options);
+  source.name = path;
+  out = Root();
+  return file_operations::ReadDocumentNamed(source, FactsOf<Root>(), RootType<Root>(), &out, options);
 }
 
 template <class Root>
 Result WriteDocument(const Root& root, std::string& text, const Options& options) {
-  if (Result checked = file_operations::CheckCodePage(options); !checked) return checked;
-  XmlOutput out(XmlOutput::ToMemory{});
-  try {
-    file_operations::WriteDocumentTo(root, out, options);
-  } catch (const LcfError& error) {
-    return file_operations::CannotWrite("(memory)", error.what());
-  }
-  text = out.Text();
-  return Result();
+  return file_operations::WriteDocumentText(FactsOf<Root>(), RootType<Root>(), &root, text, options);
 }
 
 template <class Root>
 Result SaveDocument(const std::string& path, const Root& root, const Options& options) {
-  if (Result checked = file_operations::CheckCodePage(options); !checked) return checked;
-  const char* missing = FactsOf<Root>().missing;
-  return file_operations::WriteReplacing(path, options, missing, [&](const std::string& temp) {
-    XmlOutput out(temp);
-    if (!out.IsOk())
-      return file_operations::Failure(Status::kCannotWrite, file_operations::Message(missing, path.c_str()));
-    try {
-      file_operations::WriteDocumentTo(root, out, options);
-    } catch (const LcfError& error) {
-      return file_operations::CannotWrite(path, error.what());
-    }
-    if (!out.Close())
-      return file_operations::CannotWrite(path, out.Error());
-    return Result();
-  });
+  return file_operations::SaveDocumentFile(path, FactsOf<Root>(), RootType<Root>(), &root, options);
 }
 
 }  // namespace tamarak

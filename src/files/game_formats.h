@@ -1,5 +1,5 @@
-// The file formats of the game itself: its database, its maps and its map
-// tree, as RootFormat specialisations for the generic file operations.
+// The binary bodies of the game's own files: its database, its maps and its
+// map tree, as RootFormat specialisations for the generic file operations.
 #pragma once
 
 #include "files/root_format.h"
@@ -11,24 +11,18 @@ template <>
 struct RootFormat<Database> {
   static void ReadBody(Database& root, LcfInputStream& stream);
   static void WriteBody(const Database& root, LcfOutputStream& stream, const Options& options);
-  static void WriteXml(const Database& root, XmlOutput& out);
-  static void BeginXml(Database& root, XmlInput& in, bool* found);
 };
 
 template <>
 struct RootFormat<Map> {
   static void ReadBody(Map& root, LcfInputStream& stream);
   static void WriteBody(const Map& root, LcfOutputStream& stream, const Options& options);
-  static void WriteXml(const Map& root, XmlOutput& out);
-  static void BeginXml(Map& root, XmlInput& in, bool* found);
 };
 
 template <>
 struct RootFormat<TreeMap> {
   static void ReadBody(TreeMap& root, LcfInputStream& stream);
   static void WriteBody(const TreeMap& root, LcfOutputStream& stream, const Options& options);
-  static void WriteXml(const TreeMap& root, XmlOutput& out);
-  static void BeginXml(TreeMap& root, XmlInput& in, bool* found);
 };
 
 }  // namespace tamarak

@@ -3,7 +3,6 @@
 // after them (no real database has one), so neither do we.
 #include "files/file_operations.h"
 #include "files/game_formats.h"
-#include "xml/xml_records.h"
 
 namespace tamarak {
 
@@ -15,14 +14,6 @@ void RootFormat<Database>::ReadBody(Database& root, LcfInputStream& stream) {
 
 void RootFormat<Database>::WriteBody(const Database& root, LcfOutputStream& stream, const Options&) {
   StructInfo<Database>::WriteFields(root, stream);
-}
-
-void RootFormat<Database>::WriteXml(const Database& root, XmlOutput& out) {
-  WriteRecordXml(root, out);
-}
-
-void RootFormat<Database>::BeginXml(Database& root, XmlInput& in, bool* found) {
-  in.InstallHandler(new RecordXmlHandler<Database>(root, found));
 }
 
 TAMARAK_FILE_OPERATIONS(template, Database)

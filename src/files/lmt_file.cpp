@@ -8,7 +8,6 @@
 // All integers are BER compressed.
 #include "files/file_operations.h"
 #include "files/game_formats.h"
-#include "xml/xml_member_handlers.h"
 
 namespace tamarak {
 
@@ -58,18 +57,6 @@ void RootFormat<TreeMap>::WriteBody(const TreeMap& root, LcfOutputStream& stream
   for (int32_t id : root.tree_order) stream.WriteInt(id);
   stream.WriteInt(root.active_node);
   StructInfo<PartyVehicleLocations>::WriteRecord(root.start, stream);
-}
-
-// --- Document ---------------------------------------------------------------
-// <TreeMap> holds one element per member of the map tree's member table in
-// the record model: <maps> (the MapInfo elements), <tree_order> (ids
-// separated by spaces), <active_node> and <start> (a PartyVehicleLocations
-// element).
-
-void RootFormat<TreeMap>::WriteXml(const TreeMap& root, XmlOutput& out) { WriteMembersXml(RootType<TreeMap>(), &root, out); }
-
-void RootFormat<TreeMap>::BeginXml(TreeMap& root, XmlInput& in, bool* found) {
-  BeginMembersXml(RootType<TreeMap>(), &root, in, found);
 }
 
 TAMARAK_FILE_OPERATIONS(template, TreeMap)

@@ -3,7 +3,6 @@
 // the map is written with it.
 #include "files/file_operations.h"
 #include "files/game_formats.h"
-#include "xml/xml_records.h"
 
 namespace tamarak {
 
@@ -17,12 +16,6 @@ void RootFormat<Map>::ReadBody(Map& root, LcfInputStream& stream) {
 
 void RootFormat<Map>::WriteBody(const Map& root, LcfOutputStream& stream, const Options&) {
   StructInfo<Map>::WriteRecord(root, stream);
-}
-
-void RootFormat<Map>::WriteXml(const Map& root, XmlOutput& out) { WriteRecordXml(root, out); }
-
-void RootFormat<Map>::BeginXml(Map& root, XmlInput& in, bool* found) {
-  in.InstallHandler(new RecordXmlHandler<Map>(root, found));
 }
 
 TAMARAK_FILE_OPERATIONS(template, Map)

@@ -1,6 +1,7 @@
-// How the body of one file kind is read and written, in both forms, for
-// the generic file operations (files.h). Specialised once per root record
-// type.
+// How the body of one file kind's binary file is read and written, for the
+// generic file operations (files.h). Specialised once per root record type;
+// the document needs nothing per kind, as the document form walks the root
+// record through its type in the record model.
 #pragma once
 
 #include "tamarak/files.h"
@@ -9,8 +10,6 @@ namespace tamarak {
 
 class LcfInputStream;
 class LcfOutputStream;
-class XmlInput;
-class XmlOutput;
 
 // A specialisation provides (what the kind is called, its header and its
 // document root are its row in file_kinds.cpp):
@@ -18,10 +17,6 @@ class XmlOutput;
 //   // end of the file: data left over is damage.
 //   static void ReadBody(Root& root, LcfInputStream& stream);
 //   static void WriteBody(const Root& root, LcfOutputStream& stream, const Options& options);
-//   // The element inside the document root, and the handler that reads it
-//   // back; `found` learns whether that element occurred.
-//   static void WriteXml(const Root& root, XmlOutput& out);
-//   static void BeginXml(Root& root, XmlInput& in, bool* found);
 template <class Root>
 struct RootFormat;
 

@@ -1,10 +1,9 @@
-// The file kind of saves, SaveNN.lsd: header "LcfSaveData", document root
-// "LSD", the root record Save running to the end of the file.
+// The binary body of saves, SaveNN.lsd: after the header "LcfSaveData", the
+// root record Save running to the end of the file.
 #pragma once
 
 #include "files/root_format.h"
 #include "tables/table_records.h"
-#include "xml/xml_records.h"
 
 namespace tamarak {
 
@@ -26,11 +25,6 @@ struct RootFormat<Save> {
     Save stamped = save;
     stamped.title.timestamp = SaveTimestamp();
     StructInfo<Save>::WriteFields(stamped, stream, trace);
-  }
-
-  static void WriteXml(const Save& save, XmlOutput& out) { WriteRecordXml(save, out); }
-  static void BeginXml(Save& save, XmlInput& in, bool* found) {
-    in.InstallHandler(new RecordXmlHandler<Save>(save, found));
   }
 };
 

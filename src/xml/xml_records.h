@@ -90,27 +90,10 @@ class RecordXmlHandler : public RecordElementXmlHandler {
       : RecordElementXmlHandler(StructInfo<S>::Descriptor(), &record, found) {}
 };
 
-// The XML form of a record of type S, or a list of them.
+// The XML form of a record of type S.
 template <class S>
 void WriteRecordXml(const S& record, XmlOutput& out) {
   WriteRecordXml(StructInfo<S>::Descriptor(), &record, out);
-}
-
-template <class S>
-void WriteRecordListXml(const std::vector<S>& list, XmlOutput& out) {
-  for (const S& record : list) WriteRecordXml(StructInfo<S>::Descriptor(), &record, out);
-}
-
-// Reading: installs the handler of a field element that holds the record,
-// or the list.
-template <class S>
-void BeginRecordXml(S& record, XmlInput& in) {
-  in.InstallHandler(new RecordElementXmlHandler(StructInfo<S>::Descriptor(), &record, nullptr));
-}
-
-template <class S>
-void BeginRecordListXml(std::vector<S>& list, XmlInput& in) {
-  in.InstallHandler(new RecordListElementXmlHandler(StructInfo<S>::Descriptor(), &list));
 }
 
 }  // namespace tamarak
