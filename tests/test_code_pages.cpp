@@ -16,7 +16,6 @@ const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 const char* const kSingleBytePages[] = {"874",  "1250", "1251", "1252", "1253",
                                         "1254", "1255", "1256", "1257", "1258"};
-const char* const kDoubleBytePages[] = {"932", "936", "949", "950"};
 
 std::string Decode(const std::string& bytes, const std::string& page, size_t* replaced = nullptr) {
   return TextEncoding::Convert(bytes, page, "65001", replaced);

@@ -101,8 +101,6 @@ void CheckRows(const std::vector<Row<S>>& rows) {
   }
 }
 
-const char kHalf[] = "00 00 00 00 00 00 E0 3F";  // 0.5 as a little-endian double
-
 }  // namespace
 
 TEST(SaveTables, SaveTitleRows) {
