@@ -21,12 +21,12 @@ constexpr size_t kBlock = 1 << 16;
 }  // namespace
 
 LcfOutputStream::LcfOutputStream(const std::string& filename, const std::string& encoding)
-    : filename_(filename), encoding_(encoding), limit_(kMaxBinaryFileSize), file_(OpenFile(filename, "wb")) {
+    : filename_(filename), encoding_(encoding), text_(encoding), limit_(kMaxBinaryFileSize), file_(OpenFile(filename, "wb")) {
   buffer_.reserve(kBlock);
 }
 
 LcfOutputStream::LcfOutputStream(ToMemory, const std::string& encoding)
-    : filename_("(memory)"), encoding_(encoding), limit_(kMaxBinaryFileSize), memory_(true) {}
+    : filename_("(memory)"), encoding_(encoding), text_(encoding), limit_(kMaxBinaryFileSize), memory_(true) {}
 
 LcfOutputStream::~LcfOutputStream() {
   if (!file_) return;
@@ -124,7 +124,9 @@ void LcfOutputStream::Write(const std::vector<uint32_t>& values) {
 }
 
 std::string LcfOutputStream::Encode(const std::string& text) const {
-  return TextEncoding::Convert(text, "65001", encoding_);
+  std::string bytes;
+  text_.FromUtf8(text, bytes);
+  return bytes;
 }
 
 // A character the code page lacks was written as '?'; the first one's
@@ -135,19 +137,30 @@ void LcfOutputStream::CountReplacements(size_t replaced) {
   replacements_ += static_cast<int>(replaced);
 }
 
+// ASCII text is its own bytes in every code page of the game, and is
+// written as it is, without a copy.
 void LcfOutputStream::WriteString(const std::string& text) {
+  if (IsAsciiText(text)) {
+    Put(text.data(), text.size());
+    return;
+  }
   size_t replaced = 0;
-  std::string bytes = TextEncoding::Convert(text, "65001", encoding_, &replaced);
+  text_.FromUtf8(text, encoded_, &replaced);
   CountReplacements(replaced);
-  Put(bytes.data(), bytes.size());
+  Put(encoded_.data(), encoded_.size());
 }
 
 void LcfOutputStream::WriteLengthAndString(const std::string& text) {
+  if (IsAsciiText(text)) {
+    WriteInt(static_cast<int32_t>(text.size()));
+    Put(text.data(), text.size());
+    return;
+  }
   size_t replaced = 0;
-  std::string bytes = TextEncoding::Convert(text, "65001", encoding_, &replaced);
+  text_.FromUtf8(text, encoded_, &replaced);
   CountReplacements(replaced);
-  WriteInt(static_cast<int32_t>(bytes.size()));
-  Put(bytes.data(), bytes.size());
+  WriteInt(static_cast<int32_t>(encoded_.size()));
+  Put(encoded_.data(), encoded_.size());
 }
 
 }  // namespace tamarak

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "streams/lcf_error.h"
+#include "text/text_encoding.h"
 
 namespace tamarak {
 
@@ -61,6 +62,8 @@ class LcfOutputStream {
   void WriteString(const std::string& text);
   // The bytes that WriteString(text) writes.
   std::string Encode(const std::string& text) const;
+  // Their number, without building them.
+  int32_t EncodedSize(const std::string& text) const { return static_cast<int32_t>(text_.EncodedSize(text)); }
   // The text's byte length in the game's code page, then its bytes: the
   // form of text inside event and move commands. Converts the text once.
   void WriteLengthAndString(const std::string& text);
@@ -145,6 +148,8 @@ class LcfOutputStream {
 
   std::string filename_;
   std::string encoding_;
+  CodePageText text_;    // encoding_, resolved once for every string
+  std::string encoded_;  // a string's bytes, kept for its capacity
   uint64_t limit_;
   uint64_t written_ = 0;
   FILE* file_ = nullptr;
