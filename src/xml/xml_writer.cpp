@@ -31,7 +31,13 @@ std::string FormatDouble(double value) {
 }
 
 // Indentation is copied from a run of spaces as deep as elements may nest.
-const std::string kSpaces(kMaxElementDepth, ' ');
+struct Spaces {
+  char text[kMaxElementDepth];
+  constexpr Spaces() : text() {
+    for (char& c : text) c = ' ';
+  }
+};
+constexpr Spaces kSpaces;
 
 // " id=\"%04d\"" without the formatting machinery: at least four digits,
 // the sign counted among them.
@@ -119,8 +125,8 @@ void XmlOutput::PutNumber(int64_t value) {
 void XmlOutput::Indent() {
   if (!at_line_start_) return;
   for (size_t left = static_cast<size_t>(depth_); left > 0;) {
-    const size_t run = std::min(left, kSpaces.size());
-    Put(kSpaces.data(), run);
+    const size_t run = std::min(left, sizeof kSpaces.text);
+    Put(kSpaces.text, run);
     left -= run;
   }
   at_line_start_ = false;
