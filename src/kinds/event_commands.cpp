@@ -60,7 +60,7 @@ int32_t ValueCodec<std::vector<EventCommand>>::ValueSize(const std::vector<Event
                                                          LcfOutputStream& stream) {
   int32_t size = 4;
   for (const EventCommand& command : value) {
-    int32_t text = static_cast<int32_t>(stream.Encode(command.string).size());
+    int32_t text = stream.EncodedSize(command.string);
     size += BerSize(command.code) + BerSize(command.indent) + BerSize(text) + text +
             BerSize(static_cast<int32_t>(command.parameters.size()));
     for (int32_t parameter : command.parameters) size += BerSize(parameter);

@@ -11,7 +11,7 @@ int32_t CommandSize(const MoveCommand& command, LcfOutputStream& stream) {
   int32_t code = command.command_id;
   int32_t size = BerSize(code);
   if (CarriesString(code)) {
-    int32_t length = static_cast<int32_t>(stream.Encode(command.parameter_string).size());
+    int32_t length = stream.EncodedSize(command.parameter_string);
     size += BerSize(length) + length;
   }
   if (CarriesA(code)) size += BerSize(command.parameter_a);

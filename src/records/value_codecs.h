@@ -73,7 +73,7 @@ struct ValueCodec<std::string> {
   }
   static void WriteValue(const std::string& value, LcfOutputStream& stream) { stream.WriteString(value); }
   static int32_t ValueSize(const std::string& value, LcfOutputStream& stream) {
-    return static_cast<int32_t>(stream.Encode(value).size());
+    return stream.EncodedSize(value);
   }
   static bool MatchesDefault(const std::string& value, const std::string& defaults) { return value == defaults; }
 };

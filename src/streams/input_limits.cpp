@@ -32,15 +32,18 @@ RecordAllowance::RecordAllowance(size_t bytes)
 
 RecordAllowance::~RecordAllowance() { current_allowance = previous_; }
 
+// Runs once per event command: the refusal's text is built only when there
+// is a refusal.
 std::string TakeListElements(RecordBudget& budget, size_t held, size_t count, size_t size, const char* element) {
-  std::string what = element ? std::string(element) + " elements" : std::string("elements");
-  if (count > kMaxListElements - std::min(held, kMaxListElements))
+  if (count > kMaxListElements - std::min(held, kMaxListElements)) {
+    const std::string what = element ? std::string(element) + " elements" : std::string("elements");
     return "a list of more than " + std::to_string(kMaxListElements) + " " + what +
            ", far more than any real file holds";
+  }
   if (!budget.Take(count, size))
     return "lists whose records would take more than " + DescribeSize(budget.limit()) +
            " of memory, far more than any real file needs";
-  return "";
+  return std::string();
 }
 
 }  // namespace tamarak

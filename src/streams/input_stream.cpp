@@ -17,9 +17,6 @@ const char kBerTooLarge[] = "a compressed integer larger than 32 bits";
 // Five groups of seven bits hold the 32 bits the format allows.
 constexpr int kMaxBerBytes = 5;
 
-bool IsAscii(const char* text, size_t length) {
-  return std::none_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
 // U+FFFE and U+FFFF may stand in no document, not even as references:
 // text that holds them (from UTF-8 bytes) shows U+FFFD instead, and so does
 // not give its bytes back, which the document then keeps beside it.
@@ -31,7 +28,7 @@ void ReplaceNoncharacters(std::string& text) {
 }  // namespace
 
 LcfInputStream::LcfInputStream(const std::string& filename, const std::string& encoding)
-    : filename_(filename), encoding_(encoding) {
+    : filename_(filename), encoding_(encoding), text_(encoding) {
   // The whole file is read at once: the game's files are small, and knowing
   // the size bounds every length and count read later.
   open_result_ = ReadWholeFile(filename, kMaxBinaryFileSize, owned_);
@@ -40,10 +37,10 @@ LcfInputStream::LcfInputStream(const std::string& filename, const std::string& e
 }
 
 LcfInputStream::LcfInputStream(FromMemory, std::string bytes, const std::string& encoding)
-    : filename_("(memory)"), encoding_(encoding), owned_(std::move(bytes)), data_(owned_), ok_(true) {}
+    : filename_("(memory)"), encoding_(encoding), text_(encoding), owned_(std::move(bytes)), data_(owned_), ok_(true) {}
 
 LcfInputStream::LcfInputStream(Viewing, std::string_view bytes, const std::string& encoding)
-    : filename_("(memory)"), encoding_(encoding), data_(bytes), ok_(true) {}
+    : filename_("(memory)"), encoding_(encoding), text_(encoding), data_(bytes), ok_(true) {}
 
 void LcfInputStream::SetDiagnostics(DiagnosticSink* sink, const std::string& name) {
   sink_ = sink;
@@ -205,17 +202,20 @@ void LcfInputStream::Read(std::vector<uint32_t>& out, uint32_t size) {
 
 void LcfInputStream::ReadString(uint32_t size, std::string& out) {
   Need(size, kReadInvariant);
-  const char* p = data_.data() + pos_;
+  const std::string_view stored(data_.data() + pos_, strnlen(data_.data() + pos_, size));
   pos_ += size;
-  size_t length = strnlen(p, size);
-  const bool ascii = IsAscii(p, length);
-  if (!ascii) non_ascii_text_ = true;
-  std::string stored(p, length);
-  out = TextEncoding::Convert(stored, encoding_, "65001");
-  if (!ascii) ReplaceNoncharacters(out);
-  // Every code page of the game agrees with ASCII, so only text beyond it
-  // can fail to come back as it was stored.
-  if (length < size || (!ascii && TextEncoding::Convert(out, "65001", encoding_) != stored)) noncanonical_ = true;
+  if (stored.size() < size) noncanonical_ = true;
+  // Every code page of the game agrees with ASCII, so such text (nearly
+  // all of it) is its own UTF-8 and comes back as it was stored.
+  if (IsAsciiText(stored)) {
+    out.assign(stored);
+    return;
+  }
+  non_ascii_text_ = true;
+  text_.ToUtf8(stored, out);
+  ReplaceNoncharacters(out);
+  text_.FromUtf8(out, given_back_);
+  if (given_back_ != stored) noncanonical_ = true;
 }
 
 void LcfInputStream::Seek(int64_t offset) {

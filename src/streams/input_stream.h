@@ -10,6 +10,7 @@
 #include "streams/input_limits.h"
 #include "streams/lcf_error.h"
 #include "tamarak/result.h"
+#include "text/text_encoding.h"
 
 namespace tamarak {
 
@@ -140,6 +141,8 @@ class LcfInputStream {
 
   std::string filename_;
   std::string encoding_;
+  CodePageText text_;      // encoding_, resolved once for every string
+  std::string given_back_;  // a string's bytes again, to compare; kept for its capacity
   std::string owned_;      // the bytes, where the stream holds them
   std::string_view data_;  // the bytes read
   size_t pos_ = 0;

@@ -1,5 +1,6 @@
 #include "streams/output_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,12 +22,12 @@ constexpr size_t kBlock = 1 << 16;
 }  // namespace
 
 LcfOutputStream::LcfOutputStream(const std::string& filename, const std::string& encoding)
-    : filename_(filename), encoding_(encoding), limit_(kMaxBinaryFileSize), file_(OpenFile(filename, "wb")) {
-  buffer_.reserve(kBlock);
+    : filename_(filename), encoding_(encoding), text_(encoding), limit_(kMaxBinaryFileSize), file_(OpenFile(filename, "wb")) {
+  buffer_.resize(kBlock);
 }
 
 LcfOutputStream::LcfOutputStream(ToMemory, const std::string& encoding)
-    : filename_("(memory)"), encoding_(encoding), limit_(kMaxBinaryFileSize), memory_(true) {}
+    : filename_("(memory)"), encoding_(encoding), text_(encoding), limit_(kMaxBinaryFileSize), memory_(true) {}
 
 LcfOutputStream::~LcfOutputStream() {
   if (!file_) return;
@@ -42,19 +43,23 @@ LcfOutputStream::~LcfOutputStream() {
 bool LcfOutputStream::IsOk() const { return memory_ || (file_ && !std::ferror(file_)); }
 
 void LcfOutputStream::Flush() {
-  if (memory_ || buffer_.empty()) return;
+  if (memory_ || used_ == 0) return;
   if (!file_) throw LcfError(kNotOpen);
   errno = 0;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) ThrowWriteFailure(errno);
-  buffer_.clear();
+  if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) ThrowWriteFailure(errno);
+  used_ = 0;
 }
 
-void LcfOutputStream::Put(const void* bytes, size_t count) {
-  written_ += count;
-  if (written_ > limit_)
-    throw LcfError("the file would be larger than " + DescribeSize(limit_) + ", larger than any real file of its kind");
-  buffer_.append(static_cast<const char*>(bytes), count);
-  if (!memory_ && buffer_.size() >= kBlock) Flush();
+void LcfOutputStream::ThrowTooLarge() const {
+  throw LcfError("the file would be larger than " + DescribeSize(limit_) + ", larger than any real file of its kind");
+}
+
+// A file's buffer is written out when full; a memory stream grows, by
+// doubling, so that its copies add up to less than the file.
+void LcfOutputStream::MakeRoom(size_t count) {
+  Flush();
+  if (count <= buffer_.size() - used_) return;
+  buffer_.resize(std::max({buffer_.size() * 2, used_ + count, size_t(256)}));
 }
 
 void LcfOutputStream::Close() {
@@ -107,24 +112,42 @@ void LcfOutputStream::Write(double value) {
 
 void LcfOutputStream::Write(bool value) { Write(static_cast<uint8_t>(value ? 1 : 0)); }
 
+// Arrays (a map's tile layers hold tens of thousands of values) go out in
+// blocks of little-endian bytes rather than one call per value.
+template <class T, size_t kWidth, class ToBytes>
+void LcfOutputStream::PutArray(const std::vector<T>& values, ToBytes&& bytes_of) {
+  constexpr size_t kPerBlock = 256;
+  uint8_t block[kPerBlock * kWidth];
+  for (size_t begin = 0; begin < values.size(); begin += kPerBlock) {
+    const size_t count = std::min(kPerBlock, values.size() - begin);
+    for (size_t i = 0; i < count; ++i) bytes_of(values[begin + i], block + i * kWidth);
+    Put(block, count * kWidth);
+  }
+}
+
 void LcfOutputStream::Write(const std::vector<bool>& values) {
-  std::string bytes(values.size(), '\0');
-  for (size_t i = 0; i < values.size(); ++i) bytes[i] = values[i] ? 1 : 0;
-  Put(bytes.data(), bytes.size());
+  PutArray<bool, 1>(values, [](bool value, uint8_t* out) { out[0] = value ? 1 : 0; });
 }
 
 void LcfOutputStream::Write(const std::vector<uint8_t>& values) { Put(values.data(), values.size()); }
 
 void LcfOutputStream::Write(const std::vector<int16_t>& values) {
-  for (int16_t value : values) Write(value);
+  PutArray<int16_t, 2>(values, [](int16_t value, uint8_t* out) {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(uint16_t(value) >> 8);
+  });
 }
 
 void LcfOutputStream::Write(const std::vector<uint32_t>& values) {
-  for (uint32_t value : values) Write(static_cast<int32_t>(value));
+  PutArray<uint32_t, 4>(values, [](uint32_t value, uint8_t* out) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+  });
 }
 
 std::string LcfOutputStream::Encode(const std::string& text) const {
-  return TextEncoding::Convert(text, "65001", encoding_);
+  std::string bytes;
+  text_.FromUtf8(text, bytes);
+  return bytes;
 }
 
 // A character the code page lacks was written as '?'; the first one's
@@ -135,19 +158,30 @@ void LcfOutputStream::CountReplacements(size_t replaced) {
   replacements_ += static_cast<int>(replaced);
 }
 
+// ASCII text is its own bytes in every code page of the game, and is
+// written as it is, without a copy.
 void LcfOutputStream::WriteString(const std::string& text) {
+  if (IsAsciiText(text)) {
+    Put(text.data(), text.size());
+    return;
+  }
   size_t replaced = 0;
-  std::string bytes = TextEncoding::Convert(text, "65001", encoding_, &replaced);
+  text_.FromUtf8(text, encoded_, &replaced);
   CountReplacements(replaced);
-  Put(bytes.data(), bytes.size());
+  Put(encoded_.data(), encoded_.size());
 }
 
 void LcfOutputStream::WriteLengthAndString(const std::string& text) {
+  if (IsAsciiText(text)) {
+    WriteInt(static_cast<int32_t>(text.size()));
+    Put(text.data(), text.size());
+    return;
+  }
   size_t replaced = 0;
-  std::string bytes = TextEncoding::Convert(text, "65001", encoding_, &replaced);
+  text_.FromUtf8(text, encoded_, &replaced);
   CountReplacements(replaced);
-  WriteInt(static_cast<int32_t>(bytes.size()));
-  Put(bytes.data(), bytes.size());
+  WriteInt(static_cast<int32_t>(encoded_.size()));
+  Put(encoded_.data(), encoded_.size());
 }
 
 }  // namespace tamarak

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "streams/lcf_error.h"
+#include "text/text_encoding.h"
 
 namespace tamarak {
 
@@ -61,6 +63,8 @@ class LcfOutputStream {
   void WriteString(const std::string& text);
   // The bytes that WriteString(text) writes.
   std::string Encode(const std::string& text) const;
+  // Their number, without building them.
+  int32_t EncodedSize(const std::string& text) const { return static_cast<int32_t>(text_.EncodedSize(text)); }
   // The text's byte length in the game's code page, then its bytes: the
   // form of text inside event and move commands. Converts the text once.
   void WriteLengthAndString(const std::string& text);
@@ -82,7 +86,10 @@ class LcfOutputStream {
   void Close();
 
   // The bytes written so far to a memory stream.
-  const std::string& Bytes() const { return buffer_; }
+  const std::string& Bytes() const {
+    buffer_.resize(used_);
+    return buffer_;
+  }
 
   // Sizes of nested records and lists, planned once per write. A chunk's
   // length is needed before its body, and the body needs the lengths of its
@@ -139,17 +146,34 @@ class LcfOutputStream {
   }
 
  private:
-  void Put(const void* bytes, size_t count);
+  // Every value goes through here, most of them one to five bytes: a copy
+  // into room the buffer already has, without a call.
+  void Put(const void* bytes, size_t count) {
+    written_ += count;
+    if (written_ > limit_) ThrowTooLarge();
+    if (count > buffer_.size() - used_) MakeRoom(count);
+    if (count) std::memcpy(&buffer_[used_], bytes, count);
+    used_ += count;
+  }
+  [[noreturn]] void ThrowTooLarge() const;
+  void MakeRoom(size_t count);
+  template <class T, size_t kWidth, class ToBytes>
+  void PutArray(const std::vector<T>& values, ToBytes&& bytes_of);
   void Flush();
   void CountReplacements(size_t replaced);
 
   std::string filename_;
   std::string encoding_;
+  CodePageText text_;    // encoding_, resolved once for every string
+  std::string encoded_;  // a string's bytes, kept for its capacity
   uint64_t limit_;
   uint64_t written_ = 0;
   FILE* file_ = nullptr;
   bool memory_ = false;
-  std::string buffer_;
+  // The bytes not yet flushed are the first used_; the rest is room. Bytes()
+  // cuts the room off, and the next Put makes it again.
+  mutable std::string buffer_;
+  size_t used_ = 0;
   const char* record_ = nullptr;
   const char* field_ = nullptr;
   int replacements_ = 0;

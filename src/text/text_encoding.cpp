@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "text/code_pages/code_page_table.h"
@@ -55,17 +56,10 @@ Side Resolve(const std::string& name) {
   return {table != nullptr, table};
 }
 
-// Every supported code page agrees with ASCII below 0x80.
-bool IsAscii(const std::string& text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 // The character at text[i] and its length in bytes; kUndefined with length
 // 1 for a byte that starts no defined character, so that decoding goes on
 // with the next byte (a bad trail byte may start the next character).
-uint16_t DecodeOne(const CodePageTable& table, const std::string& text, size_t i, size_t& length) {
+uint16_t DecodeOne(const CodePageTable& table, std::string_view text, size_t i, size_t& length) {
   auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   uint16_t character = table.single[byte(i)];
   length = 1;
@@ -78,7 +72,7 @@ uint16_t DecodeOne(const CodePageTable& table, const std::string& text, size_t i
   return code_pages::kUndefined;
 }
 
-void Decode(const CodePageTable& table, const std::string& text, std::string& out, size_t& replaced) {
+void Decode(const CodePageTable& table, std::string_view text, std::string& out, size_t& replaced) {
   out.reserve(text.size() * 3 / 2 + 8);
   for (size_t i = 0, length; i < text.size(); i += length) {
     uint16_t character = DecodeOne(table, text, i, length);
@@ -87,35 +81,52 @@ void Decode(const CodePageTable& table, const std::string& text, std::string& ou
   }
 }
 
+// Where the conversions to a code page put their bytes: a string, or only
+// a count of them, so that a size is that of exactly what would be written.
+struct Appender {
+  std::string& out;
+  void Reserve(size_t bytes) { out.reserve(bytes); }
+  void Put(char c) { out += c; }
+  void Put(std::string_view bytes) { out.append(bytes); }
+};
+struct Counter {
+  size_t bytes = 0;
+  void Reserve(size_t) {}
+  void Put(char) { ++bytes; }
+  void Put(std::string_view more) { bytes += more.size(); }
+};
+
 // UTF-8 with every invalid sequence replaced by U+FFFD.
-void ValidUtf8(const std::string& text, std::string& out, size_t& replaced) {
-  out.reserve(text.size());
+template <class Out>
+void ValidUtf8(std::string_view text, Out&& out, size_t& replaced) {
+  out.Reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     uint32_t code;
     size_t length = DecodeUtf8(text, i, code);
     if (length == 0) {
-      out += kReplacementUtf8;
+      out.Put(kReplacementUtf8);
       ++replaced;
       ++i;
     } else {
-      out.append(text, i, length);
+      out.Put(text.substr(i, length));
       i += length;
     }
   }
 }
 
-void Encode(const CodePageTable& table, const std::string& utf8, std::string& out, size_t& replaced) {
-  out.reserve(utf8.size());
+template <class Out>
+void Encode(const CodePageTable& table, std::string_view utf8, Out&& out, size_t& replaced) {
+  out.Reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     uint32_t character;
     size_t length = DecodeUtf8(utf8, i, character);
     int32_t code = length ? code_pages::EncodeCharacter(table, character) : -1;
     if (code < 0) {
-      out += '?';
+      out.Put('?');
       ++replaced;
     } else {
-      if (code > 0xFF) out += static_cast<char>(code >> 8);
-      out += static_cast<char>(code & 0xFF);
+      if (code > 0xFF) out.Put(static_cast<char>(code >> 8));
+      out.Put(static_cast<char>(code & 0xFF));
     }
     i += length ? length : 1;
   }
@@ -124,26 +135,42 @@ void Encode(const CodePageTable& table, const std::string& utf8, std::string& ou
 // Counts each replaced character once: invalid UTF-8 becomes "?" without
 // a U+FFFD in between, and between two code pages, every U+FFFD of the
 // decoding becomes one "?" of the encoding (no code page has U+FFFD).
-std::string Run(const Side& source, const Side& target, const std::string& text, size_t& replaced) {
-  std::string out;
+void Run(const Side& source, const Side& target, std::string_view text, std::string& out, size_t& replaced) {
+  out.clear();
   if (!target.table) {
     if (source.table) {
       Decode(*source.table, text, out, replaced);
     } else {
-      ValidUtf8(text, out, replaced);
+      ValidUtf8(text, Appender{out}, replaced);
     }
   } else if (!source.table) {
-    Encode(*target.table, text, out, replaced);
+    Encode(*target.table, text, Appender{out}, replaced);
   } else {
     std::string utf8;
     size_t decoded_replacements = 0;
     Decode(*source.table, text, utf8, decoded_replacements);
-    Encode(*target.table, utf8, out, replaced);
+    Encode(*target.table, utf8, Appender{out}, replaced);
   }
-  return out;
 }
 
+constexpr Side kUtf8Side = {true, nullptr};
+
 }  // namespace
+
+bool IsAsciiText(std::string_view text) {
+  // Eight bytes at a time: most of a game's strings are names and short
+  // lines, and most of the time all of them are ASCII.
+  const char* p = text.data();
+  size_t left = text.size();
+  uint64_t bits = 0;
+  for (; left >= 8; p += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    bits |= word;
+  }
+  for (; left > 0; ++p, --left) bits |= static_cast<unsigned char>(*p);
+  return (bits & 0x8080808080808080ull) == 0;
+}
 
 CodePage TextEncoding::GameEncoding() { return tamarak::GameEncoding("."); }
 
@@ -182,19 +209,19 @@ std::string TextEncoding::Convert(const std::string& text, const std::string& fr
   if (replaced) *replaced = 0;
   Side source = Resolve(from);
   Side target = Resolve(to);
-  if (!source.supported || !target.supported || IsAscii(text)) return text;
-  std::string result = Run(source, target, text, count);
+  if (!source.supported || !target.supported || IsAsciiText(text)) return text;
+  std::string result;
+  Run(source, target, text, result, count);
   if (replaced) *replaced = count;
   return result;
 }
 
 bool TextEncoding::RoundTrips(const std::string& bytes, const std::string& code_page) {
   Side side = Resolve(code_page);
-  if (!side.supported || IsAscii(bytes)) return true;
+  if (!side.supported || IsAsciiText(bytes)) return true;
   if (!side.table) {
     size_t replaced = 0;
-    std::string ignored;
-    ValidUtf8(bytes, ignored, replaced);
+    ValidUtf8(bytes, Counter{}, replaced);
     return replaced == 0;
   }
   for (size_t i = 0, length; i < bytes.size(); i += length) {
@@ -205,6 +232,44 @@ bool TextEncoding::RoundTrips(const std::string& bytes, const std::string& code_
     if (code_pages::EncodeCharacter(*side.table, character) != code) return false;
   }
   return true;
+}
+
+CodePageText::CodePageText(const std::string& code_page) {
+  const Side side = Resolve(code_page);
+  supported_ = side.supported;
+  table_ = side.table;
+}
+
+void CodePageText::ToUtf8(std::string_view bytes, std::string& out, size_t* replaced) const {
+  size_t count = 0;
+  if (!supported_ || IsAsciiText(bytes)) {
+    out.assign(bytes);
+  } else {
+    Run({supported_, table_}, kUtf8Side, bytes, out, count);
+  }
+  if (replaced) *replaced = count;
+}
+
+void CodePageText::FromUtf8(std::string_view text, std::string& out, size_t* replaced) const {
+  size_t count = 0;
+  if (!supported_ || IsAsciiText(text)) {
+    out.assign(text);
+  } else {
+    Run(kUtf8Side, {supported_, table_}, text, out, count);
+  }
+  if (replaced) *replaced = count;
+}
+
+size_t CodePageText::EncodedSize(std::string_view text) const {
+  if (!supported_ || IsAsciiText(text)) return text.size();
+  Counter counter;
+  size_t replaced = 0;
+  if (table_) {
+    Encode(*table_, text, counter, replaced);
+  } else {
+    ValidUtf8(text, counter, replaced);
+  }
+  return counter.bytes;
 }
 
 }  // namespace tamarak

@@ -3,11 +3,20 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "tamarak/code_page.h"
 #include "tamarak/result.h"
 
 namespace tamarak {
+
+namespace code_pages {
+struct CodePageTable;
+}
+
+// Whether every byte of `text` is below 0x80, where every supported code
+// page agrees with ASCII and UTF-8: such text converts to itself.
+bool IsAsciiText(std::string_view text);
 
 // Code pages are named by Windows code page identifiers written in decimal
 // ("932", "1252"); "65001" is UTF-8. The empty name and "0" are the
@@ -63,6 +72,27 @@ class TextEncoding {
   // The code page that the empty name stands for: the system's ANSI code
   // page on Windows, 1252 (Western European) elsewhere.
   static int DefaultCodePage();
+};
+
+// One code page's text to and from UTF-8, its name read once: a stream
+// converts every string of a file in the same code page, and reading the
+// name per string cost more than converting most strings. The results are
+// TextEncoding::Convert's between `code_page` and "65001", replacements
+// counted alike. It keeps no state beyond the table: threads may share one.
+class CodePageText {
+ public:
+  explicit CodePageText(const std::string& code_page);
+
+  // Bytes in the code page as UTF-8 (Convert(bytes, code_page, "65001")).
+  void ToUtf8(std::string_view bytes, std::string& out, size_t* replaced = nullptr) const;
+  // UTF-8 as bytes in the code page (Convert(text, "65001", code_page)).
+  void FromUtf8(std::string_view text, std::string& out, size_t* replaced = nullptr) const;
+  // The size of what FromUtf8 gives, without building it.
+  size_t EncodedSize(std::string_view text) const;
+
+ private:
+  bool supported_ = false;
+  const code_pages::CodePageTable* table_ = nullptr;  // null for UTF-8
 };
 
 }  // namespace tamarak

@@ -20,7 +20,7 @@ void AppendUtf8(std::string& out, uint32_t code) {
   }
 }
 
-size_t DecodeUtf8(const std::string& text, size_t i, uint32_t& code) {
+size_t DecodeUtf8(std::string_view text, size_t i, uint32_t& code) {
   auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   uint8_t lead = byte(i);
   size_t length;

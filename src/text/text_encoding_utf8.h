@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tamarak {
 
@@ -14,6 +15,6 @@ void AppendUtf8(std::string& out, uint32_t code);
 
 // Decodes one character at text[i]; returns its length, or 0 when the
 // bytes there are no valid UTF-8 (overlong forms and surrogates included).
-size_t DecodeUtf8(const std::string& text, size_t i, uint32_t& code);
+size_t DecodeUtf8(std::string_view text, size_t i, uint32_t& code);
 
 }  // namespace tamarak

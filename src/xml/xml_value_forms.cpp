@@ -42,24 +42,43 @@ TextForm FormOf() {
   return {&ModelType<T>::Get(), &WriteText<T>, &ParseText<T>};
 }
 
-const TextForm& TextFormOf(const ValueType& type) {
-  // Built once, on first use, even when several threads start at once.
-  static const TextForm forms[] = {
-      FormOf<int32_t>(),
-      FormOf<bool>(),
-      FormOf<std::string>(),
-      FormOf<uint8_t>(),
-      FormOf<int16_t>(),
-      FormOf<uint32_t>(),
-      FormOf<double>(),
+// The forms by the value's kind, so that a field's form is found among
+// the few of its kind rather than among all.
+struct TextForms {
+  TextForm flag = FormOf<bool>();
+  TextForm text = FormOf<std::string>();
+  TextForm real = FormOf<double>();
+  TextForm integers[4] = {FormOf<int32_t>(), FormOf<uint8_t>(), FormOf<int16_t>(), FormOf<uint32_t>()};
+  TextForm arrays[5] = {
       {&ModelType<std::vector<int32_t>>::Get(), &WriteText<std::vector<int32_t>>, &ParseSignedOrUnsigned},
       FormOf<std::vector<int16_t>>(),
       FormOf<std::vector<bool>>(),
       FormOf<std::vector<uint8_t>>(),
       FormOf<std::vector<uint32_t>>(),
   };
+};
+
+template <size_t N>
+const TextForm* Among(const TextForm (&forms)[N], const ValueType& type) {
   for (const TextForm& form : forms)
-    if (form.type == &type) return form;
+    if (form.type == &type) return &form;
+  return nullptr;
+}
+
+const TextForm& TextFormOf(const ValueType& type) {
+  // Built once, on first use, even when several threads start at once.
+  static const TextForms forms;
+  const TextForm* found = nullptr;
+  switch (type.kind) {
+    case ValueKind::kFlag: found = forms.flag.type == &type ? &forms.flag : nullptr; break;
+    case ValueKind::kText: found = forms.text.type == &type ? &forms.text : nullptr; break;
+    case ValueKind::kReal: found = forms.real.type == &type ? &forms.real : nullptr; break;
+    case ValueKind::kInteger: found = Among(forms.integers, type); break;
+    case ValueKind::kArray: found = Among(forms.arrays, type); break;
+    case ValueKind::kRecord:
+    case ValueKind::kList: break;
+  }
+  if (found) return *found;
   // Every kind of value a table or kind declares has a form: a fault of the
   // program, not of any document.
   throw std::logic_error(std::string("no document form for values of type ") + type.name);

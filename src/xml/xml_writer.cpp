@@ -1,5 +1,6 @@
 #include "xml/xml_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -28,16 +29,49 @@ std::string FormatDouble(double value) {
   }
   return "0";
 }
+
+// Indentation is copied from a run of spaces as deep as elements may nest.
+struct Spaces {
+  char text[kMaxElementDepth];
+  constexpr Spaces() : text() {
+    for (char& c : text) c = ' ';
+  }
+};
+constexpr Spaces kSpaces;
+
+// " id=\"%04d\"" without the formatting machinery: at least four digits,
+// the sign counted among them.
+size_t FormatIdAttribute(int32_t id, char* text) {
+  std::memcpy(text, " id=\"", 5);
+  char* at = text + 5;
+  int64_t magnitude = id;
+  int width = 4;
+  if (id < 0) {
+    *at++ = '-';
+    magnitude = -magnitude;
+    width = 3;
+  }
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad) *at++ = '0';
+  std::memcpy(at, digits, static_cast<size_t>(end - digits));
+  at += end - digits;
+  *at++ = '"';
+  return static_cast<size_t>(at - text);
+}
 }  // namespace
 
 XmlOutput::XmlOutput(const std::string& filename) : filename_(filename), stream_(OpenFile(filename, "wb")) {
   // Binary mode: LF line ends on every system, so documents are the same
   // bytes wherever they were written.
-  buffer_.reserve(kBlock);
+  buffer_.resize(kBlock);
   if (stream_) Put(kHeader, sizeof kHeader - 1);
 }
 
-XmlOutput::XmlOutput(ToMemory) : filename_("(memory)"), memory_(true) { Put(kHeader, sizeof kHeader - 1); }
+XmlOutput::XmlOutput(ToMemory) : filename_("(memory)"), memory_(true) {
+  buffer_.resize(kBlock);
+  Put(kHeader, sizeof kHeader - 1);
+}
 
 XmlOutput::~XmlOutput() {
   if (stream_) {
@@ -49,11 +83,11 @@ XmlOutput::~XmlOutput() {
 bool XmlOutput::IsOk() const { return memory_ || (stream_ && !failed_ && !std::ferror(stream_)); }
 
 void XmlOutput::Flush() {
-  if (memory_ || !stream_ || buffer_.empty()) return;
+  if (memory_ || !stream_ || used_ == 0) return;
   errno = 0;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) Fail(errno);
-  flushed_ += buffer_.size();
-  buffer_.clear();
+  if (std::fwrite(buffer_.data(), 1, used_, stream_) != used_) Fail(errno);
+  flushed_ += used_;
+  used_ = 0;
 }
 
 bool XmlOutput::Close() {
@@ -74,14 +108,12 @@ void XmlOutput::Fail(int error) {
   failed_ = true;
 }
 
-void XmlOutput::Put(const char* text, size_t length) {
-  buffer_.append(text, length);
-  if (!memory_ && buffer_.size() >= kBlock) Flush();
-}
-
-void XmlOutput::Put(char c) {
-  buffer_ += c;
-  if (!memory_ && buffer_.size() >= kBlock) Flush();
+// A file's buffer is written out when full; a memory document grows, by
+// doubling, so that its copies add up to less than the document.
+void XmlOutput::MakeRoom(size_t length) {
+  if (!memory_ && stream_) Flush();
+  if (length <= buffer_.size() - used_) return;
+  buffer_.resize(std::max(buffer_.size() * 2, used_ + length));
 }
 
 void XmlOutput::PutNumber(int64_t value) {
@@ -92,19 +124,23 @@ void XmlOutput::PutNumber(int64_t value) {
 
 void XmlOutput::Indent() {
   if (!at_line_start_) return;
-  if (depth_ > 0) buffer_.append(static_cast<size_t>(depth_), ' ');
+  for (size_t left = static_cast<size_t>(depth_); left > 0;) {
+    const size_t run = std::min(left, sizeof kSpaces.text);
+    Put(kSpaces.text, run);
+    left -= run;
+  }
   at_line_start_ = false;
 }
 
 // A start tag begins a line of its own, at the current depth; `attributes`
 // stands between the name and the closing ">".
-void XmlOutput::StartTag(const std::string& name, const char* attributes, size_t length) {
+void XmlOutput::StartTag(std::string_view name, const char* attributes, size_t length) {
   if (static_cast<size_t>(depth_) >= kMaxElementDepth)
     throw LcfError("elements would be nested more than " + std::to_string(kMaxElementDepth) +
                    " deep, more than a document may hold");
   const size_t tag = name.size() + length + next_attributes_.size() + 2;
   if (tag > kMaxTextBytes)
-    throw LcfError("the start tag of <" + name + "> would be longer than " + DescribeSize(kMaxTextBytes) +
+    throw LcfError("the start tag of <" + std::string(name) + "> would be longer than " + DescribeSize(kMaxTextBytes) +
                    ", more than a document may hold");
   element_ = name;
   text_bytes_ = 0;
@@ -124,15 +160,14 @@ void XmlOutput::StartTag(const std::string& name, const char* attributes, size_t
   ++depth_;
 }
 
-void XmlOutput::BeginElement(const std::string& name) { StartTag(name, "", 0); }
+void XmlOutput::BeginElement(std::string_view name) { StartTag(name, "", 0); }
 
-void XmlOutput::BeginElement(const std::string& name, int32_t id) {
+void XmlOutput::BeginElement(std::string_view name, int32_t id) {
   char text[32];
-  int length = std::snprintf(text, sizeof text, " id=\"%04d\"", id);
-  StartTag(name, text, static_cast<size_t>(length));
+  StartTag(name, text, FormatIdAttribute(id, text));
 }
 
-void XmlOutput::BeginElement(const std::string& name, const char* attribute, const std::string& value) {
+void XmlOutput::BeginElement(std::string_view name, const char* attribute, const std::string& value) {
   std::string text = std::string(" ") + attribute + "=\"";
   for (char c : value) {
     if (c == '&') {
@@ -149,14 +184,13 @@ void XmlOutput::BeginElement(const std::string& name, const char* attribute, con
   StartTag(name, text.data(), text.size());
 }
 
-void XmlOutput::BeginElementWithAttributes(const std::string& name, const std::string& attributes) {
+void XmlOutput::BeginElementWithAttributes(std::string_view name, const std::string& attributes) {
   StartTag(name, attributes.data(), attributes.size());
 }
 
 std::string XmlOutput::IdAttribute(int32_t id) {
   char text[32];
-  int length = std::snprintf(text, sizeof text, " id=\"%04d\"", id);
-  return std::string(text, static_cast<size_t>(length));
+  return std::string(text, FormatIdAttribute(id, text));
 }
 
 void XmlOutput::AppendAttribute(std::string& attributes, const char* name, const std::string& value) {
@@ -175,7 +209,7 @@ void XmlOutput::AppendAttribute(std::string& attributes, const char* name, const
   attributes += '"';
 }
 
-void XmlOutput::EndElement(const std::string& name) {
+void XmlOutput::EndElement(std::string_view name) {
   --depth_;
   Indent();
   Put("</", 2);
@@ -188,7 +222,7 @@ void XmlOutput::EndElement(const std::string& name) {
 void XmlOutput::CountText(uint64_t bytes) {
   text_bytes_ += bytes;
   if (text_bytes_ > kMaxTextBytes)
-    throw LcfError("the text of <" + element_ + "> would be longer than " + DescribeSize(kMaxTextBytes) +
+    throw LcfError("the text of <" + std::string(element_) + "> would be longer than " + DescribeSize(kMaxTextBytes) +
                    ", more than a document may hold");
 }
 

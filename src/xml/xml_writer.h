@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamarak {
@@ -27,13 +29,15 @@ class XmlOutput {
 
   bool IsOk() const;
 
-  void BeginElement(const std::string& name);
+  // An element's name must stay valid until the element ends (the tables'
+  // names do): a message about its text names it.
+  void BeginElement(std::string_view name);
   // The element with the attribute id, formatted "%04d".
-  void BeginElement(const std::string& name, int32_t id);
+  void BeginElement(std::string_view name, int32_t id);
   // The element with one attribute; the value is escaped as needed.
-  void BeginElement(const std::string& name, const char* attribute, const std::string& value);
+  void BeginElement(std::string_view name, const char* attribute, const std::string& value);
   // The element with attributes made by AppendAttribute.
-  void BeginElementWithAttributes(const std::string& name, const std::string& attributes);
+  void BeginElementWithAttributes(std::string_view name, const std::string& attributes);
   // Attributes (made by AppendAttribute) for the next start tag, whichever
   // routine writes it.
   void SetNextAttributes(std::string attributes) { next_attributes_ = std::move(attributes); }
@@ -41,7 +45,7 @@ class XmlOutput {
   static void AppendAttribute(std::string& attributes, const char* name, const std::string& value);
   // The text of the id attribute that BeginElement(name, id) writes.
   static std::string IdAttribute(int32_t id);
-  void EndElement(const std::string& name);
+  void EndElement(std::string_view name);
 
   void Write(bool value);
   void Write(int32_t value);
@@ -57,7 +61,7 @@ class XmlOutput {
   void Write(const std::vector<uint32_t>& values);
 
   template <class T>
-  void WriteElement(const std::string& name, const T& value) {
+  void WriteElement(std::string_view name, const T& value) {
     BeginElement(name);
     Write(value);
     EndElement(name);
@@ -71,21 +75,31 @@ class XmlOutput {
   const std::string& Error() const { return error_; }
 
   // The document written so far to a memory writer.
-  const std::string& Text() const { return buffer_; }
+  const std::string& Text() const {
+    buffer_.resize(used_);
+    return buffer_;
+  }
 
  private:
   void Indent();
-  void StartTag(const std::string& name, const char* attributes, size_t length);
-  void Put(const char* text, size_t length);
-  void Put(const std::string& text) { Put(text.data(), text.size()); }
-  void Put(char c);
+  void StartTag(std::string_view name, const char* attributes, size_t length);
+  // Every piece of a document goes through here, most of them a few bytes
+  // long: a copy into room the buffer already has, without a call.
+  void Put(const char* text, size_t length) {
+    if (length > buffer_.size() - used_) MakeRoom(length);
+    std::memcpy(&buffer_[used_], text, length);
+    used_ += length;
+  }
+  void Put(std::string_view text) { Put(text.data(), text.size()); }
+  void Put(char c) { Put(&c, 1); }
+  void MakeRoom(size_t length);
   void PutNumber(int64_t value);
   void Flush();
   void Fail(int error);
   template <class T>
   void WriteList(const std::vector<T>& values);
   // Bytes written so far, flushed or buffered.
-  uint64_t Position() const { return flushed_ + buffer_.size(); }
+  uint64_t Position() const { return flushed_ + used_; }
   // Counts `bytes` more of the current element's text, as a reader gets it.
   void CountText(uint64_t bytes);
   void CheckDocumentSize() const;
@@ -97,11 +111,14 @@ class XmlOutput {
   bool memory_ = false;
   bool failed_ = false;
   std::string error_;
-  std::string buffer_;
+  // The bytes not yet flushed are the first used_; the rest is room. Text()
+  // cuts the room off, and the next Put makes it again.
+  mutable std::string buffer_;
+  size_t used_ = 0;
   std::string next_attributes_;
   uint64_t flushed_ = 0;
   uint64_t text_bytes_ = 0;
-  std::string element_;
+  std::string_view element_;
 };
 
 }  // namespace tamarak
