@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -181,11 +182,18 @@ int RunBatch(const Invocation& invocation, const std::vector<PlannedFile>& plann
     messages.Lines(OneLine(unmade));
   } else {
     MemoryPool pool(kBatchMemory);
+    // Each folder of a batch synced once, at its end, not after each file:
+    // on disk those syncs were a fifth of a whole game's time. One file
+    // keeps the replacement's own sync.
+    std::unique_ptr<tamarak::FolderSyncBatch> folder_syncs;
+    if (several) folder_syncs = std::make_unique<tamarak::FolderSyncBatch>();
     counts = RunJobs(names, invocation.jobs, messages, [&](size_t i) {
       std::string failure = Attempt(invocation, *jobs[i], pool, messages);
       if (!failure.empty()) messages.Lines(OneLine(failure));
       return failure.empty();
     });
+    // Before the summary, so that what it reports is on disk.
+    folder_syncs.reset();
   }
   const size_t failed = planned.size() - counts.converted;
   std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
