@@ -176,15 +176,19 @@ int RunBatch(const Invocation& invocation, const std::vector<PlannedFile>& plann
     jobs.push_back(&file.job);
     names.push_back(file.job.input);
   }
+  // In the order planned (by name within a folder), not the largest
+  // first: measured on whole games, that gained nothing, since the
+  // threads take the next file as each finishes and the database, the
+  // largest file, starts after a few small maps at most.
   RunCounts counts;
   std::string unmade = jobs.empty() || invocation.directory.empty() ? "" : MakeOutputFolder(invocation.directory);
   if (!unmade.empty()) {
     messages.Lines(OneLine(unmade));
   } else {
     MemoryPool pool(kBatchMemory);
-    // Each folder of a batch synced once, at its end, not after each file:
-    // on disk those syncs were a fifth of a whole game's time. One file
-    // keeps the replacement's own sync.
+    // Each folder of a batch synced once, at its end, rather than after
+    // each file: half the syncs of a batch. One file keeps the
+    // replacement's own sync, done before its line is printed.
     std::unique_ptr<tamarak::FolderSyncBatch> folder_syncs;
     if (several) folder_syncs = std::make_unique<tamarak::FolderSyncBatch>();
     counts = RunJobs(names, invocation.jobs, messages, [&](size_t i) {
