@@ -5,6 +5,7 @@
 // replaced only once its new contents are safely on disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -105,6 +106,28 @@ class ReplacementFile {
   bool committed_ = false;
   bool direct_ = false;
   Kept kept_;
+};
+
+// A run that replaces many files in a few folders: while one lives, a
+// replacement committed on any thread leaves its folder's sync to it, and
+// each folder that received a file is synced once, by SyncFolders() or at
+// the end, rather than after every rename. Each file is still flushed
+// before its rename, so a crash leaves either the old file or the new one;
+// before the folder is synced, the new one may be lost again. Runs may
+// nest: the folders of all of them wait for the first sync that follows.
+// On Windows a replacement is written through, folder included, as it is
+// made, and a run changes nothing.
+class FolderSyncBatch {
+ public:
+  FolderSyncBatch();
+  // Syncs the folders still waiting.
+  ~FolderSyncBatch();
+  FolderSyncBatch(const FolderSyncBatch&) = delete;
+  FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+
+  // Syncs every folder that received a file since the last sync, each
+  // once; how many.
+  size_t SyncFolders();
 };
 
 }  // namespace tamarak

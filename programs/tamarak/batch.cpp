@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -175,17 +176,28 @@ int RunBatch(const Invocation& invocation, const std::vector<PlannedFile>& plann
     jobs.push_back(&file.job);
     names.push_back(file.job.input);
   }
+  // In the order planned (by name within a folder), not the largest
+  // first: measured on whole games, that gained nothing, since the
+  // threads take the next file as each finishes and the database, the
+  // largest file, starts after a few small maps at most.
   RunCounts counts;
   std::string unmade = jobs.empty() || invocation.directory.empty() ? "" : MakeOutputFolder(invocation.directory);
   if (!unmade.empty()) {
     messages.Lines(OneLine(unmade));
   } else {
     MemoryPool pool(kBatchMemory);
+    // Each folder of a batch synced once, at its end, rather than after
+    // each file: half the syncs of a batch. One file keeps the
+    // replacement's own sync, done before its line is printed.
+    std::unique_ptr<tamarak::FolderSyncBatch> folder_syncs;
+    if (several) folder_syncs = std::make_unique<tamarak::FolderSyncBatch>();
     counts = RunJobs(names, invocation.jobs, messages, [&](size_t i) {
       std::string failure = Attempt(invocation, *jobs[i], pool, messages);
       if (!failure.empty()) messages.Lines(OneLine(failure));
       return failure.empty();
     });
+    // Before the summary, so that what it reports is on disk.
+    folder_syncs.reset();
   }
   const size_t failed = planned.size() - counts.converted;
   std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/file_system.h"
+#include "platform/folder_syncs.h"
 #include "platform/stale_temporaries.h"
 #include "tamarak/file_access.h"
 #include "platform/temporary_names.h"
@@ -187,15 +188,6 @@ void GiveOwnerAndMode(int fd, const Kept& kept) {
   if (kept.mode) fchmod(fd, static_cast<mode_t>(kept.mode_bits));
 }
 
-// A rename is on disk only once its folder is: without this, a crash soon
-// after a write reported done could bring the old file back.
-void SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 // Removes what interrupted writes of `target` left behind: its temporary
 // files (those of `temp`'s base) older than ten minutes. A younger one may
 // belong to a write that is still going on.
@@ -204,6 +196,16 @@ void RemoveStaleTemporaries(const std::string& target, const std::string& temp) 
 }
 
 }  // namespace
+
+// A rename is on disk only once its folder is: without this, a crash soon
+// after a write reported done could bring the old file back.
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+  CountFolderSync();
+}
 
 ReplacementFile::ReplacementFile(const std::string& target, const ReplacementRules& rules)
     : target_(rules.replace_links ? target : ResolveTarget(target)) {
@@ -257,7 +259,8 @@ bool ReplacementFile::Commit() {
     return false;
   }
   committed_ = true;
-  SyncFolder(FolderOf(target_));
+  const std::string folder = FolderOf(target_);
+  if (!LeaveFolderSyncToBatch(folder)) SyncFolder(folder);
   RemoveStaleTemporaries(target_, temp_);
   return true;
 }

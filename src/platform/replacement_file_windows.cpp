@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/file_system.h"
+#include "platform/folder_syncs.h"
 #include "tamarak/file_access.h"
 #include "platform/temporary_names.h"
 
@@ -111,6 +112,10 @@ void RemoveStaleTemporaries(const std::string& target, const std::string& temp) 
 }
 
 }  // namespace
+
+// MOVEFILE_WRITE_THROUGH returns once the move, the folder's entry
+// included, is on disk: there is nothing left to sync.
+void SyncFolder(const std::string&) {}
 
 // The rules need nothing here: the finished file replaces a link itself,
 // never the file it names, so no write leaves the folder through one, and
