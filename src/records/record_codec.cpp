@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "records/record_codec.h"
+#include "records/read_context.h"
 
 namespace tamarak {
 
@@ -315,7 +316,8 @@ void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutp
 
 bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
   const TableIndex& index = type.index();
-  LayoutRecorder recorder;
+  ReadScope scope(stream);
+  LayoutRecorder recorder(scope.Context().notes);
   bool terminated = false;
   while (!stream.Eof()) {
     stream.ClearNoncanonical();
@@ -355,6 +357,8 @@ void ReadRootRecord(const RecordDescriptor& type, void* record, LcfInputStream& 
 }
 
 void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& stream) {
+  // The elements, read one after another, share the list's context.
+  ReadScope scope(stream);
   stream.ClearNoncanonical();
   const int32_t at = stream.Tell();
   int32_t count = stream.ReadInt();

@@ -18,7 +18,7 @@
 
 #include "records/held_bytes.h"
 #include "streams/input_stream.h"
-#include "records/layout_recorder.h"
+#include "tamarak/record_layout.h"
 #include "records/record_agreements.h"
 #include "model/record_model_types.h"
 #include "streams/output_stream.h"

@@ -2,20 +2,12 @@
 
 #include "text/hex_pairs.h"
 #include "streams/input_stream.h"
-#include "platform/thread_owned.h"
 
 namespace tamarak {
 
-LayoutRecorder::NoteStack& LayoutRecorder::Notes() {
-  // Looked up once per thread; the stack itself is the thread's own
-  // (thread_owned.h says why it is not a thread_local object).
-  thread_local NoteStack& notes = ThreadOwned<NoteStack>();
-  return notes;
-}
-
 // Room for the chunks of records nested a few levels deep at first, so
 // that reading rarely grows it.
-void LayoutRecorder::NoteStack::Grow() { chunks.resize(chunks.empty() ? 1024 : chunks.size() * 2); }
+void LayoutNotes::Grow() { chunks.resize(chunks.empty() ? 1024 : chunks.size() * 2); }
 
 const StoredChunk* RecordLayout::FindField(int field) const {
   for (const StoredChunk& chunk : chunks)

@@ -127,6 +127,12 @@ class LcfInputStream {
   void MarkIrregularSizes() { irregular_ = true; }
   void CheckNestedEnd(int64_t start, uint32_t length, bool terminated, const char* what);
 
+  // State of whoever reads structure from the stream for the length of one
+  // read (the record reader's, records/read_context.h): the stream only
+  // carries it, so that it learns nothing of records.
+  void* ReaderState() const { return reader_state_; }
+  void SetReaderState(void* state) { reader_state_ = state; }
+
   // Makes room for `count` more `element` records of `size` bytes in a list
   // that holds `held`; throws LcfError where the file would make them take
   // far more memory than any real one could (see input_limits.h).
@@ -150,6 +156,7 @@ class LcfInputStream {
   bool warned_irregular_ = false;
   bool non_ascii_text_ = false;
   DiagnosticSink* sink_ = nullptr;
+  void* reader_state_ = nullptr;
   Result open_result_;
   RecordBudget budget_;
 };
