@@ -4,14 +4,37 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "records/layout_recorder.h"
 #include "streams/input_stream.h"
+#include "streams/output_stream.h"
 
 namespace tamarak {
 
-struct ReadContext {
+struct ValueOps;
+
+class ReadContext {
+ public:
+  explicit ReadContext(const std::string& encoding) : encoding_(encoding) {}
+
   LayoutNotes notes;
+
+  // Whether `stored`, the bytes of a chunk that `value` was just read from,
+  // are what its type writes for it: the one test of whether a chunk must
+  // keep its bytes, so that no codec has to say when it read a form other
+  // than its own.
+  bool WritesAs(const ValueOps& ops, const void* value, std::string_view stored);
+
+ private:
+  // Where values are written again: one memory stream for the whole read,
+  // made anew only when it has grown large, so that the check rarely
+  // allocates.
+  LcfOutputStream& Scratch();
+
+  std::string encoding_;
+  std::optional<LcfOutputStream> scratch_;
 };
 
 // Gives the records read from `stream` within its lifetime one context:
@@ -23,7 +46,7 @@ class ReadScope {
   explicit ReadScope(LcfInputStream& stream)
       : stream_(stream), context_(static_cast<ReadContext*>(stream.ReaderState())) {
     if (context_) return;
-    context_ = &own_.emplace();
+    context_ = &own_.emplace(stream.Encoding());
     stream_.SetReaderState(context_);
   }
   ~ReadScope() {

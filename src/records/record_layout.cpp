@@ -1,9 +1,35 @@
 #include "records/layout_recorder.h"
 
+#include <cstring>
+
+#include "records/read_context.h"
+#include "records/record_codec.h"
+
 #include "text/hex_pairs.h"
 #include "streams/input_stream.h"
 
 namespace tamarak {
+
+bool ReadContext::WritesAs(const ValueOps& ops, const void* value, std::string_view stored) {
+  LcfOutputStream& out = Scratch();
+  const size_t before = out.Bytes().size();
+  bool one_form = false;
+  try {
+    one_form = ops.write_own_form(value, out);
+  } catch (const LcfError&) {
+    // A value its type cannot write keeps the bytes it came from.
+    return false;
+  }
+  const std::string& written = out.Bytes();
+  return one_form && written.size() - before == stored.size() &&
+         std::memcmp(written.data() + before, stored.data(), stored.size()) == 0;
+}
+
+LcfOutputStream& ReadContext::Scratch() {
+  constexpr size_t kLarge = 1 << 16;
+  if (!scratch_ || scratch_->Bytes().size() > kLarge) scratch_.emplace(LcfOutputStream::ToMemory{}, encoding_);
+  return *scratch_;
+}
 
 // Room for the chunks of records nested a few levels deep at first, so
 // that reading rarely grows it.

@@ -100,10 +100,10 @@ class LcfInputStream {
   // Set by a read whose bytes are not the form the writer would give the
   // value it read (a BER integer with leading zero groups, text after a 0
   // byte or text that does not come back from its code page, a bool array
-  // byte other than 0 and 1); codecs mark their own cases. The record reader
-  // clears it before each chunk, so that such a chunk keeps its bytes.
+  // byte other than 0 and 1). The structure around values (chunk headers,
+  // counts, ids) is checked by it; values themselves are checked by the
+  // record reader, which writes them again.
   bool Noncanonical() const { return noncanonical_; }
-  void MarkNoncanonical() { noncanonical_ = true; }
   void ClearNoncanonical() { noncanonical_ = false; }
 
   // Set once the file showed structure that reading tolerates but writing
