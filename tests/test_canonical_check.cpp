@@ -140,8 +140,53 @@ TEST(CanonicalCheck, AValueIsItsBytesWhenWritingItGivesThemBack) {
   std::string nan_bytes(sizeof nan, '\0');
   std::memcpy(&nan_bytes[0], &nan, sizeof nan);
   EXPECT_FALSE(context.WritesAs(reals, &nan, nan_bytes));
-  // Many checks in one read: each compares only what its own value wrote.
-  for (int i = 0; i < 20000; ++i) ASSERT_TRUE(context.WritesAs(reals, &half, FromHex("00 00 00 00 00 00 E0 3F")));
+  // Many checks in one read, of text written through its code page: each
+  // compares only what its own value wrote.
+  tamarak::ReadContext western("1252");
+  const std::string text = "caf\xC3\xA9";
+  const std::string stored = FromHex("63 61 66 E9");
+  for (int i = 0; i < 20000; ++i) ASSERT_TRUE(western.WritesAs(tamarak::OpsOf<std::string>::ops, &text, stored));
+  EXPECT_FALSE(western.WritesAs(tamarak::OpsOf<std::string>::ops, &text, FromHex("63 61 66 3F")));
+}
+
+// Each quick answer (own_forms.h) against writing the value: for the bytes
+// it writes, those bytes changed at either end or in their first byte, no
+// bytes, and the forms a file can hold besides.
+template <class T>
+void ExpectQuickAnswersAsWritten(const std::vector<T>& values, const std::vector<std::string>& other_hex) {
+  for (const T& value : values) {
+    tamarak::LcfOutputStream written(tamarak::LcfOutputStream::ToMemory{}, "1252");
+    tamarak::ValueCodec<T>::WriteValue(value, written);
+    const std::string own = written.Bytes();
+    std::vector<std::string> candidates = {own, own + '\0', ""};
+    if (!own.empty()) {
+      candidates.push_back(own.substr(0, own.size() - 1));
+      candidates.push_back(std::string(1, static_cast<char>(own[0] ^ 0x80)) + own.substr(1));
+    }
+    for (const std::string& hex : other_hex) candidates.push_back(FromHex(hex));
+    for (const std::string& stored : candidates) {
+      SCOPED_TRACE("stored " + Hex(stored) + ", value written as " + Hex(own));
+      tamarak::LcfOutputStream quick(tamarak::LcfOutputStream::ToMemory{}, "1252");
+      tamarak::LcfOutputStream slow(tamarak::LcfOutputStream::ToMemory{}, "1252");
+      EXPECT_EQ(tamarak::OwnForm<T>::Is(value, stored, quick), tamarak::WrittenAs(value, stored, slow));
+    }
+  }
+}
+
+TEST(CanonicalCheck, QuickAnswersAreThoseThatWritingGives) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ExpectQuickAnswersAsWritten<int32_t>({0, 5, 127, 128, -1, std::numeric_limits<int32_t>::min()},
+                                       {"80 05", "8F FF FF FF 7F", "80 80 80 80 05"});
+  ExpectQuickAnswersAsWritten<bool>({false, true}, {"02", "01", "00"});
+  ExpectQuickAnswersAsWritten<uint8_t>({0, 255}, {"FF"});
+  ExpectQuickAnswersAsWritten<double>({0.5, -0.0, nan, -nan, std::numeric_limits<double>::infinity()},
+                                      {"00 00 00 00 00 00 F8 7F", "01 00 00 00 00 00 F8 7F"});
+  ExpectQuickAnswersAsWritten<std::string>({"", "abc", "caf\xC3\xA9"}, {"61 62 63", "63 61 66 E9", "61 00 62"});
+  ExpectQuickAnswersAsWritten<std::vector<uint8_t>>({{}, {1, 2}}, {"01 02"});
+  ExpectQuickAnswersAsWritten<std::vector<bool>>({{}, {true, false}}, {"01 02", "01 00"});
+  ExpectQuickAnswersAsWritten<std::vector<int16_t>>({{}, {-1, 256}}, {"FF FF 00 01", "FF FF 00 01 00"});
+  ExpectQuickAnswersAsWritten<std::vector<uint32_t>>({{0xFFFFFFFFu, 1}}, {"FF FF FF FF 01 00 00 00"});
+  ExpectQuickAnswersAsWritten<std::vector<int32_t>>({{-5}}, {"FB FF FF FF"});
 }
 
 }  // namespace

@@ -172,16 +172,6 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
   recorder.Field(id, row16, start, length, keep_bytes, info.MatchesDefaultAt(record, type.defaults()));
 }
 
-// Whether the stored bytes of a size chunk are the writer's form of `size`.
-bool IsBerOf(std::string_view stored, uint32_t size) {
-  uint8_t bytes[5];
-  int count = 0;
-  for (int shift = 28; shift > 0; shift -= 7)
-    if (size >= (1u << shift)) bytes[count++] = static_cast<uint8_t>(((size >> shift) & 0x7F) | 0x80);
-  bytes[count++] = static_cast<uint8_t>(size & 0x7F);
-  return stored == std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-}
-
 void CheckSizeChunks(const RecordDescriptor& type, LayoutRecorder& recorder, LcfInputStream& stream) {
   const TableIndex& index = type.index();
   if (!index.has_sizes) return;

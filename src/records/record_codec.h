@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "records/held_bytes.h"
+#include "records/own_forms.h"
 #include "streams/input_stream.h"
 #include "tamarak/record_layout.h"
 #include "records/record_agreements.h"
@@ -34,10 +35,9 @@ struct RecordDescriptor;
 struct ValueOps {
   void (*read)(void* value, LcfInputStream& stream, uint32_t length);
   void (*write)(const void* value, LcfOutputStream& stream);
-  // Writes as `write` does, and says whether those bytes are the value's
-  // one form: false for a value that stands for others stored otherwise (a
-  // NaN, see SameValue), whose file's bytes are then always kept.
-  bool (*write_own_form)(const void* value, LcfOutputStream& stream);
+  // Whether `stored` is what writing the value gives (own_forms.h), and the
+  // value has no other form; `scratch` is where it may be written.
+  bool (*own_form)(const void* value, std::string_view stored, LcfOutputStream& scratch);
   int32_t (*size)(const void* value, LcfOutputStream& stream);
   // Whether the canonical form leaves the value out (see FieldRow).
   bool (*matches_default)(const void* value, const void* defaults);
@@ -216,13 +216,6 @@ inline bool SameValue(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Whether the value is the only one of those SameValue takes for it.
-template <class T>
-bool HasOneForm(const T&) {
-  return true;
-}
-inline bool HasOneForm(double value) { return value == value; }
-
 // Whether stored bytes read back as `value` (see FieldRow::StoredBytesHoldAt).
 template <class T>
 bool StoredBytesGive(const T& value, const T& defaults, std::string_view stored, const std::string& encoding) {
@@ -267,9 +260,8 @@ struct OpsOf {
   static void Write(const void* value, LcfOutputStream& stream) {
     Codec::WriteValue(*static_cast<const T*>(value), stream);
   }
-  static bool WriteOwnForm(const void* value, LcfOutputStream& stream) {
-    Codec::WriteValue(*static_cast<const T*>(value), stream);
-    return HasOneForm(*static_cast<const T*>(value));
+  static bool IsOwnForm(const void* value, std::string_view stored, LcfOutputStream& scratch) {
+    return OwnForm<T>::Is(*static_cast<const T*>(value), stored, scratch);
   }
   static int32_t Size(const void* value, LcfOutputStream& stream) {
     return Codec::ValueSize(*static_cast<const T*>(value), stream);
@@ -304,7 +296,7 @@ struct OpsOf {
       return 0;
     }
   }
-  static constexpr ValueOps ops = {&Read,        &Write,      &WriteOwnForm, &Size,     &MatchesDefault,
+  static constexpr ValueOps ops = {&Read,        &Write,      &IsOwnForm, &Size,     &MatchesDefault,
                                    &Same,        &Assign,     &StoredGive, &Held,
                                    &Disagreement, &ModelType<T>::Get, Records(), Width(),
                                    HoldsRecordsCodec<Codec>::value};

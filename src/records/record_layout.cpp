@@ -1,7 +1,5 @@
 #include "records/layout_recorder.h"
 
-#include <cstring>
-
 #include "records/read_context.h"
 #include "records/record_codec.h"
 
@@ -11,18 +9,12 @@
 namespace tamarak {
 
 bool ReadContext::WritesAs(const ValueOps& ops, const void* value, std::string_view stored) {
-  LcfOutputStream& out = Scratch();
-  const size_t before = out.Bytes().size();
-  bool one_form = false;
   try {
-    one_form = ops.write_own_form(value, out);
+    return ops.own_form(value, stored, Scratch());
   } catch (const LcfError&) {
     // A value its type cannot write keeps the bytes it came from.
     return false;
   }
-  const std::string& written = out.Bytes();
-  return one_form && written.size() - before == stored.size() &&
-         std::memcmp(written.data() + before, stored.data(), stored.size()) == 0;
 }
 
 LcfOutputStream& ReadContext::Scratch() {
