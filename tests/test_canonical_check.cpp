@@ -187,6 +187,12 @@ TEST(CanonicalCheck, QuickAnswersAreThoseThatWritingGives) {
   ExpectQuickAnswersAsWritten<std::vector<int16_t>>({{}, {-1, 256}}, {"FF FF 00 01", "FF FF 00 01 00"});
   ExpectQuickAnswersAsWritten<std::vector<uint32_t>>({{0xFFFFFFFFu, 1}}, {"FF FF FF FF 01 00 00 00"});
   ExpectQuickAnswersAsWritten<std::vector<int32_t>>({{-5}}, {"FB FF FF FF"});
+  using Commands = std::vector<tamarak::EventCommand>;
+  ExpectQuickAnswersAsWritten<Commands>(
+      {{}, {{150, 0, "A", {0, 1}}}, {{10, 2, "caf\xC3\xA9", {}}, {150, 1, "", {-1, 300}}}},
+      {"00 00 00 00", "81 16 00 01 41 02 00 01 00 00 00 00", "81 16 00 01 41 02 00 01 00 01 02 03",
+       "80 81 16 00 01 41 02 00 01 00 00 00 00", "81 16 00 01 41 8F FF FF FF 7F 00 00 00 00",
+       "81 16 00 02 41 00 02 00 01 00 00 00 00", "81 16 00 01 41 02 00 01"});
 }
 
 }  // namespace

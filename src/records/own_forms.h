@@ -2,9 +2,9 @@
 // it (read_context.h): found by writing the value again and comparing, and
 // for the kinds that nearly every chunk holds found without writing, with
 // the answer writing would give (tests/test_canonical_check.cpp holds each
-// quick answer against the written one). A kind without a quick answer,
-// every hand-written one included, is always written: none can get it wrong
-// by leaving something out.
+// quick answer against the written one). A kind without a quick answer (the
+// flag sets, fixed layouts, move commands) is always written: none can get
+// it wrong by leaving something out.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "streams/output_stream.h"
+#include "tamarak/record_kinds.h"
 
 namespace tamarak {
 
@@ -41,14 +42,28 @@ bool WrittenAs(const T& value, std::string_view stored, LcfOutputStream& scratch
          std::memcmp(written.data() + before, stored.data(), stored.size()) == 0;
 }
 
-// Whether `stored` is the shortest BER form of `value`, the one WriteInt writes.
-inline bool IsBerOf(std::string_view stored, uint32_t value) {
+// Whether `stored` holds the shortest BER form of `value`, the one
+// WriteInt writes, at `at`; moves `at` past it when it does.
+inline bool IsBerAt(std::string_view stored, size_t& at, uint32_t value) {
   uint8_t bytes[5];
   size_t count = 0;
   for (int shift = 28; shift > 0; shift -= 7)
     if (value >= (1u << shift)) bytes[count++] = static_cast<uint8_t>(((value >> shift) & 0x7F) | 0x80);
   bytes[count++] = static_cast<uint8_t>(value & 0x7F);
-  return stored.size() == count && std::memcmp(stored.data(), bytes, count) == 0;
+  if (stored.size() - at < count || std::memcmp(stored.data() + at, bytes, count) != 0) return false;
+  at += count;
+  return true;
+}
+// Whether `stored` is exactly that form.
+inline bool IsBerOf(std::string_view stored, uint32_t value) {
+  size_t at = 0;
+  return IsBerAt(stored, at, value) && at == stored.size();
+}
+
+inline bool IsAsciiText(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 // Whether `stored` holds `count` little-endian numbers of `width` bytes
@@ -107,9 +122,7 @@ struct OwnForm<std::string> {
   // Every code page of the game agrees with ASCII, so ASCII text is written
   // as itself; other text goes through its code page.
   static bool Is(const std::string& value, std::string_view stored, LcfOutputStream& scratch) {
-    for (char c : value)
-      if (static_cast<unsigned char>(c) >= 0x80) return WrittenAs(value, stored, scratch);
-    return stored == value;
+    return IsAsciiText(value) ? stored == value : WrittenAs(value, stored, scratch);
   }
 };
 
@@ -142,5 +155,33 @@ template <>
 struct OwnForm<std::vector<uint32_t>> : OwnFormOfNumbers<uint32_t> {};
 template <>
 struct OwnForm<std::vector<int32_t>> : OwnFormOfNumbers<int32_t> {};
+
+// Event commands fill most of a map and many a save: each command's
+// numbers and ASCII text are compared where they stand, in the order the
+// writer writes them (code, indent, text length and text, parameter count
+// and parameters; four 0 bytes at the end). A list with other text, or a
+// command of code 0 (which cannot be written), goes the written way.
+template <class Command>
+struct OwnFormOfCommands {
+  static bool Is(const std::vector<Command>& value, std::string_view stored, LcfOutputStream& scratch) {
+    size_t at = 0;
+    for (const Command& command : value) {
+      if (command.code == 0 || !IsAsciiText(command.string)) return WrittenAs(value, stored, scratch);
+      const std::string& text = command.string;
+      if (!IsBerAt(stored, at, static_cast<uint32_t>(command.code)) ||
+          !IsBerAt(stored, at, static_cast<uint32_t>(command.indent)) ||
+          !IsBerAt(stored, at, static_cast<uint32_t>(text.size())) || stored.size() - at < text.size() ||
+          stored.compare(at, text.size(), text) != 0)
+        return false;
+      at += text.size();
+      if (!IsBerAt(stored, at, static_cast<uint32_t>(command.parameters.size()))) return false;
+      for (int32_t parameter : command.parameters)
+        if (!IsBerAt(stored, at, static_cast<uint32_t>(parameter))) return false;
+    }
+    return stored.size() - at == 4 && stored.compare(at, 4, std::string_view("\0\0\0\0", 4)) == 0;
+  }
+};
+template <>
+struct OwnForm<std::vector<EventCommand>> : OwnFormOfCommands<EventCommand> {};
 
 }  // namespace tamarak
