@@ -31,27 +31,27 @@ bool HasOneForm(const T&) {
 }
 inline bool HasOneForm(double value) { return value == value; }
 
-// Writes the value at the end of `scratch`, a memory stream, and compares
-// what it wrote.
+// Writes the value into `scratch`, a memory stream emptied first, and
+// compares what it wrote.
 template <class T>
 bool WrittenAs(const T& value, std::string_view stored, LcfOutputStream& scratch) {
-  const size_t before = scratch.Bytes().size();
+  scratch.Clear();
   ValueCodec<T, void>::WriteValue(value, scratch);
-  const std::string& written = scratch.Bytes();
-  return HasOneForm(value) && written.size() - before == stored.size() &&
-         std::memcmp(written.data() + before, stored.data(), stored.size()) == 0;
+  return HasOneForm(value) && scratch.Bytes() == stored;
 }
 
 // Whether `stored` holds the shortest BER form of `value`, the one
 // WriteInt writes, at `at`; moves `at` past it when it does.
 inline bool IsBerAt(std::string_view stored, size_t& at, uint32_t value) {
-  uint8_t bytes[5];
-  size_t count = 0;
-  for (int shift = 28; shift > 0; shift -= 7)
-    if (value >= (1u << shift)) bytes[count++] = static_cast<uint8_t>(((value >> shift) & 0x7F) | 0x80);
-  bytes[count++] = static_cast<uint8_t>(value & 0x7F);
-  if (stored.size() - at < count || std::memcmp(stored.data() + at, bytes, count) != 0) return false;
-  at += count;
+  // Byte by byte: most numbers take one or two, too few for a memcmp call.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());
+  int shift = 28;
+  while (shift > 0 && value < (1u << shift)) shift -= 7;
+  size_t i = at;
+  for (; shift > 0; shift -= 7, ++i)
+    if (i >= stored.size() || bytes[i] != (((value >> shift) & 0x7F) | 0x80)) return false;
+  if (i >= stored.size() || bytes[i] != (value & 0x7F)) return false;
+  at = i + 1;
   return true;
 }
 // Whether `stored` is exactly that form.

@@ -29,8 +29,7 @@ class ReadContext {
 
  private:
   // Where values are written again: one memory stream for the whole read,
-  // made anew only once it has grown large, so that the check rarely
-  // allocates.
+  // emptied before each value, so that the check rarely allocates.
   LcfOutputStream& Scratch();
 
   std::string encoding_;

@@ -18,14 +18,13 @@ bool ReadContext::WritesAs(const ValueOps& ops, const void* value, std::string_v
 }
 
 LcfOutputStream& ReadContext::Scratch() {
-  constexpr size_t kLarge = 1 << 16;
-  if (!scratch_ || scratch_->Bytes().size() > kLarge) scratch_.emplace(LcfOutputStream::ToMemory{}, encoding_);
+  if (!scratch_) scratch_.emplace(LcfOutputStream::ToMemory{}, encoding_);
   return *scratch_;
 }
 
-// Room for the chunks of records nested a few levels deep at first, so
-// that reading rarely grows it.
-void LayoutNotes::Grow() { chunks.resize(chunks.empty() ? 1024 : chunks.size() * 2); }
+// Each read starts with room for a few records' chunks, which a small file
+// does not outgrow; a large one doubles it a few times.
+void LayoutNotes::Grow() { chunks.resize(chunks.empty() ? 64 : chunks.size() * 2); }
 
 const StoredChunk* RecordLayout::FindField(int field) const {
   for (const StoredChunk& chunk : chunks)
