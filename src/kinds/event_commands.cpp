@@ -38,8 +38,7 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
     if (text_length < 0) throw LcfError("negative text length in an event command");
     stream.ReadString(static_cast<uint32_t>(text_length), command.string);
     int32_t count = stream.ReadInt();
-    // A negative count reads as no parameters, which is written as 0.
-    if (count < 0) stream.MarkNoncanonical();
+    // A negative count reads as no parameters (the chunk keeps its bytes).
     if (count > 0) {
       // Each parameter takes at least one byte.
       if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("parameter count larger than the file");
@@ -49,9 +48,8 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
     if (stream.Tell() > end) throw LcfError("stream.Tell() == endpos");
     value.push_back(std::move(command));
   }
-  // The list ends with four 0 bytes; the first one has been read.
-  if (stream.Remaining() >= 3 && stream.Bytes(static_cast<size_t>(stream.Tell()), 3) != std::string_view("\0\0\0", 3))
-    stream.MarkNoncanonical();
+  // The list ends with four 0 bytes, the first one read; the other three
+  // are stepped over whatever they hold (the chunk keeps its bytes).
   stream.Seek(3);
   if (stream.Tell() != end) throw LcfError("stream.Tell() == endpos");
 }

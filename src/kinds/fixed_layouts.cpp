@@ -57,10 +57,7 @@ void ValueCodec<Parameters>::ReadValue(Parameters& value, LcfInputStream& stream
   // step over them so that the next chunk is read where it starts (the
   // chunk keeps them with its stored bytes).
   uint32_t used = 6 * 2 * (length / 6 / 2);
-  if (used < length) {
-    stream.Seek(length - used);
-    stream.MarkNoncanonical();
-  }
+  if (used < length) stream.Seek(length - used);
 }
 
 // The chunk length follows maxhp, so every list is written with exactly as

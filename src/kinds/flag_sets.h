@@ -2,8 +2,6 @@
 // the bits of one chunk body.
 #pragma once
 
-#include <cstring>
-
 #include "records/record_codec.h"
 #include "tamarak/record_kinds.h"
 
@@ -49,7 +47,7 @@ struct FlagsCodec {
   }
 
   // Bits beyond the last flag are dropped, and so is a byte that holds no
-  // flag set; such bytes are not the codec's own form.
+  // flag set (the chunk keeps its bytes).
   static void ReadValue(S& value, LcfInputStream& stream, uint32_t length) {
     if (length < 1 || length > static_cast<uint32_t>(MaxSize()))
       throw ChunkLengthError("length >= 1 && length <= max_size");
@@ -57,9 +55,6 @@ struct FlagsCodec {
     for (uint32_t i = 0; i < length; ++i) stream.Read(stored[i]);
     for (int32_t i = 0; flags[i].name; ++i)
       if (static_cast<uint32_t>(i / 8) < length) value.*flags[i].member = (stored[i / 8] >> (i % 8)) & 1;
-    uint8_t own[kMaxBytes];
-    if (static_cast<uint32_t>(Encode(value, own)) != length || std::memcmp(own, stored, length) != 0)
-      stream.MarkNoncanonical();
   }
 
   // Bytes up to the one that holds the last flag set, at least one.

@@ -12,13 +12,26 @@ namespace tamarak {
 
 class LcfInputStream;
 
+// The notes of the records being read in one read, innermost last: the
+// first `size` of `chunks`, which only grows. Records nest, so they share
+// one stack, which belongs to the read (read_context.h).
+struct LayoutNotes {
+  std::vector<StoredChunk> chunks;
+  size_t size = 0;
+  void Push(const StoredChunk& chunk) {
+    if (size == chunks.size()) Grow();
+    chunks[size++] = chunk;
+  }
+  void Grow();
+};
+
 // Notes the chunks of one record while it is read, and gives it a layout at
-// the end only if the record deviates from the canonical form. Records
-// nest, so the notes of all records being read share one stack per thread;
-// each recorder owns the top of it from its construction to its end.
+// the end only if the record deviates from the canonical form. Each
+// recorder owns the top of its read's stack from its construction to its
+// end.
 class LayoutRecorder {
  public:
-  LayoutRecorder() : notes_(Notes()), begin_(notes_.size) {}
+  explicit LayoutRecorder(LayoutNotes& notes) : notes_(notes), begin_(notes_.size) {}
   // Also on the way out of a failed read, so the next read starts clean.
   ~LayoutRecorder() { notes_.size = begin_; }
   LayoutRecorder(const LayoutRecorder&) = delete;
@@ -69,21 +82,9 @@ class LayoutRecorder {
   }
 
  private:
-  // The notes of the records being read on this thread, innermost last:
-  // the first `size` of `chunks`, which only grows.
-  struct NoteStack {
-    std::vector<StoredChunk> chunks;
-    size_t size = 0;
-    void Push(const StoredChunk& chunk) {
-      if (size == chunks.size()) Grow();
-      chunks[size++] = chunk;
-    }
-    void Grow();
-  };
-  static NoteStack& Notes();
   std::unique_ptr<RecordLayout> MakeLayout(const LcfInputStream& stream) const;
 
-  NoteStack& notes_;
+  LayoutNotes& notes_;
   const size_t begin_;
   uint32_t last_id_ = 0;
   size_t always_written_ = 0;

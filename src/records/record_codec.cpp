@@ -1,24 +1,22 @@
 #include <cstdio>
 
 #include "records/record_codec.h"
+#include "records/read_context.h"
 
 namespace tamarak {
 
 int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule) {
   if (length < 1 || length > 5) throw ChunkLengthError(rule);
   uint32_t value = 0;
-  uint8_t first = 0;
   for (uint32_t i = 0; i < length; ++i) {
     uint8_t byte;
     stream.Read(byte);
-    if (i == 0) first = byte;
     value = value << 7 | (byte & 0x7F);
     if (!(byte & 0x80)) {
       // The integer must end exactly where the chunk ends; anything else is
       // a chunk this field cannot hold (for example a record of a later
       // engine version in place of a number).
       if (i + 1 != length) throw ChunkLengthError(rule);
-      if (length > 1 && !IsShortestBer(first, length, value)) stream.MarkNoncanonical();
       return static_cast<int32_t>(value);
     }
   }
@@ -117,8 +115,8 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
 
 namespace {
 
-void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& stream, LayoutRecorder& recorder,
-               const TableIndex& index, int32_t id, uint32_t length) {
+void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& stream, ReadContext& context,
+               LayoutRecorder& recorder, const TableIndex& index, int32_t id, uint32_t length) {
   const uint32_t start = static_cast<uint32_t>(stream.Tell());
   const int row = index.Row(id);
   const bool ascending = recorder.Ascending(id);
@@ -156,9 +154,9 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
     recorder.Field(id, row16, start, 0, !(flags & TableIndex::kEmptyDefault), true);
     return;
   }
-  stream.ClearNoncanonical();
+  void* value = ValueAt(index, record, static_cast<size_t>(row));
   try {
-    info.ops->read(ValueAt(index, record, static_cast<size_t>(row)), stream, length);
+    info.ops->read(value, stream, length);
   } catch (const ChunkLengthError&) {
     // Bytes the field's rule cannot read leave the default and are kept.
     stream.Seek(int64_t(start) + length - stream.Tell());
@@ -166,21 +164,12 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
     return;
   }
   const bool holds_records = flags & TableIndex::kHoldsRecords;
-  const bool keep_bytes = stream.Noncanonical() && !holds_records;
+  // Records keep layouts of their own and are not written again here.
+  const bool keep_bytes = !holds_records && !context.WritesAs(*info.ops, value, stream.Bytes(start, length));
   // A nested record reads to its own end, which need not be its chunk's;
   // should the chunk be kept as bytes later, these are its bytes.
   if (holds_records) length = static_cast<uint32_t>(stream.Tell()) - start;
   recorder.Field(id, row16, start, length, keep_bytes, info.MatchesDefaultAt(record, type.defaults()));
-}
-
-// Whether the stored bytes of a size chunk are the writer's form of `size`.
-bool IsBerOf(std::string_view stored, uint32_t size) {
-  uint8_t bytes[5];
-  int count = 0;
-  for (int shift = 28; shift > 0; shift -= 7)
-    if (size >= (1u << shift)) bytes[count++] = static_cast<uint8_t>(((size >> shift) & 0x7F) | 0x80);
-  bytes[count++] = static_cast<uint8_t>(size & 0x7F);
-  return stored == std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
 }
 
 void CheckSizeChunks(const RecordDescriptor& type, LayoutRecorder& recorder, LcfInputStream& stream) {
@@ -315,7 +304,8 @@ void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutp
 
 bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
   const TableIndex& index = type.index();
-  LayoutRecorder recorder;
+  ReadScope scope(stream);
+  LayoutRecorder recorder(scope.Context().notes);
   bool terminated = false;
   while (!stream.Eof()) {
     stream.ClearNoncanonical();
@@ -338,7 +328,7 @@ bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stre
       stream.MarkIrregular(at, "a chunk header takes more bytes than needed", "write it in its shortest form");
     if (length < 0) throw LcfError("negative chunk length");
     if (static_cast<size_t>(length) > stream.Remaining()) throw LcfError("chunk runs past the end of the file");
-    ReadChunk(type, record, stream, recorder, index, id, static_cast<uint32_t>(length));
+    ReadChunk(type, record, stream, scope.Context(), recorder, index, id, static_cast<uint32_t>(length));
   }
   CheckSizeChunks(type, recorder, stream);
   // Without a deviation so far each chunk is a field's, stored once.
@@ -355,6 +345,8 @@ void ReadRootRecord(const RecordDescriptor& type, void* record, LcfInputStream& 
 }
 
 void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& stream) {
+  // The elements, read one after another, share the list's context.
+  ReadScope scope(stream);
   stream.ClearNoncanonical();
   const int32_t at = stream.Tell();
   int32_t count = stream.ReadInt();

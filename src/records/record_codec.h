@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "records/held_bytes.h"
+#include "records/own_forms.h"
 #include "streams/input_stream.h"
-#include "records/layout_recorder.h"
+#include "tamarak/record_layout.h"
 #include "records/record_agreements.h"
 #include "model/record_model_types.h"
 #include "streams/output_stream.h"
@@ -34,6 +35,9 @@ struct RecordDescriptor;
 struct ValueOps {
   void (*read)(void* value, LcfInputStream& stream, uint32_t length);
   void (*write)(const void* value, LcfOutputStream& stream);
+  // Whether `stored` is what writing the value gives (own_forms.h), and the
+  // value has no other form; `scratch` is where it may be written.
+  bool (*own_form)(const void* value, std::string_view stored, LcfOutputStream& scratch);
   int32_t (*size)(const void* value, LcfOutputStream& stream);
   // Whether the canonical form leaves the value out (see FieldRow).
   bool (*matches_default)(const void* value, const void* defaults);
@@ -256,6 +260,9 @@ struct OpsOf {
   static void Write(const void* value, LcfOutputStream& stream) {
     Codec::WriteValue(*static_cast<const T*>(value), stream);
   }
+  static bool IsOwnForm(const void* value, std::string_view stored, LcfOutputStream& scratch) {
+    return OwnForm<T>::Is(*static_cast<const T*>(value), stored, scratch);
+  }
   static int32_t Size(const void* value, LcfOutputStream& stream) {
     return Codec::ValueSize(*static_cast<const T*>(value), stream);
   }
@@ -289,7 +296,7 @@ struct OpsOf {
       return 0;
     }
   }
-  static constexpr ValueOps ops = {&Read,        &Write,      &Size,     &MatchesDefault,
+  static constexpr ValueOps ops = {&Read,        &Write,      &IsOwnForm, &Size,     &MatchesDefault,
                                    &Same,        &Assign,     &StoredGive, &Held,
                                    &Disagreement, &ModelType<T>::Get, Records(), Width(),
                                    HoldsRecordsCodec<Codec>::value};

@@ -1,21 +1,30 @@
 #include "records/layout_recorder.h"
 
+#include "records/read_context.h"
+#include "records/record_codec.h"
+
 #include "text/hex_pairs.h"
 #include "streams/input_stream.h"
-#include "platform/thread_owned.h"
 
 namespace tamarak {
 
-LayoutRecorder::NoteStack& LayoutRecorder::Notes() {
-  // Looked up once per thread; the stack itself is the thread's own
-  // (thread_owned.h says why it is not a thread_local object).
-  thread_local NoteStack& notes = ThreadOwned<NoteStack>();
-  return notes;
+bool ReadContext::WritesAs(const ValueOps& ops, const void* value, std::string_view stored) {
+  try {
+    return ops.own_form(value, stored, Scratch());
+  } catch (const LcfError&) {
+    // A value its type cannot write keeps the bytes it came from.
+    return false;
+  }
 }
 
-// Room for the chunks of records nested a few levels deep at first, so
-// that reading rarely grows it.
-void LayoutRecorder::NoteStack::Grow() { chunks.resize(chunks.empty() ? 1024 : chunks.size() * 2); }
+LcfOutputStream& ReadContext::Scratch() {
+  if (!scratch_) scratch_.emplace(LcfOutputStream::ToMemory{}, encoding_);
+  return *scratch_;
+}
+
+// Each read starts with room for a few records' chunks, which a small file
+// does not outgrow; a large one doubles it a few times.
+void LayoutNotes::Grow() { chunks.resize(chunks.empty() ? 64 : chunks.size() * 2); }
 
 const StoredChunk* RecordLayout::FindField(int field) const {
   for (const StoredChunk& chunk : chunks)

@@ -32,9 +32,7 @@ struct ValueCodec<bool> {
   // Read as a BER integer, written as a raw byte: the two agree on 00 and 01.
   static void ReadValue(bool& value, LcfInputStream& stream, uint32_t length) {
     if (length != LcfSizeT<bool>::value) throw ChunkLengthError("length == LcfSizeT<T>::value");
-    int32_t stored = ReadChunkInt(stream, length, "length == LcfSizeT<T>::value");
-    if (stored > 1) stream.MarkNoncanonical();
-    value = stored > 0;
+    value = ReadChunkInt(stream, length, "length == LcfSizeT<T>::value") > 0;
   }
   static void WriteValue(bool value, LcfOutputStream& stream) { stream.Write(value); }
   static int32_t ValueSize(bool, LcfOutputStream&) { return 1; }
@@ -57,8 +55,6 @@ struct ValueCodec<double> {
   static void ReadValue(double& value, LcfInputStream& stream, uint32_t length) {
     if (length != LcfSizeT<double>::value) throw ChunkLengthError("length == LcfSizeT<T>::value");
     stream.Read(value);
-    // The document keeps a NaN's sign but not its payload; the stored bytes do.
-    if (value != value) stream.MarkNoncanonical();
   }
   static void WriteValue(double value, LcfOutputStream& stream) { stream.Write(value); }
   static int32_t ValueSize(double, LcfOutputStream&) { return 8; }
@@ -87,10 +83,7 @@ struct ArrayCodec {
   // read where it starts (and kept with the chunk's stored bytes).
   static void ReadValue(std::vector<E>& value, LcfInputStream& stream, uint32_t length) {
     stream.Read(value, length);
-    if (length % kWidth) {
-      stream.Seek(length % kWidth);
-      stream.MarkNoncanonical();
-    }
+    if (length % kWidth) stream.Seek(length % kWidth);
   }
   static void WriteValue(const std::vector<E>& value, LcfOutputStream& stream) { stream.Write(value); }
   static int32_t ValueSize(const std::vector<E>& value, LcfOutputStream&) {

@@ -150,13 +150,6 @@ int32_t LcfInputStream::ReadInt() {
   }
 }
 
-bool IsShortestBer(uint8_t first, size_t length, uint32_t value) {
-  size_t shortest = 1;
-  for (uint32_t rest = value >> 7; rest; rest >>= 7) ++shortest;
-  // Five bytes carry 35 bits; the top three must be clear to give the value back.
-  return length == shortest && (length < 5 || (first & 0x70) == 0);
-}
-
 void LcfInputStream::Read(std::vector<bool>& out, uint32_t size) {
   out.clear();
   Need(size, kReadInvariant);

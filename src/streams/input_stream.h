@@ -14,10 +14,6 @@
 
 namespace tamarak {
 
-// Whether `length` BER bytes that begin with `first` and give `value` are
-// the shortest form of the value, the one the writer gives it.
-bool IsShortestBer(uint8_t first, size_t length, uint32_t value);
-
 // A sink that drops what it gets: for streams over bytes that are read
 // again (stored bytes checked against a value), whose findings were
 // reported when the file itself was read.
@@ -101,10 +97,10 @@ class LcfInputStream {
   // Set by a read whose bytes are not the form the writer would give the
   // value it read (a BER integer with leading zero groups, text after a 0
   // byte or text that does not come back from its code page, a bool array
-  // byte other than 0 and 1); codecs mark their own cases. The record reader
-  // clears it before each chunk, so that such a chunk keeps its bytes.
+  // byte other than 0 and 1). The structure around values (chunk headers,
+  // counts, ids) is checked by it; values themselves are checked by the
+  // record reader, which writes them again.
   bool Noncanonical() const { return noncanonical_; }
-  void MarkNoncanonical() { noncanonical_ = true; }
   void ClearNoncanonical() { noncanonical_ = false; }
 
   // Set once the file showed structure that reading tolerates but writing
@@ -127,6 +123,12 @@ class LcfInputStream {
   // the computed one changes nothing that the file holds.
   void MarkIrregularSizes() { irregular_ = true; }
   void CheckNestedEnd(int64_t start, uint32_t length, bool terminated, const char* what);
+
+  // State of whoever reads structure from the stream for the length of one
+  // read (the record reader's, records/read_context.h): the stream only
+  // carries it, so that it learns nothing of records.
+  void* ReaderState() const { return reader_state_; }
+  void SetReaderState(void* state) { reader_state_ = state; }
 
   // Makes room for `count` more `element` records of `size` bytes in a list
   // that holds `held`; throws LcfError where the file would make them take
@@ -153,6 +155,7 @@ class LcfInputStream {
   bool warned_irregular_ = false;
   bool non_ascii_text_ = false;
   DiagnosticSink* sink_ = nullptr;
+  void* reader_state_ = nullptr;
   Result open_result_;
   RecordBudget budget_;
 };

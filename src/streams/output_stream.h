@@ -85,6 +85,13 @@ class LcfOutputStream {
   // the data did not all reach the file. A memory stream just keeps its bytes.
   void Close();
 
+  // Empties a memory stream but keeps its room, for a stream written to
+  // again and again (the record reader's scratch).
+  void Clear() {
+    used_ = 0;
+    written_ = 0;
+  }
+
   // The bytes written so far to a memory stream.
   const std::string& Bytes() const {
     buffer_.resize(used_);

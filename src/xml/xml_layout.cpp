@@ -71,98 +71,71 @@ void ReportBadAddition(XmlInput& reader, const char* where, const char* addition
 
 }  // namespace xml_layout
 
-// The record-level attributes of a record with a layout.
-std::string LayoutAttributes(const RecordDescriptor& type, const void* record) {
+namespace {
+// The names of the fields in `rows`, separated by spaces.
+std::string Names(const RecordDescriptor& type, const std::vector<int16_t>& rows) {
+  std::string names;
+  for (int16_t row : rows) names += (names.empty() ? "" : " ") + std::string(type.fields[row]->name);
+  return names;
+}
+}  // namespace
+
+std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotations& annotations) {
   using namespace xml_layout;
-  const RecordLayout& layout = *type.LayoutOf(record);
-  const auto fields = type.fields;
-  const TableIndex& index = type.index();
-  const void* defaults = type.defaults();
-  std::string stored_defaults, order, without_size;
-  bool ascending = true;
-  bool first = true;
-  uint32_t previous = 0;
-  std::bitset<TableIndex::kMaxRows> in_layout;
-  for (size_t i = 0; i < layout.chunks.size(); ++i) {
-    const StoredChunk& chunk = layout.chunks[i];
-    const bool is_size = chunk.field >= 0 && index.counted[static_cast<size_t>(chunk.field)] >= 0;
-    if (is_size) continue;
-    if (!first && static_cast<uint32_t>(chunk.id) <= previous) ascending = false;
-    first = false;
-    previous = static_cast<uint32_t>(chunk.id);
-    std::string word = chunk.field >= 0 ? fields[chunk.field]->name : ChunkIdText(chunk.id);
-    order += (order.empty() ? "" : " ") + word;
-    if (chunk.field < 0) continue;
-    in_layout.set(static_cast<size_t>(chunk.field));
-    if (!chunk.has_bytes && fields[chunk.field]->IsDefaultAt(record, defaults))
-      stored_defaults += (stored_defaults.empty() ? "" : " ") + word;
-    const int16_t size_row = index.size_of[static_cast<size_t>(chunk.field)];
-    if (size_row >= 0 && (i == 0 || layout.chunks[i - 1].field != size_row))
-      without_size += (without_size.empty() ? "" : " ") + word;
-  }
   std::string attributes;
-  if (!stored_defaults.empty()) XmlOutput::AppendAttribute(attributes, kStoredDefaults, stored_defaults);
-  if (!ascending) XmlOutput::AppendAttribute(attributes, kChunkOrder, order);
-  if (!without_size.empty()) XmlOutput::AppendAttribute(attributes, kWithoutSize, without_size);
-  bool other_additions = !attributes.empty();
-  for (const StoredChunk& chunk : layout.chunks) other_additions = other_additions || chunk.has_bytes;
-  if (!other_additions) {
-    // Nothing else would give the record a layout when it is read back.
-    std::string not_stored;
-    for (int16_t row : index.always_written)
-      if (!in_layout[static_cast<size_t>(row)] && fields[row]->IsDefaultAt(record, defaults))
-        not_stored += (not_stored.empty() ? "" : " ") + std::string(fields[row]->name);
-    if (!not_stored.empty()) XmlOutput::AppendAttribute(attributes, kNotStored, not_stored);
+  if (!annotations.stored_defaults.empty())
+    XmlOutput::AppendAttribute(attributes, kStoredDefaults, Names(type, annotations.stored_defaults));
+  if (annotations.reordered) {
+    std::string order;
+    for (const LayoutAnnotations::Ordered& chunk : annotations.order)
+      order += (order.empty() ? "" : " ") +
+               (chunk.row >= 0 ? std::string(type.fields[chunk.row]->name) : ChunkIdText(chunk.id));
+    XmlOutput::AppendAttribute(attributes, kChunkOrder, order);
   }
+  if (!annotations.without_size.empty())
+    XmlOutput::AppendAttribute(attributes, kWithoutSize, Names(type, annotations.without_size));
+  if (!annotations.not_stored.empty())
+    XmlOutput::AppendAttribute(attributes, kNotStored, Names(type, annotations.not_stored));
   return attributes;
 }
 
-// The fields of a record with a layout: each with its stored bytes, and the
-// kept chunks among them by chunk id.
-void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, XmlOutput& out) {
+void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, const LayoutAnnotations& annotations,
+                           XmlOutput& out) {
   using namespace xml_layout;
-  const RecordLayout& layout = *type.LayoutOf(record);
   const auto fields = type.fields;
-  std::vector<const StoredChunk*> kept;
-  std::vector<const StoredChunk*> by_row(type.index().counted.size(), nullptr);
-  for (const StoredChunk& chunk : layout.chunks) {
-    if (chunk.field < 0) kept.push_back(&chunk);
-    if (chunk.field >= 0 && static_cast<size_t>(chunk.field) < by_row.size()) by_row[chunk.field] = &chunk;
-  }
-  std::stable_sort(kept.begin(), kept.end(), [](const StoredChunk* a, const StoredChunk* b) {
-    return static_cast<uint32_t>(a->id) < static_cast<uint32_t>(b->id);
-  });
   size_t next_kept = 0;
-  auto kept_up_to = [&](uint64_t limit) {
-    for (; next_kept < kept.size() && static_cast<uint32_t>(kept[next_kept]->id) <= limit; ++next_kept) {
+  auto kept_before = [&](size_t row) {
+    for (; next_kept < annotations.kept.size() && annotations.kept[next_kept].before_row <= row; ++next_kept) {
       std::string attributes;
-      XmlOutput::AppendAttribute(attributes, "id", ChunkIdText(kept[next_kept]->id));
+      XmlOutput::AppendAttribute(attributes, "id", ChunkIdText(annotations.kept[next_kept].id));
       out.BeginElementWithAttributes(kChunk, attributes);
-      out.Write(HexPairs(layout.BytesOf(*kept[next_kept])));
+      out.Write(HexPairs(annotations.kept[next_kept].bytes));
       out.EndElement(kChunk);
     }
   };
-  for (size_t row = 0; fields[row]; ++row) {
-    kept_up_to(static_cast<uint32_t>(fields[row]->id));
-    if (by_row[row] && by_row[row]->has_bytes) {
+  auto bytes = annotations.field_bytes.begin();
+  size_t row = 0;
+  for (; fields[row]; ++row) {
+    kept_before(row);
+    if (bytes != annotations.field_bytes.end() && static_cast<size_t>(bytes->row) == row) {
       std::string attributes;
-      XmlOutput::AppendAttribute(attributes, kStoredBytes, HexPairs(layout.BytesOf(*by_row[row])));
+      XmlOutput::AppendAttribute(attributes, kStoredBytes, HexPairs(bytes->bytes));
       out.SetNextAttributes(attributes);
+      ++bytes;
     }
     WriteFieldXml(*fields[row], record, out);
   }
-  kept_up_to(UINT64_MAX);
+  kept_before(row);
 }
 
 // The record-level attributes of the record's start tag.
 void LayoutAdditions::ReadAttributes(XmlInput& reader, const char** attributes) {
   using namespace xml_layout;
-  ReadNames(reader, FindAttribute(attributes, kStoredDefaults), kStoredDefaults, stored_defaults_);
-  ReadNames(reader, FindAttribute(attributes, kWithoutSize), kWithoutSize, without_size_);
-  std::bitset<TableIndex::kMaxRows> ignored;
-  ReadNames(reader, FindAttribute(attributes, kNotStored), kNotStored, ignored);
+  ReadNames(reader, FindAttribute(attributes, kStoredDefaults), kStoredDefaults, &annotations_.stored_defaults);
+  ReadNames(reader, FindAttribute(attributes, kWithoutSize), kWithoutSize, &annotations_.without_size);
+  ReadNames(reader, FindAttribute(attributes, kNotStored), kNotStored, nullptr);
   if (const char* order = FindAttribute(attributes, kChunkOrder)) {
-    has_order_ = true;
+    annotations_.reordered = true;
     order_ = Words(order);
   }
 }
@@ -174,7 +147,7 @@ void LayoutAdditions::FieldBytes(XmlInput& reader, int row, const std::string& t
         text, "expected hex pairs such as 01 FF");
     return;
   }
-  field_bytes_[row] = bytes;
+  annotations_.field_bytes.push_back({static_cast<int16_t>(row), bytes});
 }
 // A chunk element's start tag, and its text.
 void LayoutAdditions::BeginChunk(XmlInput& reader, const char** attributes) {
@@ -192,34 +165,18 @@ void LayoutAdditions::ChunkBytes(XmlInput& reader, const std::string& text) {
     Bad(reader, type_.name, "chunk", text, "expected hex pairs such as 01 FF");
     return;
   }
-  kept_.push_back({chunk_id_, bytes});
+  annotations_.kept.push_back({chunk_id_, bytes});
 }
 
 // The layout, or null when an addition could not be used (the record is
 // then written in the canonical form).
 std::unique_ptr<RecordLayout> LayoutAdditions::Build(XmlInput& reader, const void* record) {
-  if (bad_) return nullptr;
-  const auto fields = type_.fields;
-  const TableIndex& index = type_.index();
-  const void* defaults = type_.defaults();
-  const size_t rows = index.counted.size();
-  // The fields in the layout: those with stored bytes or named as stored
-  // at their default, and every other that holds no default.
-  std::bitset<TableIndex::kMaxRows> stored;
-  for (size_t row = 0; row < rows; ++row)
-    if (index.counted[row] < 0 &&
-        (field_bytes_.count(static_cast<int>(row)) || stored_defaults_[row] || without_size_[row] ||
-         !fields[row]->IsDefaultAt(record, defaults)))
-      stored.set(row);
-  auto layout = std::make_unique<RecordLayout>();
-  if (has_order_ && !AddInOrder(reader, *layout, stored)) return nullptr;
-  AddAscending(*layout, stored);
-  std::bitset<TableIndex::kMaxRows> sized;
-  for (const StoredChunk& chunk : layout->chunks)
-    if (chunk.field >= 0 && index.size_of[static_cast<size_t>(chunk.field)] >= 0 &&
-        !without_size_[static_cast<size_t>(chunk.field)])
-      sized.set(static_cast<size_t>(chunk.field));
-  layout->chunks = record_core::PlaceSizeChunks(type_, layout->chunks, sized);
+  if (bad_ || (annotations_.reordered && !ReadOrder(reader))) return nullptr;
+  AnnotationProblem problem;
+  auto layout = record_core::LayoutFromAnnotations(type_, record, annotations_, problem);
+  if (problem.kind == AnnotationProblem::kKeptChunkNotOrdered)
+    Bad(reader, type_.name, xml_layout::kChunkOrder, xml_layout::ChunkIdText(problem.id),
+        "the chunk is missing from the order");
   return layout;
 }
 
@@ -239,43 +196,24 @@ int LayoutAdditions::RowOf(const std::string& name) const {
 }
 
 void LayoutAdditions::ReadNames(XmlInput& reader, const char* text, const char* addition,
-                                std::bitset<TableIndex::kMaxRows>& rows) {
+                                std::vector<int16_t>* rows) {
   if (!text) return;
   for (const std::string& word : xml_layout::Words(text)) {
     int row = RowOf(word);
     if (row < 0) {
       Bad(reader, type_.name, addition, word, "the record has no field of that name");
-    } else {
-      rows.set(static_cast<size_t>(row));
+    } else if (rows) {
+      rows->push_back(static_cast<int16_t>(row));
     }
   }
 }
 
-void LayoutAdditions::AddField(RecordLayout& layout, size_t row) {
-  const int32_t id = type_.fields[row]->id;
-  auto bytes = field_bytes_.find(static_cast<int>(row));
-  if (bytes != field_bytes_.end()) {
-    layout.AddBytes(id, static_cast<int16_t>(row), bytes->second);
-  } else {
-    layout.AddField(id, static_cast<int16_t>(row));
-  }
-}
-
-// The chunks chunk_order names, in its order; the fields it names that
-// are no longer stored (set to their default) and the kept chunks it
-// names that no chunk element holds any more are left out.
-bool LayoutAdditions::AddInOrder(XmlInput& reader, RecordLayout& layout, std::bitset<TableIndex::kMaxRows>& stored) {
-  std::map<int32_t, std::deque<std::string>> kept_by_id;
-  for (const auto& chunk : kept_) kept_by_id[chunk.first].push_back(chunk.second);
+bool LayoutAdditions::ReadOrder(XmlInput& reader) {
   std::bitset<TableIndex::kMaxRows> named;
   for (const std::string& word : order_) {
     int32_t id = 0;
     if (xml_layout::ReadChunkId(word, id)) {
-      auto& queue = kept_by_id[id];
-      // The person deleted the chunk: it is just gone.
-      if (queue.empty()) continue;
-      layout.AddBytes(id, StoredChunk::kKept, queue.front());
-      queue.pop_front();
+      annotations_.order.push_back({StoredChunk::kKept, id});
       continue;
     }
     int row = RowOf(word);
@@ -285,50 +223,9 @@ bool LayoutAdditions::AddInOrder(XmlInput& reader, RecordLayout& layout, std::bi
       return false;
     }
     named.set(static_cast<size_t>(row));
-    if (stored[static_cast<size_t>(row)]) AddField(layout, static_cast<size_t>(row));
-    stored.reset(static_cast<size_t>(row));
+    annotations_.order.push_back({static_cast<int16_t>(row), type_.fields[row]->id});
   }
-  for (const auto& queue : kept_by_id)
-    if (!queue.second.empty()) {
-      Bad(reader, type_.name, xml_layout::kChunkOrder, xml_layout::ChunkIdText(queue.first),
-          "the chunk is missing from the order");
-      return false;
-    }
-  kept_.clear();
   return true;
-}
-
-// The remaining stored fields and kept chunks, each before the first
-// chunk of the layout with a higher id.
-void LayoutAdditions::AddAscending(RecordLayout& layout, const std::bitset<TableIndex::kMaxRows>& stored) {
-  std::vector<std::pair<int32_t, int>> pending;  // chunk id, row or -1 - index into kept_
-  for (size_t row = 0; row < type_.index().counted.size(); ++row)
-    if (stored[row]) pending.push_back({type_.fields[row]->id, static_cast<int>(row)});
-  for (size_t i = 0; i < kept_.size(); ++i) pending.push_back({kept_[i].first, -1 - static_cast<int>(i)});
-  // Kept chunks first among equal ids: the earlier chunk of a field stored twice.
-  std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return static_cast<uint32_t>(a.first) < static_cast<uint32_t>(b.first);
-    return a.second < 0 && b.second >= 0;
-  });
-  RecordLayout merged;
-  merged.bytes = layout.bytes;
-  size_t next = 0;
-  auto pending_before = [&](uint64_t limit) {
-    for (; next < pending.size() && static_cast<uint32_t>(pending[next].first) < limit; ++next) {
-      if (pending[next].second >= 0) {
-        AddField(merged, static_cast<size_t>(pending[next].second));
-      } else {
-        const auto& chunk = kept_[static_cast<size_t>(-1 - pending[next].second)];
-        merged.AddBytes(chunk.first, StoredChunk::kKept, chunk.second);
-      }
-    }
-  };
-  for (const StoredChunk& chunk : layout.chunks) {
-    pending_before(static_cast<uint32_t>(chunk.id));
-    merged.chunks.push_back(chunk);
-  }
-  pending_before(UINT64_MAX);
-  layout = std::move(merged);
 }
 
 }  // namespace tamarak

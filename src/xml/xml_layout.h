@@ -21,16 +21,14 @@
 //                          the earlier chunk of a field stored twice
 #pragma once
 
-#include <algorithm>
 #include <bitset>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "text/hex_pairs.h"
+#include "records/layout_annotations.h"
 #include "records/record_codec.h"
 #include "xml/xml_reader.h"
 #include "xml/xml_writer.h"
@@ -66,15 +64,17 @@ void ReportBadAddition(XmlInput& reader, const char* where, const char* addition
                        const char* why);
 }  // namespace xml_layout
 
-// The record-level attributes of a record with a layout.
-std::string LayoutAttributes(const RecordDescriptor& type, const void* record);
+// The record-level attributes of a record with a layout, from its
+// annotations (layout_annotations.h).
+std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotations& annotations);
 
 // The fields of a record with a layout: each with its stored bytes, and the
-// kept chunks among them by chunk id.
-void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, XmlOutput& out);
+// kept chunks among them where the annotations place them.
+void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, const LayoutAnnotations& annotations,
+                           XmlOutput& out);
 
-// The additions read from one record's element, turned into its layout
-// once the element ends and every value is known.
+// The additions read from one record's element, as annotations that give
+// its layout once the element ends and every value is known.
 class LayoutAdditions {
  public:
   explicit LayoutAdditions(const RecordDescriptor& type) : type_(type) {}
@@ -94,24 +94,15 @@ class LayoutAdditions {
   void Bad(XmlInput& reader, const std::string& where, const char* addition, const std::string& text,
            const char* why);
   int RowOf(const std::string& name) const;
-  void ReadNames(XmlInput& reader, const char* text, const char* addition, std::bitset<TableIndex::kMaxRows>& rows);
-  void AddField(RecordLayout& layout, size_t row);
-  // The chunks chunk_order names, in its order; the fields it names that
-  // are no longer stored (set to their default) and the kept chunks it
-  // names that no chunk element holds any more are left out.
-  bool AddInOrder(XmlInput& reader, RecordLayout& layout, std::bitset<TableIndex::kMaxRows>& stored);
-  // The remaining stored fields and kept chunks, each before the first
-  // chunk of the layout with a higher id.
-  void AddAscending(RecordLayout& layout, const std::bitset<TableIndex::kMaxRows>& stored);
+  void ReadNames(XmlInput& reader, const char* text, const char* addition, std::vector<int16_t>* rows);
+  // The words of chunk_order as field rows and kept chunk ids; false after
+  // reporting a name no field has or a field named twice.
+  bool ReadOrder(XmlInput& reader);
 
   const RecordDescriptor& type_;
   bool bad_ = false;
-  bool has_order_ = false;
   std::vector<std::string> order_;
-  std::bitset<TableIndex::kMaxRows> stored_defaults_;
-  std::bitset<TableIndex::kMaxRows> without_size_;
-  std::map<int, std::string> field_bytes_;
-  std::vector<std::pair<int32_t, std::string>> kept_;
+  LayoutAnnotations annotations_;
   bool chunk_ok_ = false;
   int32_t chunk_id_ = 0;
 };

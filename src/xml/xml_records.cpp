@@ -48,13 +48,14 @@ void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput&
   const int32_t* id = type.id(const_cast<void*>(record));
   if (layout || unequal) {
     if (layout) record_core::CheckLayout(type, *layout);
+    const LayoutAnnotations annotations = layout ? record_core::Annotate(type, record) : LayoutAnnotations();
     std::string attributes;
     if (id) attributes = XmlOutput::IdAttribute(*id);
-    if (layout) attributes += LayoutAttributes(type, record);
+    if (layout) attributes += LayoutAttributes(type, annotations);
     if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
     out.BeginElementWithAttributes(type.name, attributes);
     if (layout) {
-      WriteFieldsWithLayout(type, record, out);
+      WriteFieldsWithLayout(type, record, annotations, out);
     } else {
       WriteFieldsXml(type, record, out);
     }

@@ -1,0 +1,182 @@
+// Whether the bytes a value was read from are the form its type writes for
+// it (read_context.h): found by writing the value again and comparing, and
+// for the kinds that nearly every chunk holds found without writing, with
+// the answer writing would give (tests/test_canonical_check.cpp holds each
+// quick answer against the written one). A kind without a quick answer (the
+// flag sets, fixed layouts, move commands) is always written: none can get
+// it wrong by leaving something out.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "streams/output_stream.h"
+#include "tamarak/record_kinds.h"
+#include "text/text_encoding.h"
+
+namespace tamarak {
+
+template <class T, class>
+struct ValueCodec;
+
+// Whether the value is the only one of those SameValue (record_codec.h)
+// takes for it: a NaN stands for every NaN of its sign, so its bytes are
+// kept whatever they are.
+template <class T>
+bool HasOneForm(const T&) {
+  return true;
+}
+inline bool HasOneForm(double value) { return value == value; }
+
+// Writes the value into `scratch`, a memory stream emptied first, and
+// compares what it wrote.
+template <class T>
+bool WrittenAs(const T& value, std::string_view stored, LcfOutputStream& scratch) {
+  scratch.Clear();
+  ValueCodec<T, void>::WriteValue(value, scratch);
+  return HasOneForm(value) && scratch.Bytes() == stored;
+}
+
+// Whether `stored` holds the shortest BER form of `value`, the one
+// WriteInt writes, at `at`; moves `at` past it when it does.
+inline bool IsBerAt(std::string_view stored, size_t& at, uint32_t value) {
+  // Byte by byte: most numbers take one or two, too few for a memcmp call.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());
+  int shift = 28;
+  while (shift > 0 && value < (1u << shift)) shift -= 7;
+  size_t i = at;
+  for (; shift > 0; shift -= 7, ++i)
+    if (i >= stored.size() || bytes[i] != (((value >> shift) & 0x7F) | 0x80)) return false;
+  if (i >= stored.size() || bytes[i] != (value & 0x7F)) return false;
+  at = i + 1;
+  return true;
+}
+// Whether `stored` is exactly that form.
+inline bool IsBerOf(std::string_view stored, uint32_t value) {
+  size_t at = 0;
+  return IsBerAt(stored, at, value) && at == stored.size();
+}
+
+// Whether `stored` holds `count` little-endian numbers of `width` bytes
+// that `at(i)` gives.
+template <size_t width, class At>
+bool IsLittleEndian(std::string_view stored, size_t count, At&& at) {
+  if (stored.size() != count * width) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(stored.data());
+  for (size_t i = 0; i < count; ++i, p += width) {
+    const uint64_t bits = at(i);
+    for (size_t k = 0; k < width; ++k)
+      if (p[k] != static_cast<uint8_t>(bits >> (8 * k))) return false;
+  }
+  return true;
+}
+
+template <class T>
+struct OwnForm {
+  static bool Is(const T& value, std::string_view stored, LcfOutputStream& scratch) {
+    return WrittenAs(value, stored, scratch);
+  }
+};
+
+template <>
+struct OwnForm<int32_t> {
+  static bool Is(int32_t value, std::string_view stored, LcfOutputStream&) {
+    return IsBerOf(stored, static_cast<uint32_t>(value));
+  }
+};
+
+template <>
+struct OwnForm<bool> {
+  static bool Is(bool value, std::string_view stored, LcfOutputStream&) {
+    return stored.size() == 1 && stored[0] == (value ? 1 : 0);
+  }
+};
+
+template <>
+struct OwnForm<uint8_t> {
+  static bool Is(uint8_t value, std::string_view stored, LcfOutputStream&) {
+    return stored.size() == 1 && static_cast<uint8_t>(stored[0]) == value;
+  }
+};
+
+template <>
+struct OwnForm<double> {
+  static bool Is(double value, std::string_view stored, LcfOutputStream&) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return HasOneForm(value) && IsLittleEndian<8>(stored, 1, [bits](size_t) { return bits; });
+  }
+};
+
+template <>
+struct OwnForm<std::string> {
+  // Every code page of the game agrees with ASCII, so ASCII text is written
+  // as itself; other text goes through its code page.
+  static bool Is(const std::string& value, std::string_view stored, LcfOutputStream& scratch) {
+    return IsAsciiText(value) ? stored == value : WrittenAs(value, stored, scratch);
+  }
+};
+
+template <>
+struct OwnForm<std::vector<uint8_t>> {
+  static bool Is(const std::vector<uint8_t>& value, std::string_view stored, LcfOutputStream&) {
+    return stored.size() == value.size() &&
+           (value.empty() || std::memcmp(stored.data(), value.data(), value.size()) == 0);
+  }
+};
+
+template <>
+struct OwnForm<std::vector<bool>> {
+  static bool Is(const std::vector<bool>& value, std::string_view stored, LcfOutputStream&) {
+    return IsLittleEndian<1>(stored, value.size(), [&value](size_t i) { return value[i] ? 1u : 0u; });
+  }
+};
+
+template <class E>
+struct OwnFormOfNumbers {
+  static bool Is(const std::vector<E>& value, std::string_view stored, LcfOutputStream&) {
+    using Bits = std::make_unsigned_t<E>;
+    return IsLittleEndian<sizeof(E)>(stored, value.size(),
+                                     [&value](size_t i) { return static_cast<Bits>(value[i]); });
+  }
+};
+template <>
+struct OwnForm<std::vector<int16_t>> : OwnFormOfNumbers<int16_t> {};
+template <>
+struct OwnForm<std::vector<uint32_t>> : OwnFormOfNumbers<uint32_t> {};
+template <>
+struct OwnForm<std::vector<int32_t>> : OwnFormOfNumbers<int32_t> {};
+
+// Event commands fill most of a map and many a save: each command's
+// numbers and ASCII text are compared where they stand, in the order the
+// writer writes them (code, indent, text length and text, parameter count
+// and parameters; four 0 bytes at the end). A list with other text, or a
+// command of code 0 (which cannot be written), goes the written way.
+template <class Command>
+struct OwnFormOfCommands {
+  static bool Is(const std::vector<Command>& value, std::string_view stored, LcfOutputStream& scratch) {
+    size_t at = 0;
+    for (const Command& command : value) {
+      if (command.code == 0 || !IsAsciiText(command.string)) return WrittenAs(value, stored, scratch);
+      const std::string& text = command.string;
+      if (!IsBerAt(stored, at, static_cast<uint32_t>(command.code)) ||
+          !IsBerAt(stored, at, static_cast<uint32_t>(command.indent)) ||
+          !IsBerAt(stored, at, static_cast<uint32_t>(text.size())) || stored.size() - at < text.size() ||
+          stored.compare(at, text.size(), text) != 0)
+        return false;
+      at += text.size();
+      if (!IsBerAt(stored, at, static_cast<uint32_t>(command.parameters.size()))) return false;
+      for (int32_t parameter : command.parameters)
+        if (!IsBerAt(stored, at, static_cast<uint32_t>(parameter))) return false;
+    }
+    return stored.size() - at == 4 && stored.compare(at, 4, std::string_view("\0\0\0\0", 4)) == 0;
+  }
+};
+template <>
+struct OwnForm<std::vector<EventCommand>> : OwnFormOfCommands<EventCommand> {};
+
+}  // namespace tamarak

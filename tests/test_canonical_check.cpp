@@ -1,0 +1,198 @@
+// Whether a chunk keeps its bytes is decided by the record reader alone: it
+// writes each value it read again and compares. Forms that no codec says
+// anything about come back byte for byte, through the binary form and the
+// document, and the codec's own forms give no layout at all.
+#include <cmath>
+#include <limits>
+
+#include "records/read_context.h"
+#include "tables/table_records.h"
+#include "xml/xml_records.h"
+#include "test_support.h"
+
+namespace tamarak {
+#define TAMARAK_TABLE "fixtures/test_records.def"
+#include "tamarak/record_tables.h"
+}  // namespace tamarak
+
+namespace {
+
+using tamarak::FixedRecord;
+using tamarak::KindsRecord;
+using tamarak::ScriptRecord;
+using tamarak::StructInfo;
+using tamarak::TroopPageCondition;
+using test::FromHex;
+using test::Hex;
+
+// The stored bytes of chunk `id` in the layout `bytes` gave the record
+// read from them, or "none" when it has no such bytes.
+template <class S>
+std::string KeptBytes(const S& record, int32_t id) {
+  if (!record.layout) return "none";
+  for (const tamarak::StoredChunk& chunk : record.layout->chunks)
+    if (chunk.id == id && chunk.field >= 0 && chunk.has_bytes) return Hex(std::string(record.layout->BytesOf(chunk)));
+  return "none";
+}
+
+struct Form {
+  const char* name;
+  // Reads the bytes and gives the stored bytes of the chunk that holds the
+  // form, checking on the way that the bytes come back through both forms.
+  std::function<std::string()> kept;
+  std::string expected_kept;
+};
+
+template <class S>
+Form Kept(const char* name, const std::string& hex, int32_t id, const std::string& kept_hex) {
+  return {name,
+          [hex, id] {
+            const std::string bytes = FromHex(hex);
+            S record;
+            test::ReadRecordBytes(bytes, record);
+            EXPECT_EQ(Hex(test::WriteRecordBytes(record)), Hex(bytes)) << "binary to binary";
+            S back;
+            EXPECT_TRUE(test::ReadRecordXml(test::RecordXml(record), back));
+            EXPECT_EQ(Hex(test::WriteRecordBytes(back)), Hex(bytes)) << "through the document";
+            return KeptBytes(record, id);
+          },
+          Hex(FromHex(kept_hex))};
+}
+
+TEST(CanonicalCheck, FormsNoCodecReportsKeepTheirBytes) {
+  const std::vector<Form> cases = {
+      Kept<KindsRecord>("a bool stored as 2", "02 01 02 00", 0x02, "02"),
+      Kept<KindsRecord>("an integer with a leading zero group", "01 02 80 05 00", 0x01, "80 05"),
+      Kept<KindsRecord>("an integer in five bytes with a leading zero group", "01 05 80 80 80 81 00 00", 0x01,
+                        "80 80 80 81 00"),
+      Kept<KindsRecord>("a NaN with a payload", "04 08 01 00 00 00 00 00 F8 7F 00", 0x04,
+                        "01 00 00 00 00 00 F8 7F"),
+      // Written again, a NaN gives its own bytes back; the document keeps
+      // only its sign, so its bytes are kept all the same.
+      Kept<KindsRecord>("a NaN without a payload", "04 08 00 00 00 00 00 00 F8 FF 00", 0x04,
+                        "00 00 00 00 00 00 F8 FF"),
+      Kept<KindsRecord>("an int16 array with an odd byte", "06 03 01 00 FF 00", 0x06, "01 00 FF"),
+      Kept<KindsRecord>("a bool array byte other than 0 and 1", "09 02 01 02 00", 0x09, "01 02"),
+      Kept<KindsRecord>("text after a 0 byte", "05 04 61 00 62 63 00", 0x05, "61 00 62 63"),
+      Kept<TroopPageCondition>("a flag set with a bit no flag has", "01 02 01 80 00", 0x01, "01 80"),
+      Kept<TroopPageCondition>("a flag set with a byte no flag is set in", "01 02 01 00 00", 0x01, "01 00"),
+      Kept<FixedRecord>("parameters with a byte beyond the lists",
+                        "01 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                        "02 0D 01 00 02 00 03 00 04 00 05 00 06 00 FF 03 0A 00 00 00 00 00 00 00 00 00 00 00",
+                        0x02,
+                        "01 00 02 00 03 00 04 00 05 00 06 00 FF"),
+      Kept<ScriptRecord>("an event command with a negative parameter count",
+                         "01 01 0E 02 0E 81 16 00 01 41 8F FF FF FF 7F 00 00 00 00 00", 0x02,
+                         "81 16 00 01 41 8F FF FF FF 7F 00 00 00 00"),
+      Kept<ScriptRecord>("an event command list ended by other bytes than zeros",
+                         "01 01 0C 02 0C 81 16 00 01 41 02 00 01 00 01 02 03 00", 0x02,
+                         "81 16 00 01 41 02 00 01 00 01 02 03"),
+  };
+  for (const Form& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.kept(), c.expected_kept);
+  }
+}
+
+TEST(CanonicalCheck, TheCodecsOwnFormsGiveNoLayout) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> has_layout;
+    std::string hex;
+  };
+  auto read = [](auto record) {
+    return [record](const std::string& bytes) mutable {
+      test::ReadRecordBytes(bytes, record);
+      EXPECT_EQ(Hex(test::WriteRecordBytes(record)), Hex(bytes));
+      return static_cast<bool>(record.layout);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"every kind of value in its own form", read(KindsRecord{}),
+       "01 05 8F FF FF FF 7F 02 01 01 03 01 FF 04 08 00 00 00 00 00 00 E0 3F 05 02 61 62 "
+       "06 02 01 80 07 04 01 02 03 04 08 01 07 09 02 01 00 10 01 02 81 03 01 05 00"},
+      {"a flag set in two bytes, the second one used", read(TroopPageCondition{}), "01 02 01 02 00"},
+      {"an event command list", read(ScriptRecord{}), "01 01 0C 02 0C 81 16 00 01 41 02 00 01 00 00 00 00 00"},
+      {"the fixed layouts", read(FixedRecord{}),
+       "01 10 01 00 00 00 02 00 00 00 03 00 00 00 FF FF FF FF 02 0C 01 00 02 00 03 00 04 00 05 00 06 00 "
+       "03 0A 01 00 02 00 03 00 04 00 05 00 00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.has_layout(FromHex(c.hex)));
+  }
+}
+
+// The check itself, over a value's operations: the bytes a value came from
+// are its own form only when writing it gives them back and nothing else
+// stands for the same value.
+TEST(CanonicalCheck, AValueIsItsBytesWhenWritingItGivesThemBack) {
+  tamarak::ReadContext context("");
+  const tamarak::ValueOps& numbers = tamarak::OpsOf<int32_t>::ops;
+  const tamarak::ValueOps& reals = tamarak::OpsOf<double>::ops;
+  const int32_t five = 5;
+  const double half = 0.5, nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(context.WritesAs(numbers, &five, FromHex("05")));
+  EXPECT_FALSE(context.WritesAs(numbers, &five, FromHex("80 05")));
+  EXPECT_FALSE(context.WritesAs(numbers, &five, FromHex("06")));
+  EXPECT_FALSE(context.WritesAs(numbers, &five, ""));
+  EXPECT_TRUE(context.WritesAs(reals, &half, FromHex("00 00 00 00 00 00 E0 3F")));
+  std::string nan_bytes(sizeof nan, '\0');
+  std::memcpy(&nan_bytes[0], &nan, sizeof nan);
+  EXPECT_FALSE(context.WritesAs(reals, &nan, nan_bytes));
+  // Many checks in one read, of text written through its code page: each
+  // compares only what its own value wrote.
+  tamarak::ReadContext western("1252");
+  const std::string text = "caf\xC3\xA9";
+  const std::string stored = FromHex("63 61 66 E9");
+  for (int i = 0; i < 20000; ++i) ASSERT_TRUE(western.WritesAs(tamarak::OpsOf<std::string>::ops, &text, stored));
+  EXPECT_FALSE(western.WritesAs(tamarak::OpsOf<std::string>::ops, &text, FromHex("63 61 66 3F")));
+}
+
+// Each quick answer (own_forms.h) against writing the value: for the bytes
+// it writes, those bytes changed at either end or in their first byte, no
+// bytes, and the forms a file can hold besides.
+template <class T>
+void ExpectQuickAnswersAsWritten(const std::vector<T>& values, const std::vector<std::string>& other_hex) {
+  for (const T& value : values) {
+    tamarak::LcfOutputStream written(tamarak::LcfOutputStream::ToMemory{}, "1252");
+    tamarak::ValueCodec<T>::WriteValue(value, written);
+    const std::string own = written.Bytes();
+    std::vector<std::string> candidates = {own, own + '\0', ""};
+    if (!own.empty()) {
+      candidates.push_back(own.substr(0, own.size() - 1));
+      candidates.push_back(std::string(1, static_cast<char>(own[0] ^ 0x80)) + own.substr(1));
+    }
+    for (const std::string& hex : other_hex) candidates.push_back(FromHex(hex));
+    for (const std::string& stored : candidates) {
+      SCOPED_TRACE("stored " + Hex(stored) + ", value written as " + Hex(own));
+      tamarak::LcfOutputStream quick(tamarak::LcfOutputStream::ToMemory{}, "1252");
+      tamarak::LcfOutputStream slow(tamarak::LcfOutputStream::ToMemory{}, "1252");
+      EXPECT_EQ(tamarak::OwnForm<T>::Is(value, stored, quick), tamarak::WrittenAs(value, stored, slow));
+    }
+  }
+}
+
+TEST(CanonicalCheck, QuickAnswersAreThoseThatWritingGives) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ExpectQuickAnswersAsWritten<int32_t>({0, 5, 127, 128, -1, std::numeric_limits<int32_t>::min()},
+                                       {"80 05", "8F FF FF FF 7F", "80 80 80 80 05"});
+  ExpectQuickAnswersAsWritten<bool>({false, true}, {"02", "01", "00"});
+  ExpectQuickAnswersAsWritten<uint8_t>({0, 255}, {"FF"});
+  ExpectQuickAnswersAsWritten<double>({0.5, -0.0, nan, -nan, std::numeric_limits<double>::infinity()},
+                                      {"00 00 00 00 00 00 F8 7F", "01 00 00 00 00 00 F8 7F"});
+  ExpectQuickAnswersAsWritten<std::string>({"", "abc", "caf\xC3\xA9"}, {"61 62 63", "63 61 66 E9", "61 00 62"});
+  ExpectQuickAnswersAsWritten<std::vector<uint8_t>>({{}, {1, 2}}, {"01 02"});
+  ExpectQuickAnswersAsWritten<std::vector<bool>>({{}, {true, false}}, {"01 02", "01 00"});
+  ExpectQuickAnswersAsWritten<std::vector<int16_t>>({{}, {-1, 256}}, {"FF FF 00 01", "FF FF 00 01 00"});
+  ExpectQuickAnswersAsWritten<std::vector<uint32_t>>({{0xFFFFFFFFu, 1}}, {"FF FF FF FF 01 00 00 00"});
+  ExpectQuickAnswersAsWritten<std::vector<int32_t>>({{-5}}, {"FB FF FF FF"});
+  using Commands = std::vector<tamarak::EventCommand>;
+  ExpectQuickAnswersAsWritten<Commands>(
+      {{}, {{150, 0, "A", {0, 1}}}, {{10, 2, "caf\xC3\xA9", {}}, {150, 1, "", {-1, 300}}}},
+      {"00 00 00 00", "81 16 00 01 41 02 00 01 00 00 00 00", "81 16 00 01 41 02 00 01 00 01 02 03",
+       "80 81 16 00 01 41 02 00 01 00 00 00 00", "81 16 00 01 41 8F FF FF FF 7F 00 00 00 00",
+       "81 16 00 02 41 00 02 00 01 00 00 00 00", "81 16 00 01 41 02 00 01"});
+}
+
+}  // namespace
