@@ -2,6 +2,9 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace bench {
 
 namespace {
@@ -9,19 +12,24 @@ namespace {
 constexpr int kMaxBerWidth = 5;
 
 // One number from `p`, never past `end`; `width` and `last` say how it
-// ended, for the values the encoder writes back.
+// ended, for the values the encoder writes back. Most numbers of a real
+// file are one byte, which a plain decoder takes first.
 inline uint64_t ReadBer(const unsigned char*& p, const unsigned char* end, int& width, unsigned& last) {
-  uint64_t value = 0;
-  width = 0;
-  do {
+  last = *p++;
+  width = 1;
+  if (last < 0x80) return last;
+  uint64_t value = last & 0x7F;
+  while ((last & 0x80) && width < kMaxBerWidth && p < end) {
     last = *p++;
     value = (value << 7) | (last & 0x7F);
     ++width;
-  } while ((last & 0x80) && width < kMaxBerWidth && p < end);
+  }
   return value;
 }
 
-const unsigned char* Begin(std::string_view bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
+inline const unsigned char* Begin(std::string_view bytes) {
+  return reinterpret_cast<const unsigned char*>(bytes.data());
+}
 
 }  // namespace
 
@@ -58,6 +66,10 @@ void BerEncode(const std::vector<BerValue>& values, std::string& out) {
   out.resize(size);
   char* q = out.data();
   for (const BerValue& value : values) {
+    if (value.width == 1 && !value.open) {  // most of them, as in decoding
+      *q++ = static_cast<char>(value.bits);
+      continue;
+    }
     for (int shift = 7 * (value.width - 1); shift >= 0; shift -= 7) {
       unsigned byte = (value.bits >> shift) & 0x7F;
       if (shift > 0 || value.open) byte |= 0x80;
@@ -150,26 +162,72 @@ void OnEnd(void* data, const char*) {
   state.open.pop_back();
 }
 
-void Put(std::string& out, const char* text, size_t length) { out.append(text, length); }
+// Appends by copying into room the string already has, growing it by
+// doubling, as a serializer's buffered writer does; the string is cut to
+// what was written at the end.
+class Output {
+ public:
+  explicit Output(std::string& out) : out_(out) {}
+  ~Output() { out_.resize(used_); }
+  void Put(const char* text, size_t length) {
+    if (out_.size() - used_ < length) out_.resize(std::max(2 * out_.size(), used_ + length));
+    std::memcpy(&out_[used_], text, length);
+    used_ += length;
+  }
+  void Put(char c) { Put(&c, 1); }
+
+ private:
+  std::string& out_;
+  size_t used_ = 0;
+};
+
+void Put(Output& out, const char* text, size_t length) { out.Put(text, length); }
+void Put(Output& out, const unsigned char* from, const unsigned char* to) {
+  out.Put(reinterpret_cast<const char*>(from), size_t(to - from));
+}
+
+void PutSpaces(Output& out, size_t count) {
+  static const std::string kSpaces(256, ' ');
+  for (; count > kSpaces.size(); count -= kSpaces.size()) out.Put(kSpaces.data(), kSpaces.size());
+  out.Put(kSpaces.data(), count);
+}
+
+// The bytes the writer does not copy as they are: markup, control bytes
+// but the tab, and the lead byte of a character it may mark. A table, as a
+// serializer scans text, rather than a chain of comparisons.
+struct Special {
+  bool byte[256] = {};
+  constexpr Special() {
+    for (int c = 0; c < 0x20; ++c) byte[c] = c != '\t';
+    byte[int('&')] = byte[int('<')] = byte[int('>')] = byte[0xEE] = true;
+  }
+};
+constexpr Special kSpecial;
+
+// The first byte from `p` that is not copied as it is, or `end`.
+inline const unsigned char* NextSpecial(const unsigned char* p, const unsigned char* end) {
+  while (p < end && !kSpecial.byte[*p]) ++p;
+  return p;
+}
 
 // The writer's escaping, byte for byte (see WriterText).
-void PutEscaped(std::string& out, const std::string& value) {
+void PutEscaped(Output& out, const std::string& value) {
   static const char kHex[] = "0123456789abcdef";
-  const char* text = value.data();
-  size_t length = value.size();
-  size_t plain = 0;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == 0xEE && i + 2 < length && static_cast<unsigned char>(text[i + 1]) == 0x80) {
-      Put(out, text + plain, i - plain);
-      plain = i;
-      Put(out, "&#xe03f;", 8);
-      i += 2;
+  const unsigned char* plain = Begin(value);
+  const unsigned char* end = plain + value.size();
+  for (const unsigned char* p = NextSpecial(plain, end); p < end; p = NextSpecial(p + 1, end)) {
+    unsigned char c = *p;
+    if (c == 0xEE) {
+      if (end - p > 2 && p[1] == 0x80) {
+        Put(out, plain, p);
+        plain = p;
+        Put(out, "&#xe03f;", 8);
+        p += 2;
+      }
       continue;
     }
-    if ((c >= 0x20 && c != '&' && c != '<' && c != '>') || c == '\t') continue;
-    Put(out, text + plain, i - plain);
-    plain = i + 1;
+    Put(out, plain, p);
+    plain = p + 1;
     if (c == '&') {
       Put(out, "&amp;", 5);
     } else if (c == '<') {
@@ -181,15 +239,15 @@ void PutEscaped(std::string& out, const std::string& value) {
       Put(out, reference, sizeof reference);
     }
   }
-  Put(out, text + plain, length - plain);
+  Put(out, plain, end);
 }
 
-void PutTag(std::string& out, const DocumentPiece& piece, bool closing) {
-  out.append(piece.depth, ' ');
-  out += closing ? "</" : "<";
-  out += piece.name;
-  if (!closing) out += piece.attributes;
-  out += '>';
+void PutTag(Output& out, const DocumentPiece& piece, bool closing) {
+  PutSpaces(out, piece.depth);
+  out.Put(closing ? "</" : "<", closing ? 2 : 1);
+  out.Put(piece.name.data(), piece.name.size());
+  if (!closing) out.Put(piece.attributes.data(), piece.attributes.size());
+  out.Put('>');
 }
 
 }  // namespace
@@ -205,9 +263,9 @@ bool PrepareDocument(std::string_view xml, PreparedDocument& out) {
   return ok;
 }
 
-void WritePieces(const PreparedDocument& document, std::string& out) {
-  out.clear();
-  out += document.prolog;
+void WritePieces(const PreparedDocument& document, std::string& text) {
+  Output out(text);
+  out.Put(document.prolog.data(), document.prolog.size());
   for (const DocumentPiece& piece : document.pieces) {
     if (piece.kind == DocumentPiece::kClose) {
       PutTag(out, piece, true);
@@ -215,12 +273,12 @@ void WritePieces(const PreparedDocument& document, std::string& out) {
       PutTag(out, piece, false);
       if (piece.kind == DocumentPiece::kLeaf) {
         PutEscaped(out, piece.text);
-        out += "</";
-        out += piece.name;
-        out += '>';
+        out.Put("</", 2);
+        out.Put(piece.name.data(), piece.name.size());
+        out.Put('>');
       }
     }
-    out += '\n';
+    out.Put('\n');
   }
 }
 
