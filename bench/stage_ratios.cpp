@@ -265,24 +265,6 @@ void AddCorpus(const std::filesystem::path& corpus) {
   }
 }
 
-// A map of 500 x 500 squares and no events: its layers are nearly all of
-// the file, as in the large maps of real games. The tiles vary the way
-// real layers do (a few hundred values in runs), so that neither form is
-// one repeated number.
-tamarak::Map TileMap() {
-  constexpr int kSide = 500;
-  tamarak::Map map;
-  map.width = kSide;
-  map.height = kSide;
-  map.lower_layer.resize(kSide * kSide);
-  map.upper_layer.resize(kSide * kSide);
-  for (size_t i = 0; i < map.lower_layer.size(); ++i) {
-    map.lower_layer[i] = static_cast<int16_t>(i % 7 ? 5143 : 4000 + (i * 37) % 700);
-    map.upper_layer[i] = static_cast<int16_t>(i % 5 ? 10000 : 10000 + i % 144);
-  }
-  return map;
-}
-
 template <class Root>
 void AddMade(const std::string& label, const Root& root) {
   std::string binary;
@@ -302,7 +284,7 @@ void RegisterStageRatios(const char* corpus) {
   else
     std::fprintf(stderr, "(no corpus at %s: only the files made here are measured)\n", corpus);
   AddMade("made_save_2MB", MakeSave({2600, 8, 5000, 5000, 1000, 8}));
-  AddMade("made_tile_map", TileMap());
+  AddMade("made_tile_map", MakeTileMap(500));
   for (auto& group : Groups<tamarak::Save>()) Register(&group);
   for (auto& group : Groups<tamarak::Database>()) Register(&group);
   for (auto& group : Groups<tamarak::Map>()) Register(&group);
