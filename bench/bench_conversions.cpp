@@ -1,5 +1,6 @@
 // Throughput of the four conversions, and of Expat alone on the same XML
-// (the floor for reading), on generated saves of three sizes.
+// (the floor for reading), on generated saves of three sizes; and each
+// conversion against its reference on real files (stage_ratios.h).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "save_generator.h"
+#include "stage_ratios.h"
 #include "tamarak/files.h"
 
 namespace {
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("XmlRead/" + sample.label).c_str(), XmlRead, &sample);
     benchmark::RegisterBenchmark(("ExpatFloor/" + sample.label).c_str(), ExpatFloor, &sample);
   }
+  bench::RegisterStageRatios(TAMARAK_BENCH_CORPUS);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

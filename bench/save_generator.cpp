@@ -84,4 +84,18 @@ Save MakeSave(const SaveShape& shape) {
   return save;
 }
 
+Map MakeTileMap(int side) {
+  Map map;
+  map.width = side;
+  map.height = side;
+  size_t squares = size_t(side) * size_t(side);
+  map.lower_layer.resize(squares);
+  map.upper_layer.resize(squares);
+  for (size_t i = 0; i < squares; ++i) {
+    map.lower_layer[i] = static_cast<int16_t>(i % 7 ? 5143 : 4000 + (i * 37) % 700);
+    map.upper_layer[i] = static_cast<int16_t>(i % 5 ? 10000 : 10000 + i % 144);
+  }
+  return map;
+}
+
 }  // namespace bench

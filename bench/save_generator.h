@@ -1,4 +1,4 @@
-// Large valid saves of this project's own making, for benchmarks and as
+// Large valid saves and maps of this project's own making, for benchmarks and as
 // seeds for the fuzz targets.
 #pragma once
 
@@ -16,5 +16,11 @@ struct SaveShape {
 };
 
 tamarak::Save MakeSave(const SaveShape& shape);
+
+// A map of side x side squares and no events: its layers are nearly all
+// of the file, as in the large maps of real games. The tiles vary the way
+// real layers do (a few hundred values among runs of one), so that
+// neither form is one number repeated.
+tamarak::Map MakeTileMap(int side);
 
 }  // namespace bench
