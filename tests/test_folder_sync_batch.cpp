@@ -1,7 +1,8 @@
 // A batch of replacements syncs each folder once, at its end: the files are
 // in place and alone in their folders as without it, a failed commit still
-// keeps the old file, and a replacement made outside any batch syncs its
-// own folder as before.
+// keeps the old file, and a replacement made outside any batch, on a thread
+// that is no member of it, or one that must be on disk at once (a backup)
+// syncs its own folder as before.
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -24,8 +25,9 @@ std::set<std::string> Entries(const std::string& folder) {
 }
 
 // Replaces `target` with `bytes`; the failure's cause, or "" on success.
-std::string Replace(const std::string& target, const std::string& bytes) {
-  ReplacementFile file(target);
+std::string Replace(const std::string& target, const std::string& bytes,
+                    const tamarak::ReplacementRules& rules = tamarak::ReplacementRules()) {
+  ReplacementFile file(target, rules);
   if (!file.Ok()) return file.Error();
   test::WriteFile(file.TempPath(), bytes);
   if (!file.Commit()) return file.Error();
@@ -56,7 +58,10 @@ TEST(FolderSyncBatch, SyncsEachFolderOnceAtItsEnd) {
     std::vector<std::string> errors(targets.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < targets.size(); ++i)
-      threads.emplace_back([&, i] { errors[i] = Replace(targets[i], "new " + std::to_string(i)); });
+      threads.emplace_back([&, i] {
+        const FolderSyncBatch::Member member(&batch);
+        errors[i] = Replace(targets[i], "new " + std::to_string(i));
+      });
     for (std::thread& thread : threads) thread.join();
     for (size_t i = 0; i < targets.size(); ++i) {
       EXPECT_EQ(errors[i], "") << targets[i];
@@ -126,6 +131,37 @@ TEST(FolderSyncBatch, AFailedCommitKeepsTheOldFileAndLeavesNothingToSync) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Save01.lsd"}));
   EXPECT_EQ(test::ReadFile(target + "/inside"), "kept");
   EXPECT_EQ(batch.SyncFolders(), 0u);
+}
+
+// A thread that is no member of the batch, such as another part of a
+// program using the library while a batch runs, syncs its own folders.
+TEST(FolderSyncBatch, AThreadThatIsNoMemberSyncsItsOwnFolder) {
+  test::ScratchDir dir(false);
+  FolderSyncBatch batch;
+  const uint64_t before = FolderSyncCount();
+  std::string error = "not run";
+  std::thread other([&] { error = Replace(dir.File("Save01.lsd"), "saved"); });
+  other.join();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(FolderSyncCount(), before + kSyncsPerFolder);
+  EXPECT_EQ(batch.SyncFolders(), 0u);
+}
+
+// A backup is on disk, its folder included, before the file it keeps is
+// replaced: its replacement syncs at once inside a batch too, and the file
+// replaced after it waits for the batch.
+TEST(FolderSyncBatch, AReplacementToSyncAtOnceDoesNotWait) {
+  test::ScratchDir dir(false);
+  test::WriteFile(dir.File("Map0001.lmu.xml"), "edited");
+  FolderSyncBatch batch;
+  const uint64_t before = FolderSyncCount();
+  tamarak::ReplacementRules backup;
+  backup.sync_at_once = true;
+  ASSERT_EQ(Replace(dir.File("Map0001.lmu.xml.bak"), "edited", backup), "");
+  EXPECT_EQ(FolderSyncCount(), before + kSyncsPerFolder) << "the backup waited for the batch";
+  ASSERT_EQ(Replace(dir.File("Map0001.lmu.xml"), "unpacked"), "");
+  EXPECT_EQ(FolderSyncCount(), before + kSyncsPerFolder);
+  EXPECT_EQ(batch.SyncFolders(), kSyncsPerFolder);
 }
 
 // Outside any batch, as for the conversion of one file, each replacement

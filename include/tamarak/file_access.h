@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "tamarak/result.h"
@@ -54,6 +55,11 @@ struct ReplacementRules {
   // The file whose mode (and, guarded, owner) the new file gets, in place
   // of the one it replaces; empty for that one.
   std::string like;
+  // Its folder is synced before Commit() returns, inside a FolderSyncBatch
+  // too: for a file that must be on disk before another is replaced (the
+  // backup of a document the user edited, before the new document takes
+  // its place).
+  bool sync_at_once = false;
 };
 
 class ReplacementFile {
@@ -105,22 +111,25 @@ class ReplacementFile {
   std::string error_;
   bool committed_ = false;
   bool direct_ = false;
+  bool sync_at_once_ = false;
   Kept kept_;
 };
 
-// A run that replaces many files in a few folders: while one lives, a
-// replacement committed on any thread leaves its folder's sync to it, and
-// each folder that received a file is synced once, by SyncFolders() or at
-// the end, rather than after every rename. Each file is still flushed
+// A run that replaces many files in a few folders: a replacement committed
+// on a thread that is a member of the run leaves its folder's sync to it,
+// and each folder that received a file is synced once, by SyncFolders() or
+// at the end, rather than after every rename. Each file is still flushed
 // before its rename, so a crash leaves either the old file or the new one;
-// before the folder is synced, the new one may be lost again. Runs may
-// nest: the folders of all of them wait for the first sync that follows.
+// before the folder is synced, the new one may be lost again. The thread
+// that makes a run is a member of it until its end; its worker threads
+// join it through a Member. Replacements on other threads, and those with
+// ReplacementRules::sync_at_once, sync their own folders as without it.
 // On Windows a replacement is written through, folder included, as it is
 // made, and a run changes nothing.
 class FolderSyncBatch {
  public:
   FolderSyncBatch();
-  // Syncs the folders still waiting.
+  // Syncs the folders still waiting. Ends on the thread that made it.
   ~FolderSyncBatch();
   FolderSyncBatch(const FolderSyncBatch&) = delete;
   FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
@@ -128,6 +137,25 @@ class FolderSyncBatch {
   // Syncs every folder that received a file since the last sync, each
   // once; how many.
   size_t SyncFolders();
+
+  // While one lives, this thread is a member of `batch` (none when null),
+  // in place of the batch it was a member of before.
+  class Member {
+   public:
+    explicit Member(FolderSyncBatch* batch);
+    ~Member();
+    Member(const Member&) = delete;
+    Member& operator=(const Member&) = delete;
+
+   private:
+    FolderSyncBatch* previous_;
+  };
+
+ private:
+  struct Waiting;
+  std::unique_ptr<Waiting> waiting_;
+  FolderSyncBatch* previous_;
+  friend bool LeaveFolderSyncToBatch(const std::string& folder);
 };
 
 }  // namespace tamarak

@@ -53,12 +53,14 @@ std::string CopyBytes(const std::string& from, const std::string& to) {
 
 // The .bak file is this program's own: a link in its place is replaced,
 // never followed, and it gets the mode and owner of the file it keeps,
-// which may be one that others must not read.
+// which may be one that others must not read. It is on disk, folder
+// included, before the file it keeps is replaced, in a batch too.
 tamarak::ReplacementRules BackupRules(const std::string& target) {
   tamarak::ReplacementRules rules;
   rules.guarded = true;
   rules.replace_links = true;
   rules.like = target;
+  rules.sync_at_once = true;
   return rules;
 }
 

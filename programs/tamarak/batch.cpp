@@ -192,6 +192,7 @@ int RunBatch(const Invocation& invocation, const std::vector<PlannedFile>& plann
     std::unique_ptr<tamarak::FolderSyncBatch> folder_syncs;
     if (several) folder_syncs = std::make_unique<tamarak::FolderSyncBatch>();
     counts = RunJobs(names, invocation.jobs, messages, [&](size_t i) {
+      const tamarak::FolderSyncBatch::Member member(folder_syncs.get());
       std::string failure = Attempt(invocation, *jobs[i], pool, messages);
       if (!failure.empty()) messages.Lines(OneLine(failure));
       return failure.empty();

@@ -208,7 +208,7 @@ void SyncFolder(const std::string& folder) {
 }
 
 ReplacementFile::ReplacementFile(const std::string& target, const ReplacementRules& rules)
-    : target_(rules.replace_links ? target : ResolveTarget(target)) {
+    : target_(rules.replace_links ? target : ResolveTarget(target)), sync_at_once_(rules.sync_at_once) {
   if (target_.empty()) {
     error_ = DescribeError(errno);
     return;
@@ -260,7 +260,7 @@ bool ReplacementFile::Commit() {
   }
   committed_ = true;
   const std::string folder = FolderOf(target_);
-  if (!LeaveFolderSyncToBatch(folder)) SyncFolder(folder);
+  if (sync_at_once_ || !LeaveFolderSyncToBatch(folder)) SyncFolder(folder);
   RemoveStaleTemporaries(target_, temp_);
   return true;
 }

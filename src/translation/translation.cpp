@@ -614,6 +614,7 @@ class ImportRun {
         ReplacementRules backup = rules;
         backup.replace_links = true;
         backup.like = path;
+        backup.sync_at_once = true;
         Step keep{path + ".bak", output.name, true, nullptr};
         why = clash(keep.path, false);
         if (why.empty()) why = WriteBeside(keep.path, output.original, backup, keep.replacement);
