@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <new>
 
 #include "platform/file_system.h"
 #include "text/format_text.h"
@@ -11,7 +12,12 @@
 namespace tamarak {
 
 namespace {
-constexpr int kBlock = 4096;
+// Short of a power of two by more than the parser keeps of what it was
+// given before, so that its buffer, which it doubles, holds a slice in
+// 8 MiB.
+constexpr size_t kSlice = (size_t(8) << 20) - (size_t(64) << 10);
+// A file's first read; each one after reads as much as all before it.
+constexpr size_t kFirstRead = size_t(64) << 10;
 
 // Whether the bytes at `p` (`available` of them) begin a character in
 // UTF-8: ASCII, or a lead byte with its continuation bytes, in the
@@ -100,45 +106,59 @@ bool XmlInput::IsOk() const { return (memory_ || (stream_ && !std::ferror(stream
 
 void XmlInput::InstallHandler(XmlHandler* handler) { handlers_.back() = handler; }
 
-size_t XmlInput::Fill(void* buffer, size_t size) {
-  if (!memory_) return std::fread(buffer, 1, size, stream_);
-  size_t count = std::min(size, document_.size() - document_pos_);
-  // An empty view may have no bytes at all behind it (a null pointer).
-  if (count > 0) std::memcpy(buffer, document_.data() + document_pos_, count);
-  document_pos_ += count;
-  return count;
+// The parser is given a document in memory in as few calls as its buffer
+// allows (one for all but the largest), which costs it the least; markup
+// running on past its bound is found between two slices. A file is read
+// straight into
+// the parser's own buffer, in reads that grow to a slice, so that a small
+// file asks for little memory and a large one is not copied twice.
+bool XmlInput::FeedSlice(bool& finished, size_t& count) {
+  if (memory_) {
+    count = std::min(kSlice, document_.size() - document_pos_);
+    finished = document_pos_ + count == document_.size();
+    // An empty view may have no bytes at all behind it (a null pointer).
+    const char* at = count > 0 ? document_.data() + document_pos_ : "";
+    if (document_pos_ == 0) utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
+    document_pos_ += count;
+    return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
+  }
+  const size_t want = std::min(kSlice, std::max(kFirstRead, file_read_));
+  void* buffer = XML_GetBuffer(parser_, static_cast<int>(want));
+  if (!buffer) return false;
+  count = std::fread(buffer, 1, want, stream_);
+  if (file_read_ == 0) utf16_ = LooksLikeUtf16(static_cast<const unsigned char*>(buffer), count);
+  file_read_ += count;
+  finished = count < want && std::feof(stream_);
+  // A read error is reported by the caller before anything more is parsed.
+  if (std::ferror(stream_)) return true;
+  return XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
 
 bool XmlInput::Parse() {
   bool finished = false;
   bool well_formed = true;
   size_t fed = 0;
-  // The last block is always marked final, so that a document cut short
+  // The last slice is always marked final, so that a document cut short
   // (end tags missing) is reported as an error. After an error the parser
-  // would only repeat it for every block that follows, so reading stops.
+  // would only repeat it for every slice that follows, so reading stops.
   while (!finished && well_formed) {
     if (!IsOk()) {
       Error("the document could not be read to its end");
       well_formed = false;
       break;
     }
-    void* buffer = XML_GetBuffer(parser_, kBlock);
-    if (!buffer) {
-      ReportParserError();
-      well_formed = false;
-      break;
-    }
-    size_t count = Fill(buffer, kBlock);
-    if (!memory_ && std::ferror(stream_)) continue;  // reported at the top
-    if (fed == 0) utf16_ = LooksLikeUtf16(static_cast<const unsigned char*>(buffer), count);
-    finished = memory_ ? document_pos_ == document_.size() : (count < size_t(kBlock) && std::feof(stream_));
+    size_t count = 0;
+    const bool parsed = FeedSlice(finished, count);
     fed += count;
-    if (XML_ParseBuffer(parser_, static_cast<int>(count), finished) == XML_STATUS_ERROR) {
+    if (!memory_ && std::ferror(stream_)) continue;  // reported at the top
+    if (!parsed) {
+      // Out of memory is no fault of the document: it fails as memory
+      // running out anywhere else in reading does.
+      if (XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
       if (!refused_) ReportParserError();
       well_formed = false;
     } else if (TagTooLong(fed)) {
-      Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
-             ", far longer than any real file has");
+      RefuseLongMarkup();
       well_formed = false;
     }
   }
@@ -182,6 +202,11 @@ bool XmlInput::TagTooLong(size_t fed) {
   return fed - stopped_at_ > kMaxTextBytes;
 }
 
+void XmlInput::RefuseLongMarkup() {
+  Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
+         ", far longer than any real file has");
+}
+
 // Like the parser's error, always reported: it is why reading stopped.
 void XmlInput::Refuse(const std::string& why) {
   refused_ = true;
@@ -218,6 +243,9 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
     return reader.Refuse("elements nested more than " + std::to_string(kMaxElementDepth) +
                          " deep, far deeper than any real file has");
   }
+  // A start tag is whole in what the parser holds, however long; measured
+  // here, it is refused where it starts, not a slice later.
+  if (static_cast<size_t>(XML_GetCurrentByteCount(reader.parser_)) > kMaxTextBytes) return reader.RefuseLongMarkup();
   reader.handlers_.push_back(reader.handlers_.back());
   if (XmlHandler* handler = reader.handlers_.back()) handler->StartElement(reader, name, attributes);
   reader.text_.clear();

@@ -121,11 +121,13 @@ class XmlInput {
   static void OnEnd(void* self, const char* name);
   static void OnText(void* self, const char* text, int length);
   void CreateParser();
-  size_t Fill(void* buffer, size_t size);
+  // Gives the parser its next slice; false when it stopped at an error.
+  bool FeedSlice(bool& finished, size_t& count);
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
   void Problem(int line, std::string text);
   void Refuse(const std::string& why);
+  void RefuseLongMarkup();
   bool TagTooLong(size_t fed);
   bool IsNotUtf8Here() const;
 
@@ -140,6 +142,7 @@ class XmlInput {
   std::string owned_document_;  // the document, where the reader holds it
   std::string_view document_;
   size_t document_pos_ = 0;
+  size_t file_read_ = 0;  // what was read of the file so far
   Result open_result_;
 
   StderrDiagnostics standard_error_;
