@@ -83,7 +83,7 @@ XmlInput::XmlInput(Viewing, std::string_view document, DiagnosticSink* diagnosti
 }
 
 void XmlInput::CreateParser() {
-  handlers_.push_back(nullptr);
+  handlers_.emplace_back();
   parser_ = XML_ParserCreate("UTF-8");
   if (!parser_) return;
   XML_SetUserData(parser_, this);
@@ -94,17 +94,42 @@ void XmlInput::CreateParser() {
 XmlInput::~XmlInput() {
   if (stream_) std::fclose(stream_);
   if (parser_) XML_ParserFree(parser_);
-  // A handler may stand in several consecutive entries; destroy it once.
-  XmlHandler* last = nullptr;
-  for (XmlHandler* handler : handlers_) {
-    if (handler && handler != last) delete handler;
-    last = handler;
+  while (!handlers_.empty()) {
+    ReleaseTop();
+    handlers_.pop_back();
   }
+}
+
+void XmlInput::Release(const Entry& entry) {
+  if (entry.in_room) {
+    entry.handler->~XmlHandler();
+  } else {
+    delete entry.handler;
+  }
+}
+
+// A handler may stand in several consecutive entries; it is released with
+// the lowest of them.
+void XmlInput::ReleaseTop() {
+  const Entry& top = handlers_.back();
+  const XmlHandler* below = handlers_.size() > 1 ? handlers_[handlers_.size() - 2].handler : nullptr;
+  if (top.handler && top.handler != below) Release(top);
+  handlers_.back() = {};
+}
+
+void* XmlInput::TopRoom() {
+  ReleaseTop();
+  const size_t depth = handlers_.size() - 1;
+  while (rooms_.size() <= depth) rooms_.push_back(std::make_unique<Room>());
+  return rooms_[depth]->bytes;
 }
 
 bool XmlInput::IsOk() const { return (memory_ || (stream_ && !std::ferror(stream_))) && parser_; }
 
-void XmlInput::InstallHandler(XmlHandler* handler) { handlers_.back() = handler; }
+void XmlInput::InstallHandler(XmlHandler* handler) {
+  ReleaseTop();
+  handlers_.back() = {handler, false};
+}
 
 // The parser is given a document in memory in as few calls as its buffer
 // allows (one for all but the largest), which costs it the least; markup
@@ -247,7 +272,7 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   // here, it is refused where it starts, not a slice later.
   if (static_cast<size_t>(XML_GetCurrentByteCount(reader.parser_)) > kMaxTextBytes) return reader.RefuseLongMarkup();
   reader.handlers_.push_back(reader.handlers_.back());
-  if (XmlHandler* handler = reader.handlers_.back()) handler->StartElement(reader, name, attributes);
+  if (XmlHandler* handler = reader.handlers_.back().handler) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
   reader.text_bound_from_ = 0;
 }
@@ -255,15 +280,15 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
 void XmlInput::OnEnd(void* self, const char* name) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
-  XmlHandler* served = reader.handlers_.back();
+  XmlHandler* served = reader.handlers_.back().handler;
   if (served) served->CharacterData(reader, reader.text_);
   // What follows an element's end (the white space before the next tag) is
   // not its text: it is bounded from here, so an element at the bound
   // reads as writing leaves it.
   reader.text_bound_from_ = reader.text_.size();
+  reader.ReleaseTop();
   reader.handlers_.pop_back();
-  if (served && served != reader.handlers_.back()) delete served;
-  if (XmlHandler* parent = reader.handlers_.back()) parent->EndElement(reader, name);
+  if (XmlHandler* parent = reader.handlers_.back().handler) parent->EndElement(reader, name);
 }
 
 void XmlInput::OnText(void* self, const char* text, int length) {
