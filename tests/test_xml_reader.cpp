@@ -392,6 +392,48 @@ TEST(XmlReaderErrors, ProblemsGoToTheSinkWithTheirLine) {
                                                     "doc.xml:4: Unrecognized field 'b'"}));
 }
 
+// The lines of problems are those the parser counts, whatever ends the
+// lines: a line feed, a carriage return, or both, mixed in one document,
+// within a tag, a text and a comment; from memory and from a file.
+TEST(XmlReaderErrors, ProblemsHaveTheirLineWhateverEndsTheLines) {
+  struct Case {
+    const char* name;
+    std::string document;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"line feeds", "<r>\n<x/>\n\n<y>a\nb</y><x/>\n</r>", {"1: r", "2: x", "4: y", "5: x"}},
+      {"carriage returns", "<r>\r<x/>\r\r<y>a\rb</y><x/>\r</r>", {"1: r", "2: x", "4: y", "5: x"}},
+      {"both", "<r>\r\n<x/>\r\n\r\n<y>a\r\nb</y><x/>\r\n</r>", {"1: r", "2: x", "4: y", "5: x"}},
+      {"mixed", "\n<r>\r\n\r<x\r\n a='1'/>\n\r\n<!-- \r\r -->\r\n<x/>\r</r>", {"2: r", "4: x", "10: x"}},
+  };
+  for (const Case& c : cases) {
+    for (Source source : {Source::kMemory, Source::kFile}) {
+      SCOPED_TRACE(std::string(c.name) + (source == Source::kFile ? ", file" : ", memory"));
+      test::ScratchDir dir(false);
+      test::RecordingSink sink;
+      std::unique_ptr<XmlInput> in;
+      if (source == Source::kMemory) {
+        in = std::make_unique<XmlInput>(XmlInput::FromMemory{}, c.document, &sink, "doc.xml");
+      } else {
+        test::WriteFile(dir.File("doc.xml"), c.document);
+        in = std::make_unique<XmlInput>(dir.File("doc.xml"), &sink);
+      }
+      struct Complainer : XmlHandler {
+        void StartElement(XmlInput& reader, const char* name, const char**) override {
+          reader.Error("%s", name);
+          reader.InstallHandler(new Complainer);
+        }
+      };
+      in->InstallHandler(new Complainer);
+      EXPECT_TRUE(in->Parse());
+      std::vector<std::string> problems;
+      for (const std::string& line : sink.Lines()) problems.push_back(line.substr(line.rfind(".xml:") + 5));
+      EXPECT_EQ(problems, c.problems);
+    }
+  }
+}
+
 // A text, the value the target held before, the value after, and whether
 // the text was read (an unreadable text leaves the value as it was).
 template <class T>

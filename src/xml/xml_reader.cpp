@@ -16,8 +16,6 @@ namespace {
 // given before, so that its buffer, which it doubles, holds a slice in
 // 8 MiB.
 constexpr size_t kSlice = (size_t(8) << 20) - (size_t(64) << 10);
-// A file's first read; each one after reads as much as all before it.
-constexpr size_t kFirstRead = size_t(64) << 10;
 
 // Whether the bytes at `p` (`available` of them) begin a character in
 // UTF-8: ASCII, or a lead byte with its continuation bytes, in the
@@ -131,35 +129,49 @@ void XmlInput::InstallHandler(XmlHandler* handler) {
   handlers_.back() = {handler, false};
 }
 
-// The parser is given a document in memory in as few calls as its buffer
-// allows (one for all but the largest), which costs it the least; markup
-// running on past its bound is found between two slices. A file is read
-// straight into
-// the parser's own buffer, in reads that grow to a slice, so that a small
-// file asks for little memory and a large one is not copied twice.
+// The parser is given the document in as few calls as its buffer allows
+// (one for all but the largest), which costs it the least; markup running
+// on past its bound is found between two slices.
 bool XmlInput::FeedSlice(bool& finished, size_t& count) {
-  if (memory_) {
-    count = std::min(kSlice, document_.size() - document_pos_);
-    finished = document_pos_ + count == document_.size();
-    // An empty view may have no bytes at all behind it (a null pointer).
-    const char* at = count > 0 ? document_.data() + document_pos_ : "";
-    if (document_pos_ == 0) utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
-    document_pos_ += count;
-    return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
+  count = std::min(kSlice, document_.size() - document_pos_);
+  finished = document_pos_ + count == document_.size() && !cut_short_;
+  // An empty view may have no bytes at all behind it (a null pointer).
+  const char* at = count > 0 ? document_.data() + document_pos_ : "";
+  if (document_pos_ == 0) utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
+  document_pos_ += count;
+  return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
+}
+
+// A file is read whole before it is parsed, within the bound it was
+// opened with. Where it cannot be read to its end, what was read is still
+// parsed, so that its problems come first, and reading it is then said to
+// have failed.
+void XmlInput::ReadFile() {
+  const uint64_t limit = kMaxDocumentFileSize;
+  if (std::fseek(stream_, 0, SEEK_END) == 0) {
+    const long size = std::ftell(stream_);
+    if (size > 0 && static_cast<uint64_t>(size) <= limit) owned_document_.reserve(static_cast<size_t>(size));
+    std::rewind(stream_);
   }
-  const size_t want = std::min(kSlice, std::max(kFirstRead, file_read_));
-  void* buffer = XML_GetBuffer(parser_, static_cast<int>(want));
-  if (!buffer) return false;
-  count = std::fread(buffer, 1, want, stream_);
-  if (file_read_ == 0) utf16_ = LooksLikeUtf16(static_cast<const unsigned char*>(buffer), count);
-  file_read_ += count;
-  finished = count < want && std::feof(stream_);
-  // A read error is reported by the caller before anything more is parsed.
-  if (std::ferror(stream_)) return true;
-  return XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
+  char block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, stream_)) > 0) {
+    // A file that grew past the bound since it was opened is cut there.
+    if (owned_document_.size() + got > limit) {
+      cut_short_ = true;
+      break;
+    }
+    owned_document_.append(block, got);
+  }
+  cut_short_ = cut_short_ || std::ferror(stream_);
+  std::fclose(stream_);
+  stream_ = nullptr;
+  memory_ = true;
+  document_ = owned_document_;
 }
 
 bool XmlInput::Parse() {
+  if (!memory_ && IsOk()) ReadFile();
   bool finished = false;
   bool well_formed = true;
   size_t fed = 0;
@@ -167,7 +179,7 @@ bool XmlInput::Parse() {
   // (end tags missing) is reported as an error. After an error the parser
   // would only repeat it for every slice that follows, so reading stops.
   while (!finished && well_formed) {
-    if (!IsOk()) {
+    if (!IsOk() || (cut_short_ && document_pos_ == document_.size())) {
       Error("the document could not be read to its end");
       well_formed = false;
       break;
@@ -175,7 +187,6 @@ bool XmlInput::Parse() {
     size_t count = 0;
     const bool parsed = FeedSlice(finished, count);
     fed += count;
-    if (!memory_ && std::ferror(stream_)) continue;  // reported at the top
     if (!parsed) {
       // Out of memory is no fault of the document: it fails as memory
       // running out anywhere else in reading does.
@@ -317,7 +328,41 @@ void XmlInput::ErrorAt(int line, const char* format, ...) {
   Problem(line, std::move(text));
 }
 
-int XmlInput::CurrentLine() const { return parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0; }
+// The parser counts lines by stepping through every character since the
+// last place it was asked for, as slowly as it parses; asked for the line of
+// every field, that cost a tenth of reading. The document is in memory, so
+// its line breaks are counted here, in a loop the compiler makes vector
+// code of, the same way: a line feed, a carriage return, or the two
+// together. A document in UTF-16, whose bytes are no characters, is left
+// to the parser.
+int XmlInput::CurrentLine() const {
+  if (!parser_) return 0;
+  const XML_Index at = XML_GetCurrentByteIndex(parser_);
+  if (utf16_ || at < 0 || static_cast<size_t>(at) > document_.size())
+    return static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  const size_t to = static_cast<size_t>(at);
+  if (to < counted_to_) {
+    counted_to_ = 0;
+    counted_lines_ = 1;
+  }
+  if (to > counted_to_) counted_lines_ += LineBreaks(counted_to_, to);
+  counted_to_ = to;
+  return counted_lines_;
+}
+
+// The line breaks in bytes [from, to) of the document. A line feed right
+// after a carriage return ends no line of its own.
+int XmlInput::LineBreaks(size_t from, size_t to) const {
+  const char* text = document_.data();
+  size_t breaks = 0;
+  size_t i = from;
+  if (i == 0) {
+    breaks += text[0] == '\n' || text[0] == '\r';
+    ++i;
+  }
+  for (; i < to; ++i) breaks += (text[i] == '\r') | ((text[i] == '\n') & (text[i - 1] != '\r'));
+  return static_cast<int>(breaks);
+}
 
 void XmlInput::Problem(int line, std::string text) {
   ++problems_;

@@ -142,6 +142,8 @@ class XmlInput {
   void CreateParser();
   // Gives the parser its next slice; false when it stopped at an error.
   bool FeedSlice(bool& finished, size_t& count);
+  void ReadFile();
+  int LineBreaks(size_t from, size_t to) const;
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
   void Problem(int line, std::string text);
@@ -178,7 +180,11 @@ class XmlInput {
   std::string owned_document_;  // the document, where the reader holds it
   std::string_view document_;
   size_t document_pos_ = 0;
-  size_t file_read_ = 0;  // what was read of the file so far
+  // The file could not be read to its end: what was read is not all.
+  bool cut_short_ = false;
+  // CurrentLine()'s count so far: the line at byte `counted_to_`.
+  mutable size_t counted_to_ = 0;
+  mutable int counted_lines_ = 1;
   Result open_result_;
 
   StderrDiagnostics standard_error_;
