@@ -148,10 +148,14 @@ bool XmlInput::FeedSlice(bool& finished, size_t& count) {
 // have failed.
 void XmlInput::ReadFile() {
   const uint64_t limit = kMaxDocumentFileSize;
-  if (std::fseek(stream_, 0, SEEK_END) == 0) {
-    const long size = std::ftell(stream_);
-    if (size > 0 && static_cast<uint64_t>(size) <= limit) owned_document_.reserve(static_cast<size_t>(size));
-    std::rewind(stream_);
+  // The size, where the file has one, is a hint for the room to make: what
+  // is read is what counts.
+  const long start = std::ftell(stream_);
+  if (start >= 0 && std::fseek(stream_, 0, SEEK_END) == 0) {
+    const long end = std::ftell(stream_);
+    if (end > start && static_cast<uint64_t>(end - start) <= limit)
+      owned_document_.reserve(static_cast<size_t>(end - start));
+    std::fseek(stream_, start, SEEK_SET);
   }
   char block[65536];
   size_t got;
