@@ -139,6 +139,7 @@ bool XmlInput::FeedSlice(bool& finished, size_t& count) {
   const char* at = count > 0 ? document_.data() + document_pos_ : "";
   if (document_pos_ == 0) utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
   document_pos_ += count;
+  if (in_parser_buffer_) return XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
   return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
 
@@ -150,13 +151,15 @@ void XmlInput::ReadFile() {
   const uint64_t limit = kMaxDocumentFileSize;
   // The size, where the file has one, is a hint for the room to make: what
   // is read is what counts.
+  size_t size = 0;
   const long start = std::ftell(stream_);
   if (start >= 0 && std::fseek(stream_, 0, SEEK_END) == 0) {
     const long end = std::ftell(stream_);
-    if (end > start && static_cast<uint64_t>(end - start) <= limit)
-      owned_document_.reserve(static_cast<size_t>(end - start));
+    if (end > start && static_cast<uint64_t>(end - start) <= limit) size = static_cast<size_t>(end - start);
     std::fseek(stream_, start, SEEK_SET);
   }
+  if (size > 0 && size < kSlice && ReadIntoParser(size)) return;
+  owned_document_.reserve(size);
   char block[65536];
   size_t got;
   while ((got = std::fread(block, 1, sizeof block, stream_)) > 0) {
@@ -172,6 +175,27 @@ void XmlInput::ReadFile() {
   stream_ = nullptr;
   memory_ = true;
   document_ = owned_document_;
+}
+
+// A file of one slice is read straight into the parser's own buffer, the
+// one copy of it there is, and parsed there in one call. False, with what
+// was read kept and the file read on, when it held more than `size` bytes.
+bool XmlInput::ReadIntoParser(size_t size) {
+  // One more byte than the file holds, to find its end in the same read.
+  void* buffer = XML_GetBuffer(parser_, static_cast<int>(size + 1));
+  if (!buffer) throw std::bad_alloc();
+  const size_t got = std::fread(buffer, 1, size + 1, stream_);
+  if (got > size) {
+    owned_document_.assign(static_cast<const char*>(buffer), got);
+    return false;
+  }
+  cut_short_ = std::ferror(stream_) != 0;
+  std::fclose(stream_);
+  stream_ = nullptr;
+  memory_ = true;
+  in_parser_buffer_ = true;
+  document_ = std::string_view(static_cast<const char*>(buffer), got);
+  return true;
 }
 
 bool XmlInput::Parse() {

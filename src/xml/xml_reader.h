@@ -143,6 +143,7 @@ class XmlInput {
   // Gives the parser its next slice; false when it stopped at an error.
   bool FeedSlice(bool& finished, size_t& count);
   void ReadFile();
+  bool ReadIntoParser(size_t size);
   int LineBreaks(size_t from, size_t to) const;
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
@@ -182,6 +183,8 @@ class XmlInput {
   size_t document_pos_ = 0;
   // The file could not be read to its end: what was read is not all.
   bool cut_short_ = false;
+  // The document is the file read into the parser's own buffer.
+  bool in_parser_buffer_ = false;
   // CurrentLine()'s count so far: the line at byte `counted_to_`.
   mutable size_t counted_to_ = 0;
   mutable int counted_lines_ = 1;
