@@ -83,8 +83,8 @@ std::string MoveCommands(size_t count) {
 }
 
 std::vector<DocumentCase> DocumentCases() {
-  // Markup is measured between the blocks of 4 KiB the parser is given, so
-  // it is refused once it runs on for more than a block past the bound.
+  // A start tag is measured whole, so it is refused however little it runs
+  // on past the bound.
   std::string long_attribute = " a=\"" + std::string(kMaxTextBytes + 8192, 'A') + "\"";
   std::string attribute = " a=\"" + std::string(1 << 20, 'A') + "\"";
   return {

@@ -446,7 +446,7 @@ TEST_F(TamarakCommand, MemoryThatRunsOutFailsOnlyItsFile) {
   GTEST_SKIP() << "no shell here to limit a program's address space";
 #endif
   if (test::kSanitizerReservesAddressSpace) GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
-  // 20 MiB of text, in an address space of 60 MB; more than a document
+  // 20 MiB of text, in an address space of 40 MB; more than a document
   // may hold, so it is put in by hand.
   Save big = test::SampleSave();
   big.title.hero_name = "BIG";
@@ -457,7 +457,7 @@ TEST_F(TamarakCommand, MemoryThatRunsOutFailsOnlyItsFile) {
   PutDocument("Save04.xml");
   PutBinary("Save03.lsd");
   const std::string old_save = Read("Save03.lsd");
-  Outcome run = test::RunProgram("/bin/sh", {"-c", "ulimit -v 60000 && exec \"$0\" -j 2 Save03.xml Save04.xml",
+  Outcome run = test::RunProgram("/bin/sh", {"-c", "ulimit -v 40000 && exec \"$0\" -j 2 Save03.xml Save04.xml",
                                  TAMARAK_TAMARAK}, game_.path(), "");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Save03.xml could not be converted: there was not enough memory for it; Save03.lsd was left "

@@ -21,21 +21,31 @@ using tamarak::XmlOutput;
 
 namespace {
 
+// How a handler installs the next: given to the reader, or made in the
+// room the reader keeps for its depth.
+enum class Made { kGiven, kInRoom };
+
 // Logs every call it gets. When an element named in `installs` starts, it
 // installs a new handler of the given name for that element.
 class LogHandler : public XmlHandler {
  public:
   using Installs = std::vector<std::pair<std::string, std::string>>;  // element -> handler name
-  LogHandler(std::string name, std::vector<std::string>& log, Installs installs = {})
-      : name_(std::move(name)), log_(log), installs_(std::move(installs)) {}
+  LogHandler(std::string name, std::vector<std::string>& log, Installs installs = {}, Made made = Made::kGiven)
+      : name_(std::move(name)), log_(log), installs_(std::move(installs)), made_(made) {}
   ~LogHandler() override { log_.push_back("~" + name_); }
 
   void StartElement(XmlInput& reader, const char* element, const char** attributes) override {
     std::string entry = name_ + " start " + element;
     for (const char** a = attributes; *a; a += 2) entry += std::string(" ") + a[0] + "=" + a[1];
     log_.push_back(entry);
-    for (const auto& install : installs_)
-      if (install.first == element) reader.InstallHandler(new LogHandler(install.second, log_, installs_));
+    for (const auto& install : installs_) {
+      if (install.first != element) continue;
+      if (made_ == Made::kInRoom) {
+        reader.Install<LogHandler>(install.second, log_, installs_, made_);
+      } else {
+        reader.InstallHandler(new LogHandler(install.second, log_, installs_, made_));
+      }
+    }
   }
   void CharacterData(XmlInput&, const std::string& text) override {
     log_.push_back(name_ + " text '" + text + "'");
@@ -46,6 +56,7 @@ class LogHandler : public XmlHandler {
   std::string name_;
   std::vector<std::string>& log_;
   Installs installs_;
+  Made made_;
 };
 
 // Serves the document element: keeps the text of its last child element.
@@ -104,56 +115,80 @@ ParseResult ParseText(const std::string& document, Source source = Source::kMemo
 }
 
 TEST(XmlReaderStack, HandlersAreCalledAndDestroyedInStackOrder) {
+  for (Made made : {Made::kGiven, Made::kInRoom}) {
+    SCOPED_TRACE(made == Made::kInRoom ? "in room" : "given");
+    std::vector<std::string> log;
+    {
+      XmlInput in(XmlInput::FromMemory{},
+                  "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n"
+                  "<r><a id=\"0001\" x=\"&amp;\">x</a><b><c>y</c></b></r>");
+      ASSERT_TRUE(in.IsOk());
+      // R installs A for <r>; A installs B for <b> and nothing for <a> or <c>.
+      in.InstallHandler(new LogHandler("R", log, {{"r", "A"}, {"b", "B"}}, made));
+      EXPECT_TRUE(in.Parse());
+      log.push_back("parsed");
+    }
+    const std::vector<std::string> expected = {
+        "R start r",
+        "A start a id=0001 x=&",
+        "A text 'x'",
+        "A end a",
+        "A start b",
+        "B start c",
+        "B text 'y'",
+        "B end c",
+        "B text 'y'",
+        "~B",
+        "A end b",
+        "A text 'y'",
+        "~A",
+        "R end r",
+        "parsed",
+        "~R",
+    };
+    EXPECT_EQ(log, expected);
+  }
+}
+
+// Siblings take turns in the room of their depth: each handler ends with
+// its element, before the next one is made there.
+TEST(XmlReaderStack, HandlersMadeInTheRoomOfADepthEndWithTheirElement) {
   std::vector<std::string> log;
   {
-    XmlInput in(XmlInput::FromMemory{},
-                "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n"
-                "<r><a id=\"0001\" x=\"&amp;\">x</a><b><c>y</c></b></r>");
-    ASSERT_TRUE(in.IsOk());
-    // R installs A for <r>; A installs B for <b> and nothing for <a> or <c>.
-    in.InstallHandler(new LogHandler("R", log, {{"r", "A"}, {"b", "B"}}));
+    XmlInput in(XmlInput::FromMemory{}, "<r><b><c/></b><b>x</b><b/></r>");
+    in.InstallHandler(new LogHandler("R", log, {{"r", "A"}, {"b", "B"}, {"c", "C"}}, Made::kInRoom));
     EXPECT_TRUE(in.Parse());
     log.push_back("parsed");
   }
   const std::vector<std::string> expected = {
-      "R start r",
-      "A start a id=0001 x=&",
-      "A text 'x'",
-      "A end a",
-      "A start b",
-      "B start c",
-      "B text 'y'",
-      "B end c",
-      "B text 'y'",
-      "~B",
-      "A end b",
-      "A text 'y'",
-      "~A",
-      "R end r",
-      "parsed",
-      "~R",
+      "R start r", "A start b", "B start c",  "C text ''", "~C",      "B end c",   "B text ''", "~B",
+      "A end b",   "A start b", "B text 'x'", "~B",        "A end b", "A start b", "B text ''", "~B",
+      "A end b",   "A text ''", "~A",         "R end r",   "parsed",  "~R",
   };
   EXPECT_EQ(log, expected);
 }
 
 TEST(XmlReaderStack, HandlersLeftByABrokenDocumentAreDestroyedOnce) {
-  std::vector<std::string> log;
-  {
-    XmlInput in(XmlInput::FromMemory{}, "<r><b><c><d>text");
-    in.InstallHandler(new LogHandler("R", log, {{"r", "A"}, {"b", "B"}}));
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(in.Parse());
-    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
-    log.push_back("parsed");
+  for (Made made : {Made::kGiven, Made::kInRoom}) {
+    SCOPED_TRACE(made == Made::kInRoom ? "in room" : "given");
+    std::vector<std::string> log;
+    {
+      XmlInput in(XmlInput::FromMemory{}, "<r><b><c><d>text");
+      in.InstallHandler(new LogHandler("R", log, {{"r", "A"}, {"b", "B"}}, made));
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(in.Parse());
+      EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+      log.push_back("parsed");
+    }
+    // Nothing was destroyed during the parse: the stack was R A B B B when the
+    // text ran out. Afterwards each handler goes exactly once.
+    auto parsed = std::find(log.begin(), log.end(), "parsed");
+    ASSERT_NE(parsed, log.end());
+    EXPECT_EQ(std::count(log.begin(), parsed, "~A") + std::count(log.begin(), parsed, "~B"), 0);
+    std::vector<std::string> after(parsed + 1, log.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"~A", "~B", "~R"}));
   }
-  // Nothing was destroyed during the parse: the stack was R A B B B when the
-  // text ran out. Afterwards each handler goes exactly once.
-  auto parsed = std::find(log.begin(), log.end(), "parsed");
-  ASSERT_NE(parsed, log.end());
-  EXPECT_EQ(std::count(log.begin(), parsed, "~A") + std::count(log.begin(), parsed, "~B"), 0);
-  std::vector<std::string> after(parsed + 1, log.end());
-  std::sort(after.begin(), after.end());
-  EXPECT_EQ(after, (std::vector<std::string>{"~A", "~B", "~R"}));
 }
 
 TEST(XmlReaderText, ValueTextIsUntrimmedAndReferencesAreReplaced) {
@@ -357,6 +392,48 @@ TEST(XmlReaderErrors, ProblemsGoToTheSinkWithTheirLine) {
                                                     "doc.xml:4: Unrecognized field 'b'"}));
 }
 
+// The lines of problems are those the parser counts, whatever ends the
+// lines: a line feed, a carriage return, or both, mixed in one document,
+// within a tag, a text and a comment; from memory and from a file.
+TEST(XmlReaderErrors, ProblemsHaveTheirLineWhateverEndsTheLines) {
+  struct Case {
+    const char* name;
+    std::string document;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"line feeds", "<r>\n<x/>\n\n<y>a\nb</y><x/>\n</r>", {"1: r", "2: x", "4: y", "5: x"}},
+      {"carriage returns", "<r>\r<x/>\r\r<y>a\rb</y><x/>\r</r>", {"1: r", "2: x", "4: y", "5: x"}},
+      {"both", "<r>\r\n<x/>\r\n\r\n<y>a\r\nb</y><x/>\r\n</r>", {"1: r", "2: x", "4: y", "5: x"}},
+      {"mixed", "\n<r>\r\n\r<x\r\n a='1'/>\n\r\n<!-- \r\r -->\r\n<x/>\r</r>", {"2: r", "4: x", "10: x"}},
+  };
+  for (const Case& c : cases) {
+    for (Source source : {Source::kMemory, Source::kFile}) {
+      SCOPED_TRACE(std::string(c.name) + (source == Source::kFile ? ", file" : ", memory"));
+      test::ScratchDir dir(false);
+      test::RecordingSink sink;
+      std::unique_ptr<XmlInput> in;
+      if (source == Source::kMemory) {
+        in = std::make_unique<XmlInput>(XmlInput::FromMemory{}, c.document, &sink, "doc.xml");
+      } else {
+        test::WriteFile(dir.File("doc.xml"), c.document);
+        in = std::make_unique<XmlInput>(dir.File("doc.xml"), &sink);
+      }
+      struct Complainer : XmlHandler {
+        void StartElement(XmlInput& reader, const char* name, const char**) override {
+          reader.Error("%s", name);
+          reader.InstallHandler(new Complainer);
+        }
+      };
+      in->InstallHandler(new Complainer);
+      EXPECT_TRUE(in->Parse());
+      std::vector<std::string> problems;
+      for (const std::string& line : sink.Lines()) problems.push_back(line.substr(line.rfind(".xml:") + 5));
+      EXPECT_EQ(problems, c.problems);
+    }
+  }
+}
+
 // A text, the value the target held before, the value after, and whether
 // the text was read (an unreadable text leaves the value as it was).
 template <class T>
@@ -504,7 +581,24 @@ TEST(XmlReaderValues, ListsSplitOnWhiteSpace) {
       {"   ", {9, 9}, {}},
       {"1 2x 3", {}, {1, 0, 3}, kUnreadable},
   });
-  CheckReads<std::vector<int16_t>>({{"-1 2", {}, {-1, 2}}, {"", {1}, {}}, {"40000 1", {}, {0, 1}, kUnreadable}});
+  CheckReads<std::vector<int16_t>>({
+      {"-1 2", {}, {-1, 2}},
+      {"", {1}, {}},
+      {"40000 1", {}, {0, 1}, kUnreadable},
+      // The bounds of the kind, and tokens just past them.
+      {"-32768 32767", {}, {-32768, 32767}},
+      {"32768 -32769 5", {}, {0, 0, 5}, kUnreadable},
+      // Signs, zeros in front and every white space between entries.
+      {"+5 007 -0", {}, {5, 7, 0}},
+      {"1\v2\f3\t4", {}, {1, 2, 3, 4}},
+      {"- 5- --5 1", {}, {0, 0, 0, 1}, kUnreadable},
+      // Long runs of digits: too large however many, but zeros in front
+      // do not count.
+      {"99999999999999999999 1", {}, {0, 1}, kUnreadable},
+      {"18446744073709551621 1", {}, {0, 1}, kUnreadable},
+      {"0000000000000000000000012 1", {}, {12, 1}},
+      {std::string("1\0 2", 4), {}, {0, 2}, kUnreadable},
+  });
   CheckReads<std::vector<uint32_t>>({{"4294967295 -1 0", {}, {4294967295u, 4294967295u, 0}}});
   CheckReads<std::vector<uint8_t>>({{"255 0 7", {}, {255, 0, 7}}, {"255 300 -1 0", {}, {255, 0, 0, 0}, kUnreadable}});
   CheckReads<std::vector<bool>>({

@@ -3,6 +3,7 @@
 // any record type from its field table.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "records/held_bytes.h"
@@ -365,6 +367,48 @@ struct TableIndex {
 // is named "chunk 0x.."). Set through Options (result.h).
 using FieldTrace = std::function<void(const char* field, bool left_out)>;
 
+// The rows of one record type by name, size rows under "". A document's
+// reader looks a name up for every element it meets, with the name as the
+// parser gives it: kept sorted by length, then bytes, it is found by
+// comparing a few names of its length, with no string made of it.
+class FieldNames {
+ public:
+  using Entry = std::pair<std::string_view, const FieldRow*>;
+  using const_iterator = const Entry*;
+
+  explicit FieldNames(const FieldRow* const* fields) {
+    for (auto field = fields; *field; ++field) entries_.emplace_back((*field)->name, *field);
+    // Of rows sharing a name (the size rows), the last in the table stands.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return Before(a.first, b.first); });
+    auto last = std::unique(entries_.rbegin(), entries_.rend(),
+                            [](const Entry& a, const Entry& b) { return a.first == b.first; });
+    entries_.erase(entries_.begin(), last.base());
+  }
+
+  const_iterator begin() const { return entries_.data(); }
+  const_iterator end() const { return entries_.data() + entries_.size(); }
+  size_t size() const { return entries_.size(); }
+  const_iterator find(std::string_view name) const {
+    const_iterator found = std::lower_bound(begin(), end(), name,
+                                            [](const Entry& entry, std::string_view key) { return Before(entry.first, key); });
+    return found != end() && found->first == name ? found : end();
+  }
+  const FieldRow* at(std::string_view name) const {
+    const_iterator found = find(name);
+    if (found == end()) throw std::out_of_range("no field named " + std::string(name));
+    return found->second;
+  }
+
+ private:
+  static bool Before(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    return std::memcmp(a.data(), b.data(), a.size()) < 0;
+  }
+
+  std::vector<Entry> entries_;
+};
+
 // The plain description of one record type, from its table: what the codec
 // core below reads, writes and sizes a record by, given its address.
 struct RecordDescriptor {
@@ -381,7 +425,7 @@ struct RecordDescriptor {
   // ended by kEnd.
   const RecordRule* rules;
   // The rows by name, size rows under "".
-  const std::map<std::string, const FieldRow*>& (*by_name)();
+  const FieldNames& (*by_name)();
   // A list of records of this type: its length, a new length (new
   // elements at their defaults) and element `index`.
   size_t (*list_size)(const void* list);
@@ -432,7 +476,7 @@ struct StructInfo {
   static const RecordDescriptor descriptor;
   static const RecordDescriptor& Descriptor() { return descriptor; }
 
-  using NameMap = std::map<std::string, const FieldInfo<S>*>;
+  using NameMap = FieldNames;
   static const NameMap& FieldsByName();
   static const S& Defaults() {
     static const S defaults;
@@ -492,12 +536,9 @@ struct StructInfo {
 
 template <class S>
 const typename StructInfo<S>::NameMap& StructInfo<S>::FieldsByName() {
-  static const NameMap map = [] {
-    NameMap by_name;
-    for (auto field = fields; *field; ++field) by_name[(*field)->name] = *field;
-    return by_name;
-  }();
-  return map;
+  // Built once, on first use, even when several threads start at once.
+  static const NameMap names(fields);
+  return names;
 }
 
 template <class S>

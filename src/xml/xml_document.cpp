@@ -118,9 +118,11 @@ void WriteRootXml(const ValueType& type, const void* record, XmlOutput& out) {
 }
 
 void BeginRootXml(const ValueType& type, void* record, XmlInput& in, bool* found) {
-  if (const RecordDescriptor* table = TableDescriptorOf(type))
-    return in.InstallHandler(new RecordElementXmlHandler(*table, record, found));
-  BeginMembersXml(type, record, in, found);
+  if (const RecordDescriptor* table = TableDescriptorOf(type)) {
+    in.Install<RecordElementXmlHandler>(*table, record, found);
+  } else {
+    BeginMembersXml(type, record, in, found);
+  }
 }
 
 // Serves the document element: checks its name, notes the code page it
@@ -184,7 +186,7 @@ class XmlForm final : public DocumentForm {
                     : std::make_unique<XmlInput>(XmlInput::Viewing{}, source.text, options.diagnostics, source.name);
     in->LimitProblemsReported(options.max_problems_reported);
     DocumentFindings findings;
-    in->InstallHandler(new DocumentElementXmlHandler(root, record, is_other_root, findings));
+    in->Install<DocumentElementXmlHandler>(root, record, is_other_root, findings);
     findings.well_formed = in->Parse();
     findings.problems = in->Problems();
     findings.refused = in->Refused();

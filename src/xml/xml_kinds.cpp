@@ -1,5 +1,6 @@
 // The document forms of the hand-written kinds: the generic handlers over
 // a kind's member table, and the few irregular parts of single kinds.
+#include <algorithm>
 #include <cstring>
 
 #include "kinds/move_commands.h"
@@ -122,14 +123,14 @@ void WriteMembersXml(const ValueType& type, const void* record, XmlOutput& out) 
 }
 
 void BeginMembersXml(const ValueType& type, void* record, XmlInput& in, bool* found) {
-  in.InstallHandler(new SingleElementXmlHandler(
-      type.name, [&type, record] { return new MemberFieldsXmlHandler(type, record); }, found));
+  in.Install<SingleElementXmlHandler>(type, record, found);
 }
 
 void SingleElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char**) {
+  const char* expected = type_.name;
   if (found_) *found_ = true;
-  if (std::strcmp(name, expected_) != 0) reader.Error("Expecting %s but got %s", expected_, name);
-  if (std::strcmp(name, expected_) != 0) {
+  if (std::strcmp(name, expected) != 0) reader.Error("Expecting %s but got %s", expected, name);
+  if (std::strcmp(name, expected) != 0) {
     // Reported above; a foreign element is no second one.
   } else if (first_line_ > 0) {
     // A second would be read into the same value, the last one winning.
@@ -137,13 +138,12 @@ void SingleElementXmlHandler::StartElement(XmlInput& reader, const char* name, c
   } else {
     first_line_ = std::max(reader.CurrentLine(), 1);
   }
-  reader.InstallHandler(make_inner_());
+  reader.Install<MemberFieldsXmlHandler>(type_, record_);
 }
 
 void MemberFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, const char**) {
   in_child_ = true;
   member_ = type_.Member(name);
-  member_name_ = name;
   if (!member_) {
     reader.Error("Unrecognized field '%s'", name);
     return;
@@ -157,7 +157,7 @@ void MemberFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
       reader.Error("Field '%s' is given twice (first on line %d); keep one", name, first);
     }
   } else {
-    lines_.push_back({at, std::max(reader.CurrentLine(), 1)});
+    NoteLine(at, std::max(reader.CurrentLine(), 1));
   }
   BeginValueXml(*member_->type, nullptr, member_->In(record_), reader);
 }
@@ -171,13 +171,24 @@ void MemberFieldsXmlHandler::CharacterData(XmlInput& reader, const std::string& 
   if (!member_) return;
   void* at = member_->In(record_);
   const bool read = form_.parse ? form_.parse(*member_, at, text) : ParseValueXml(*member_->type, at, text);
-  if (!read) reader.WarnUnreadable(text, member_name_.c_str());
+  if (!read) reader.WarnUnreadable(text, member_->name);
 }
 
 int MemberFieldsXmlHandler::LineOf(const void* at) const {
-  for (const auto& seen : lines_)
+  for (size_t i = 0; i < std::min(line_count_, kHeldLines); ++i)
+    if (lines_[i].first == at) return lines_[i].second;
+  for (const auto& seen : more_lines_)
     if (seen.first == at) return seen.second;
   return 0;
+}
+
+void MemberFieldsXmlHandler::NoteLine(const void* at, int line) {
+  if (line_count_ < kHeldLines) {
+    lines_[line_count_] = {at, line};
+  } else {
+    more_lines_.push_back({at, line});
+  }
+  ++line_count_;
 }
 
 void MemberListXmlHandler::StartElement(XmlInput& reader, const char* name, const char**) {
@@ -186,7 +197,7 @@ void MemberListXmlHandler::StartElement(XmlInput& reader, const char* name, cons
   const size_t count = type_.size(list_);
   if (!reader.TakeListElement(count, KindFormOf(element).element_bytes, element.name)) return;
   type_.resize(list_, count + 1);
-  reader.InstallHandler(new MemberFieldsXmlHandler(element, const_cast<void*>(type_.at(list_, count))));
+  reader.Install<MemberFieldsXmlHandler>(element, const_cast<void*>(type_.at(list_, count)));
 }
 
 }  // namespace tamarak

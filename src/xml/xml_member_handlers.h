@@ -17,22 +17,22 @@
 
 namespace tamarak {
 
-// The content of a field element that holds exactly one element of a known
-// name (a flag set, a Rect, Parameters, Equipment).
+// The content of a field element that holds exactly one hand-written
+// record's element (a flag set, a Rect, Parameters, Equipment).
 class SingleElementXmlHandler : public XmlHandler {
  public:
-  // `make_inner` creates the handler of the element's content. It is
-  // created anew each time such an element starts, so an element that
-  // occurs twice, or not at all, is neither freed twice nor leaked.
-  // `found`, when given, learns whether any element occurred at all.
-  SingleElementXmlHandler(const char* expected, std::function<XmlHandler*()> make_inner, bool* found = nullptr)
-      : expected_(expected), make_inner_(std::move(make_inner)), found_(found) {}
+  // The handler of the element's content is made anew each time such an
+  // element starts, so an element that occurs twice, or not at all, is
+  // read into the same record. `found`, when given, learns whether any
+  // element occurred at all.
+  SingleElementXmlHandler(const ValueType& type, void* record, bool* found = nullptr)
+      : type_(type), record_(record), found_(found) {}
 
   void StartElement(XmlInput& reader, const char* name, const char**) override;
 
  private:
-  const char* expected_;
-  std::function<XmlHandler*()> make_inner_;
+  const ValueType& type_;
+  void* record_;
   bool* found_;
   int first_line_ = 0;
 };
@@ -79,16 +79,19 @@ class MemberFieldsXmlHandler : public XmlHandler {
   // The line of the element of the member at `at`; 0 when the document
   // leaves it out.
   int LineOf(const void* at) const;
+  void NoteLine(const void* at, int line);
 
   const ValueType& type_;
   const KindXmlForm& form_;
   void* record_;
   const MemberInfo* member_ = nullptr;
-  std::string member_name_;
   bool in_child_ = false;
   // The members met so far, with the lines of their elements; a record has
-  // a handful.
-  std::vector<std::pair<const void*, int>> lines_;
+  // a handful, which are kept in the handler itself.
+  static constexpr size_t kHeldLines = 8;
+  std::pair<const void*, int> lines_[kHeldLines];
+  size_t line_count_ = 0;
+  std::vector<std::pair<const void*, int>> more_lines_;
 };
 
 // Serves a list of hand-written records (event or move commands): each

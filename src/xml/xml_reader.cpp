@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <new>
 
 #include "platform/file_system.h"
 #include "text/format_text.h"
@@ -11,7 +12,10 @@
 namespace tamarak {
 
 namespace {
-constexpr int kBlock = 4096;
+// Short of a power of two by more than the parser keeps of what it was
+// given before, so that its buffer, which it doubles, holds a slice in
+// 8 MiB.
+constexpr size_t kSlice = (size_t(8) << 20) - (size_t(64) << 10);
 
 // Whether the bytes at `p` (`available` of them) begin a character in
 // UTF-8: ASCII, or a lead byte with its continuation bytes, in the
@@ -77,7 +81,7 @@ XmlInput::XmlInput(Viewing, std::string_view document, DiagnosticSink* diagnosti
 }
 
 void XmlInput::CreateParser() {
-  handlers_.push_back(nullptr);
+  handlers_.emplace_back();
   parser_ = XML_ParserCreate("UTF-8");
   if (!parser_) return;
   XML_SetUserData(parser_, this);
@@ -88,57 +92,137 @@ void XmlInput::CreateParser() {
 XmlInput::~XmlInput() {
   if (stream_) std::fclose(stream_);
   if (parser_) XML_ParserFree(parser_);
-  // A handler may stand in several consecutive entries; destroy it once.
-  XmlHandler* last = nullptr;
-  for (XmlHandler* handler : handlers_) {
-    if (handler && handler != last) delete handler;
-    last = handler;
+  while (!handlers_.empty()) {
+    ReleaseTop();
+    handlers_.pop_back();
   }
+}
+
+void XmlInput::Release(const Entry& entry) {
+  if (entry.in_room) {
+    entry.handler->~XmlHandler();
+  } else {
+    delete entry.handler;
+  }
+}
+
+// A handler may stand in several consecutive entries; it is released with
+// the lowest of them.
+void XmlInput::ReleaseTop() {
+  const Entry& top = handlers_.back();
+  const XmlHandler* below = handlers_.size() > 1 ? handlers_[handlers_.size() - 2].handler : nullptr;
+  if (top.handler && top.handler != below) Release(top);
+  handlers_.back() = {};
+}
+
+void* XmlInput::TopRoom() {
+  ReleaseTop();
+  const size_t depth = handlers_.size() - 1;
+  while (rooms_.size() <= depth) rooms_.push_back(std::make_unique<Room>());
+  return rooms_[depth]->bytes;
 }
 
 bool XmlInput::IsOk() const { return (memory_ || (stream_ && !std::ferror(stream_))) && parser_; }
 
-void XmlInput::InstallHandler(XmlHandler* handler) { handlers_.back() = handler; }
+void XmlInput::InstallHandler(XmlHandler* handler) {
+  ReleaseTop();
+  handlers_.back() = {handler, false};
+}
 
-size_t XmlInput::Fill(void* buffer, size_t size) {
-  if (!memory_) return std::fread(buffer, 1, size, stream_);
-  size_t count = std::min(size, document_.size() - document_pos_);
+// The parser is given the document in as few calls as its buffer allows
+// (one for all but the largest), which costs it the least; markup running
+// on past its bound is found between two slices.
+bool XmlInput::FeedSlice(bool& finished, size_t& count) {
+  count = std::min(kSlice, document_.size() - document_pos_);
+  finished = document_pos_ + count == document_.size() && !cut_short_;
   // An empty view may have no bytes at all behind it (a null pointer).
-  if (count > 0) std::memcpy(buffer, document_.data() + document_pos_, count);
+  const char* at = count > 0 ? document_.data() + document_pos_ : "";
+  if (document_pos_ == 0) utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
   document_pos_ += count;
-  return count;
+  if (in_parser_buffer_) return XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
+  return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
+}
+
+// A file is read whole before it is parsed, within the bound it was
+// opened with. Where it cannot be read to its end, what was read is still
+// parsed, so that its problems come first, and reading it is then said to
+// have failed.
+void XmlInput::ReadFile() {
+  const uint64_t limit = kMaxDocumentFileSize;
+  // The size, where the file has one, is a hint for the room to make: what
+  // is read is what counts.
+  size_t size = 0;
+  const long start = std::ftell(stream_);
+  if (start >= 0 && std::fseek(stream_, 0, SEEK_END) == 0) {
+    const long end = std::ftell(stream_);
+    if (end > start && static_cast<uint64_t>(end - start) <= limit) size = static_cast<size_t>(end - start);
+    std::fseek(stream_, start, SEEK_SET);
+  }
+  if (size > 0 && size < kSlice && ReadIntoParser(size)) return;
+  owned_document_.reserve(size);
+  char block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, stream_)) > 0) {
+    // A file that grew past the bound since it was opened is cut there.
+    if (owned_document_.size() + got > limit) {
+      cut_short_ = true;
+      break;
+    }
+    owned_document_.append(block, got);
+  }
+  cut_short_ = cut_short_ || std::ferror(stream_);
+  std::fclose(stream_);
+  stream_ = nullptr;
+  memory_ = true;
+  document_ = owned_document_;
+}
+
+// A file of one slice is read straight into the parser's own buffer, the
+// one copy of it there is, and parsed there in one call. False, with what
+// was read kept and the file read on, when it held more than `size` bytes.
+bool XmlInput::ReadIntoParser(size_t size) {
+  // One more byte than the file holds, to find its end in the same read.
+  void* buffer = XML_GetBuffer(parser_, static_cast<int>(size + 1));
+  if (!buffer) throw std::bad_alloc();
+  const size_t got = std::fread(buffer, 1, size + 1, stream_);
+  if (got > size) {
+    owned_document_.assign(static_cast<const char*>(buffer), got);
+    return false;
+  }
+  cut_short_ = std::ferror(stream_) != 0;
+  std::fclose(stream_);
+  stream_ = nullptr;
+  memory_ = true;
+  in_parser_buffer_ = true;
+  document_ = std::string_view(static_cast<const char*>(buffer), got);
+  return true;
 }
 
 bool XmlInput::Parse() {
+  if (!memory_ && IsOk()) ReadFile();
   bool finished = false;
   bool well_formed = true;
   size_t fed = 0;
-  // The last block is always marked final, so that a document cut short
+  // The last slice is always marked final, so that a document cut short
   // (end tags missing) is reported as an error. After an error the parser
-  // would only repeat it for every block that follows, so reading stops.
+  // would only repeat it for every slice that follows, so reading stops.
   while (!finished && well_formed) {
-    if (!IsOk()) {
+    if (!IsOk() || (cut_short_ && document_pos_ == document_.size())) {
       Error("the document could not be read to its end");
       well_formed = false;
       break;
     }
-    void* buffer = XML_GetBuffer(parser_, kBlock);
-    if (!buffer) {
-      ReportParserError();
-      well_formed = false;
-      break;
-    }
-    size_t count = Fill(buffer, kBlock);
-    if (!memory_ && std::ferror(stream_)) continue;  // reported at the top
-    if (fed == 0) utf16_ = LooksLikeUtf16(static_cast<const unsigned char*>(buffer), count);
-    finished = memory_ ? document_pos_ == document_.size() : (count < size_t(kBlock) && std::feof(stream_));
+    size_t count = 0;
+    const bool parsed = FeedSlice(finished, count);
     fed += count;
-    if (XML_ParseBuffer(parser_, static_cast<int>(count), finished) == XML_STATUS_ERROR) {
+    if (!parsed) {
+      // Out of memory is no fault of the document: it fails as memory
+      // running out anywhere else in reading does.
+      if (XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
       if (!refused_) ReportParserError();
       well_formed = false;
     } else if (TagTooLong(fed)) {
-      Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
-             ", far longer than any real file has");
+      RefuseLongMarkup();
       well_formed = false;
     }
   }
@@ -182,6 +266,11 @@ bool XmlInput::TagTooLong(size_t fed) {
   return fed - stopped_at_ > kMaxTextBytes;
 }
 
+void XmlInput::RefuseLongMarkup() {
+  Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
+         ", far longer than any real file has");
+}
+
 // Like the parser's error, always reported: it is why reading stopped.
 void XmlInput::Refuse(const std::string& why) {
   refused_ = true;
@@ -218,8 +307,11 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
     return reader.Refuse("elements nested more than " + std::to_string(kMaxElementDepth) +
                          " deep, far deeper than any real file has");
   }
+  // A start tag is whole in what the parser holds, however long; measured
+  // here, it is refused where it starts, not a slice later.
+  if (static_cast<size_t>(XML_GetCurrentByteCount(reader.parser_)) > kMaxTextBytes) return reader.RefuseLongMarkup();
   reader.handlers_.push_back(reader.handlers_.back());
-  if (XmlHandler* handler = reader.handlers_.back()) handler->StartElement(reader, name, attributes);
+  if (XmlHandler* handler = reader.handlers_.back().handler) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
   reader.text_bound_from_ = 0;
 }
@@ -227,15 +319,15 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
 void XmlInput::OnEnd(void* self, const char* name) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
-  XmlHandler* served = reader.handlers_.back();
+  XmlHandler* served = reader.handlers_.back().handler;
   if (served) served->CharacterData(reader, reader.text_);
   // What follows an element's end (the white space before the next tag) is
   // not its text: it is bounded from here, so an element at the bound
   // reads as writing leaves it.
   reader.text_bound_from_ = reader.text_.size();
+  reader.ReleaseTop();
   reader.handlers_.pop_back();
-  if (served && served != reader.handlers_.back()) delete served;
-  if (XmlHandler* parent = reader.handlers_.back()) parent->EndElement(reader, name);
+  if (XmlHandler* parent = reader.handlers_.back().handler) parent->EndElement(reader, name);
 }
 
 void XmlInput::OnText(void* self, const char* text, int length) {
@@ -264,7 +356,41 @@ void XmlInput::ErrorAt(int line, const char* format, ...) {
   Problem(line, std::move(text));
 }
 
-int XmlInput::CurrentLine() const { return parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0; }
+// The parser counts lines by stepping through every character since the
+// last place it was asked for, as slowly as it parses; asked for the line of
+// every field, that cost a tenth of reading. The document is in memory, so
+// its line breaks are counted here, in a loop the compiler makes vector
+// code of, the same way: a line feed, a carriage return, or the two
+// together. A document in UTF-16, whose bytes are no characters, is left
+// to the parser.
+int XmlInput::CurrentLine() const {
+  if (!parser_) return 0;
+  const XML_Index at = XML_GetCurrentByteIndex(parser_);
+  if (utf16_ || at < 0 || static_cast<size_t>(at) > document_.size())
+    return static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  const size_t to = static_cast<size_t>(at);
+  if (to < counted_to_) {
+    counted_to_ = 0;
+    counted_lines_ = 1;
+  }
+  if (to > counted_to_) counted_lines_ += LineBreaks(counted_to_, to);
+  counted_to_ = to;
+  return counted_lines_;
+}
+
+// The line breaks in bytes [from, to) of the document. A line feed right
+// after a carriage return ends no line of its own.
+int XmlInput::LineBreaks(size_t from, size_t to) const {
+  const char* text = document_.data();
+  size_t breaks = 0;
+  size_t i = from;
+  if (i == 0) {
+    breaks += text[0] == '\n' || text[0] == '\r';
+    ++i;
+  }
+  for (; i < to; ++i) breaks += (text[i] == '\r') | ((text[i] == '\n') & (text[i - 1] != '\r'));
+  return static_cast<int>(breaks);
+}
 
 void XmlInput::Problem(int line, std::string text) {
   ++problems_;

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "streams/input_limits.h"
@@ -34,6 +38,9 @@ class XmlHandler {
 // counted and go to a diagnostics sink with the document line they are on;
 // a reader belongs to one thread.
 class XmlInput {
+  // What the largest handler takes (one with a line per row of a record).
+  static constexpr size_t kRoomBytes = 2304;
+
  public:
   // A reader over an open file, which it closes; `name` is how diagnostics
   // name the document. A null `diagnostics` means standard error.
@@ -62,6 +69,18 @@ class XmlInput {
   // Puts `handler` on top of the stack in place of the entry there; the
   // reader owns it from now on.
   void InstallHandler(XmlHandler* handler);
+  // The same for a handler of type H made of `args`, in room the reader
+  // keeps for the depth of the element being started: every element at
+  // that depth uses the same room again, so serving one allocates nothing.
+  template <class H, class... Args>
+  H& Install(Args&&... args) {
+    static_assert(sizeof(H) <= kRoomBytes && alignof(H) <= alignof(std::max_align_t),
+                  "a handler that fits the room of a depth");
+    void* room = TopRoom();
+    H* handler = new (room) H(std::forward<Args>(args)...);
+    handlers_.back() = {handler, true};
+    return *handler;
+  }
   // Reads the whole document. Returns false when it was not well-formed:
   // the parser's message went to the sink once, with its line and column,
   // and reading stopped there.
@@ -121,18 +140,40 @@ class XmlInput {
   static void OnEnd(void* self, const char* name);
   static void OnText(void* self, const char* text, int length);
   void CreateParser();
-  size_t Fill(void* buffer, size_t size);
+  // Gives the parser its next slice; false when it stopped at an error.
+  bool FeedSlice(bool& finished, size_t& count);
+  void ReadFile();
+  bool ReadIntoParser(size_t size);
+  int LineBreaks(size_t from, size_t to) const;
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
   void Problem(int line, std::string text);
   void Refuse(const std::string& why);
+  void RefuseLongMarkup();
   bool TagTooLong(size_t fed);
   bool IsNotUtf8Here() const;
 
   std::string filename_;
   FILE* stream_ = nullptr;
   XML_Parser parser_ = nullptr;
-  std::vector<XmlHandler*> handlers_;
+  // A handler on the stack, standing for the element at its depth and for
+  // the ones below that installed none; `in_room` when it was made in the
+  // room of its depth rather than given.
+  struct Entry {
+    XmlHandler* handler = nullptr;
+    bool in_room = false;
+  };
+  struct Room {
+    alignas(std::max_align_t) unsigned char bytes[kRoomBytes];
+  };
+  // Ends the handler of the top entry where it is that entry's own (not one
+  // it shares with the entry below), and returns the room of its depth.
+  void* TopRoom();
+  void ReleaseTop();
+  static void Release(const Entry& entry);
+
+  std::vector<Entry> handlers_;
+  std::vector<std::unique_ptr<Room>> rooms_;  // by depth, made when first used
   std::string text_;
   // Where in text_ the text under the length bound begins.
   size_t text_bound_from_ = 0;
@@ -140,6 +181,13 @@ class XmlInput {
   std::string owned_document_;  // the document, where the reader holds it
   std::string_view document_;
   size_t document_pos_ = 0;
+  // The file could not be read to its end: what was read is not all.
+  bool cut_short_ = false;
+  // The document is the file read into the parser's own buffer.
+  bool in_parser_buffer_ = false;
+  // CurrentLine()'s count so far: the line at byte `counted_to_`.
+  mutable size_t counted_to_ = 0;
+  mutable int counted_lines_ = 1;
   Result open_result_;
 
   StderrDiagnostics standard_error_;

@@ -151,7 +151,10 @@ LayoutAdditions& RecordFieldsXmlHandler::Additions() {
 }
 
 bool RecordFieldsXmlHandler::NoteLine(XmlInput& reader, int row) {
-  if (lines_.empty()) lines_.assign(type_.index().counted.size(), 0);
+  if (!lines_begun_) {
+    std::fill_n(lines_, type_.index().counted.size(), 0);
+    lines_begun_ = true;
+  }
   int& line = lines_[static_cast<size_t>(row)];
   if (line > 0) return false;
   line = std::max(reader.CurrentLine(), 1);
@@ -159,7 +162,7 @@ bool RecordFieldsXmlHandler::NoteLine(XmlInput& reader, int row) {
 }
 
 int RecordFieldsXmlHandler::LineOf(const char* field) const {
-  if (lines_.empty()) return 0;
+  if (!lines_begun_) return 0;
   const auto& by_name = type_.by_name();
   auto found = by_name.find(field);
   return found == by_name.end() ? 0 : lines_[static_cast<size_t>(RowOf(found->second))];
@@ -177,7 +180,7 @@ void RecordElementXmlHandler::StartElement(XmlInput& reader, const char* name, c
   } else {
     first_line_ = std::max(reader.CurrentLine(), 1);
   }
-  reader.InstallHandler(new RecordFieldsXmlHandler(type_, record_, reader, attributes));
+  reader.Install<RecordFieldsXmlHandler>(type_, record_, reader, attributes);
 }
 
 void RecordListElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
@@ -191,7 +194,7 @@ void RecordListElementXmlHandler::StartElement(XmlInput& reader, const char* nam
       if (std::strcmp(attribute[0], "id") == 0 && !XmlInput::Read(attribute[1], *id))
         reader.WarnUnreadable(attribute[1], "id");
   }
-  reader.InstallHandler(new RecordFieldsXmlHandler(type_, record, reader, attributes));
+  reader.Install<RecordFieldsXmlHandler>(type_, record, reader, attributes);
 }
 
 }  // namespace tamarak

@@ -53,7 +53,11 @@ class RecordFieldsXmlHandler : public XmlHandler {
   bool unequal_kept_ = false;
   bool chunk_ = false;
   std::unique_ptr<LayoutAdditions> additions_;
-  std::vector<int> lines_;  // by row; 0 for a field not met yet
+  // By row, 0 for a field not met yet; set to 0 for the record's rows when
+  // its first field is met. Held in the handler, which the reader keeps in
+  // the room of its depth, so a record costs no allocation for it.
+  int lines_[TableIndex::kMaxRows];
+  bool lines_begun_ = false;
 };
 
 // Serves a field element that holds one record. `found`, when given,

@@ -128,14 +128,14 @@ void BeginValueXml(const ValueType& type, const RecordDescriptor* records, void*
   if (!records && (type.kind == ValueKind::kRecord || type.kind == ValueKind::kList)) records = TableRecordsOf(type);
   if (records) {
     if (type.kind == ValueKind::kList) {
-      in.InstallHandler(new RecordListElementXmlHandler(*records, value));
+      in.Install<RecordListElementXmlHandler>(*records, value);
     } else {
-      in.InstallHandler(new RecordElementXmlHandler(*records, value, nullptr));
+      in.Install<RecordElementXmlHandler>(*records, value, nullptr);
     }
   } else if (type.kind == ValueKind::kRecord) {
     BeginMembersXml(type, value, in, nullptr);
   } else if (type.kind == ValueKind::kList) {
-    in.InstallHandler(new MemberListXmlHandler(type, value));
+    in.Install<MemberListXmlHandler>(type, value);
   }
 }
 

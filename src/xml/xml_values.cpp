@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "xml/xml_reader.h"
 
@@ -16,8 +17,9 @@ namespace tamarak {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
+bool IsSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // True when nothing but white space is left from `p` on.
 bool OnlySpaceLeft(const char* p, const char* end) {
@@ -104,25 +106,68 @@ bool ReadDouble(const char*& p, const char* end, double& out) {
   return true;
 }
 
+// At least as many as the entries of a list, and close for one a writer
+// made (one space between entries): entries need a separator each but the
+// last, and a character each. Written without branches, so that the
+// compiler makes vector code of it.
+size_t MostTokens(const char* p, const char* end) {
+  size_t spaces = 0;
+  for (const char* q = p; q < end; ++q) {
+    const unsigned char c = static_cast<unsigned char>(*q);
+    spaces += (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
+  }
+  return std::min(spaces + 1, (static_cast<size_t>(end - p) + 1) / 2);
+}
+
+// The common token of a list of integers, plain digits with a minus sign at
+// most, read by a loop with no call and no bounds check in it: the text
+// ends in a null character (std::string's), which is no digit and no
+// space. False leaves the token to the general reading, which tells every
+// other kind of token apart.
+template <class T>
+inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
+  const char* q = p;
+  const bool negative = std::is_signed<T>::value && *q == '-';
+  q += negative;
+  const char* digits = q;
+  uint64_t magnitude = 0;  // wraps only past 19 digits, which are refused
+  while (IsDigit(*q)) magnitude = magnitude * 10 + static_cast<unsigned>(*q++ - '0');
+  if (q == digits || q - digits > 18 || !(IsSpace(*q) || q == end)) return false;
+  const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (value < int64_t(std::numeric_limits<T>::min()) || value > int64_t(std::numeric_limits<T>::max())) return false;
+  out = static_cast<T>(value);
+  p = q;
+  return true;
+}
+
 template <class T, class Convert>
 bool ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
-  out.clear();
+  constexpr bool kIntegers = std::is_integral<T>::value && !std::is_same<T, bool>::value;
   bool all_read = true;
-  const char* p = text.data();
+  const char* p = text.c_str();
   const char* end = p + text.size();
+  // Made as long as it may need to be, filled by index, and cut to what it
+  // holds: no check for room per entry.
+  out.assign(MostTokens(p, end), T{});
+  size_t held = 0;
   for (;;) {
-    while (p < end && IsSpace(*p)) ++p;
-    if (p == end) break;
+    while (IsSpace(*p)) ++p;  // the null at the end is none
+    if (p >= end) break;
+    T value{};
+    if (kIntegers && ReadPlainInteger(p, end, value)) {
+      out[held++] = value;
+      continue;
+    }
     const char* token_end = p;
     while (token_end < end && !IsSpace(*token_end)) ++token_end;
     // A token that is no number of the element kind stands as 0, so the
     // entries after it keep their positions.
-    T value{};
     const char* q = p;
     if (!convert(q, token_end, value)) all_read = false;
-    out.push_back(value);
+    out[held++] = value;
     p = token_end;
   }
+  out.resize(held);
   return all_read;
 }
 
