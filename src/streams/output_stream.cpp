@@ -78,7 +78,7 @@ void LcfOutputStream::Close() {
   if (!ok) ThrowWriteFailure(error);
 }
 
-void LcfOutputStream::WriteInt(int32_t signed_value) {
+void LcfOutputStream::WriteLongInt(int32_t signed_value) {
   uint32_t value = static_cast<uint32_t>(signed_value);
   uint8_t bytes[5];
   int count = 0;

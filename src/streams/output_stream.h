@@ -45,7 +45,16 @@ class LcfOutputStream {
   // throws LcfError, so no file is written that could not be read back.
   void SetSizeLimit(uint64_t bytes) { limit_ = bytes; }
 
-  void WriteInt(int32_t value);
+  void WriteInt(int32_t value) {
+    // Ids, lengths and most values take one byte: written here, into room
+    // the buffer has; the rest out of line.
+    if (static_cast<uint32_t>(value) < 0x80 && used_ < buffer_.size() && written_ < limit_) {
+      buffer_[used_++] = static_cast<char>(value);
+      ++written_;
+      return;
+    }
+    WriteLongInt(value);
+  }
   void Write(uint8_t value);
   void Write(int16_t value);
   void Write(int32_t value);
@@ -162,6 +171,7 @@ class LcfOutputStream {
     if (count) std::memcpy(&buffer_[used_], bytes, count);
     used_ += count;
   }
+  void WriteLongInt(int32_t value);
   [[noreturn]] void ThrowTooLarge() const;
   void MakeRoom(size_t count);
   template <class T, size_t kWidth, class ToBytes>
