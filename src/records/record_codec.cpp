@@ -54,6 +54,12 @@ void WriteBodyOf(const FieldRow& row, const void* value, LcfOutputStream& stream
   }
 }
 
+// What OpsOf<int32_t> answers, for a row with kPlainInt.
+bool IntMatches(const void* value, const void* defaults) {
+  return *static_cast<const int32_t*>(value) == *static_cast<const int32_t*>(defaults);
+}
+int32_t IntOf(const void* value) { return *static_cast<const int32_t*>(value); }
+
 size_t RowCount(const RecordDescriptor& type) {
   size_t rows = 0;
   while (type.fields[rows]) ++rows;
@@ -96,6 +102,7 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
     uint8_t& flags = built.flags[row];
     if (info.IsSize()) flags |= TableIndex::kSize;
     if (info.HoldsRecords()) flags |= TableIndex::kHoldsRecords;
+    if (!info.IsSize() && info.ops == &OpsOf<int32_t>::ops) flags |= TableIndex::kPlainInt;
     if (!info.IsSize() && info.SizeAt(defaults, sizing) == 0) flags |= TableIndex::kEmptyDefault;
     if (!info.IsSize() && !info.MatchesDefaultAt(defaults, defaults)) {
       built.always_written.push_back(static_cast<int16_t>(row));
@@ -385,9 +392,18 @@ void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStre
   for (size_t row = 0; type.fields[row]; ++row) {
     const FieldRow& info = *type.fields[row];
     const void* value = ValueAt(index, record, row);
-    const bool left_out = info.ops->matches_default(value, ValueAt(index, defaults, row));
+    const bool plain_int = index.flags[row] & TableIndex::kPlainInt;
+    const void* default_value = ValueAt(index, defaults, row);
+    const bool left_out = plain_int ? IntMatches(value, default_value) : info.ops->matches_default(value, default_value);
     if (trace) (*trace)(info.name, left_out);
     if (left_out) continue;
+    if (plain_int) {
+      stream.WriteInt(info.id);
+      stream.WriteInt(BerSize(IntOf(value)));
+      stream.SetField(type.name, info.name);
+      stream.WriteInt(IntOf(value));
+      continue;
+    }
     stream.WriteInt(info.id);
     stream.WriteInt(BodySizeOf(info, value, stream));
     stream.SetField(type.name, info.name);
@@ -430,6 +446,12 @@ int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputSt
     for (size_t row = 0; type.fields[row]; ++row) {
       const FieldRow& info = *type.fields[row];
       const void* value = ValueAt(index, record, row);
+      if (index.flags[row] & TableIndex::kPlainInt) {
+        if (IntMatches(value, ValueAt(index, defaults, row))) continue;
+        const int32_t value_size = BerSize(IntOf(value));
+        size += BerSize(info.id) + BerSize(value_size) + value_size;
+        continue;
+      }
       if (info.ops->matches_default(value, ValueAt(index, defaults, row))) continue;
       int32_t value_size = BodySizeOf(info, value, stream);
       size += BerSize(info.id) + BerSize(value_size) + value_size;
