@@ -214,11 +214,12 @@ struct Chunk {
   bool from_stored;
 };
 
+// `checked`: the layout passed CheckLayout earlier in this write.
 template <class Visit, class Skip>
-void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, Visit&& visit,
-                        Skip&& skip) {
+void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool checked,
+                        Visit&& visit, Skip&& skip) {
   const RecordLayout& layout = *type.LayoutOf(record);
-  CheckLayout(type, layout);
+  if (!checked) CheckLayout(type, layout);
   const void* defaults = type.defaults();
   const TableIndex& index = type.index();
   const int rows = static_cast<int>(index.counted.size());
@@ -292,9 +293,9 @@ void TraceKept(const FieldTrace* trace, int32_t id) {
 }
 
 void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                       const FieldTrace* trace) {
+                       const FieldTrace* trace, bool checked) {
   ForEachStoredChunk(
-      type, record, stream,
+      type, record, stream, checked,
       [&](const Chunk& chunk) {
         if (trace && chunk.row >= 0) (*trace)(type.fields[chunk.row]->name, false);
         if (trace && chunk.row < 0) TraceKept(trace, chunk.id);
@@ -380,11 +381,12 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
   }
 }
 
-void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                 const FieldTrace* trace) {
+namespace {
+void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                   const FieldTrace* trace, bool checked) {
   LcfOutputStream::WriteScope scope(stream);
   if (type.LayoutOf(record)) {
-    WriteStoredFields(type, record, stream, trace);
+    WriteStoredFields(type, record, stream, trace, checked);
     return;
   }
   const void* defaults = type.defaults();
@@ -411,9 +413,19 @@ void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStre
   }
 }
 
+}  // namespace
+
+void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                 const FieldTrace* trace) {
+  WriteFieldsOf(type, record, stream, trace, false);
+}
+
 void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  stream.SkipPlanned(record, &type.name);
-  WriteFields(type, record, stream, nullptr);
+  // A record whose size this write computed (its entry in the plan) had
+  // its layout checked then, and nothing changes a record while it is
+  // written: one check per record and write.
+  const bool sized = stream.SkipPlanned(record, &type.name);
+  WriteFieldsOf(type, record, stream, nullptr, sized);
   stream.WriteInt(0);
 }
 
@@ -434,7 +446,7 @@ int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputSt
   int32_t size = 1;
   if (type.LayoutOf(record)) {
     ForEachStoredChunk(
-        type, record, stream,
+        type, record, stream, false,
         [&](const Chunk& chunk) {
           int32_t body = BodySize(type, record, chunk, stream);
           size += BerSize(chunk.id) + BerSize(body) + body;

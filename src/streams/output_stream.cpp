@@ -62,6 +62,22 @@ void LcfOutputStream::MakeRoom(size_t count) {
   buffer_.resize(std::max({buffer_.size() * 2, used_ + count, size_t(256)}));
 }
 
+void LcfOutputStream::PutBeyondRoom(const void* bytes, size_t count) {
+  if (comparing_) {
+    if (differs_) return;
+    if (count > expected_.size() - compared_ ||
+        (count != 0 && std::memcmp(expected_.data() + compared_, bytes, count) != 0)) {
+      differs_ = true;
+      return;
+    }
+    compared_ += count;
+    return;
+  }
+  MakeRoom(count);
+  if (count) std::memcpy(&buffer_[used_], bytes, count);
+  used_ += count;
+}
+
 void LcfOutputStream::Close() {
   if (memory_) return;
   Flush();
