@@ -162,6 +162,17 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
     return;
   }
   void* value = ValueAt(index, record, static_cast<size_t>(row));
+  if ((flags & TableIndex::kPlainInt) && length == 1) {
+    // Most chunks of most records: a number below 128 in one byte, its
+    // own form, read as ValueCodec<int32_t> reads it but without the calls.
+    const auto byte = static_cast<uint8_t>(stream.Bytes(start, 1)[0]);
+    if (byte < 0x80) {
+      stream.Seek(1);
+      *static_cast<int32_t*>(value) = byte;
+      recorder.Field(id, row16, start, 1, false, IntMatches(value, ValueAt(index, type.defaults(), static_cast<size_t>(row))));
+      return;
+    }
+  }
   try {
     info.ops->read(value, stream, length);
   } catch (const ChunkLengthError&) {
