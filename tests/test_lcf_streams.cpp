@@ -561,3 +561,64 @@ TEST(LcfStreamErrorMessage, LongTextsAreKeptWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each case writes a 300 (82 2C), the text "ab" and a 5 against `expected`.
+struct ComparingCase {
+  const char* expected;
+  bool same;
+};
+
+const ComparingCase kComparingCases[] = {
+    {"82 2C 61 62 05", true},
+    {"82 2C 61 62", false},        // written goes on past the bytes
+    {"82 2C 61 62 05 00", false},  // the bytes go on past what was written
+    {"83 2C 61 62 05", false},     // first byte
+    {"82 2C 61 63 05", false},     // inside the text
+    {"82 2C 61 62 06", false},     // last byte
+    {"", false},
+};
+
+void WriteComparingSample(LcfOutputStream& out) {
+  out.WriteInt(300);
+  out.WriteString("ab");
+  out.WriteInt(5);
+}
+
+}  // namespace
+
+TEST(LcfStreamComparing, SaysWhetherTheWritesWereExactlyTheBytes) {
+  // One stream for every case, as the reader keeps one: a difference or a
+  // longer comparison must not carry over to the next.
+  LcfOutputStream out(LcfOutputStream::ToMemory{}, "");
+  for (const ComparingCase& c : kComparingCases) {
+    SCOPED_TRACE(c.expected);
+    const std::string expected = test::FromHex(c.expected);
+    out.BeginComparing(expected);
+    WriteComparingSample(out);
+    EXPECT_EQ(out.EndComparing(), c.same);
+  }
+}
+
+TEST(LcfStreamComparing, NothingWrittenMatchesOnlyNoBytes) {
+  LcfOutputStream out(LcfOutputStream::ToMemory{}, "");
+  out.BeginComparing("");
+  out.Write(std::vector<uint8_t>());
+  EXPECT_TRUE(out.EndComparing());
+  const std::string one = test::FromHex("00");
+  out.BeginComparing(one);
+  EXPECT_FALSE(out.EndComparing());
+}
+
+TEST(LcfStreamComparing, AStreamThatComparedKeepsWritesAfterClear) {
+  // A memory stream that was comparing collects again once emptied.
+  LcfOutputStream out(LcfOutputStream::ToMemory{}, "");
+  const std::string expected = test::FromHex("01");
+  out.BeginComparing(expected);
+  out.WriteInt(1);
+  EXPECT_TRUE(out.EndComparing());
+  out.Clear();
+  WriteComparingSample(out);
+  EXPECT_EQ(test::Hex(out.Bytes()), "82 2C 61 62 05");
+}

@@ -307,6 +307,14 @@ TEST(StoredLayout, AHandMadeLayoutNoFileCouldHoldFailsEveryWrite) {
          inner->AddField(0x0B, 0);
          save.system.layout.reset(std::move(inner));
        }},
+      // A list element is sized before it is written, and its layout is
+      // checked once in a write: the check must not be lost either way.
+      {"in an element of a list",
+       [](tamarak::Save& save, RecordLayout&) {
+         auto inner = std::make_unique<RecordLayout>();
+         inner->AddField(0x7000, 500);
+         save.pictures.back().layout.reset(std::move(inner));
+       }},
   };
   test::ScratchDir dir(false);
   const std::string old_bytes = "the old file";

@@ -32,13 +32,13 @@ bool HasOneForm(const T&) {
 }
 inline bool HasOneForm(double value) { return value == value; }
 
-// Writes the value into `scratch`, a memory stream emptied first, and
-// compares what it wrote.
+// Writes the value into `scratch`, a memory stream that compares each
+// write with `stored` as it comes.
 template <class T>
 bool WrittenAs(const T& value, std::string_view stored, LcfOutputStream& scratch) {
-  scratch.Clear();
+  scratch.BeginComparing(stored);
   ValueCodec<T, void>::WriteValue(value, scratch);
-  return HasOneForm(value) && scratch.Bytes() == stored;
+  return scratch.EndComparing() && HasOneForm(value);
 }
 
 // Whether `stored` holds the shortest BER form of `value`, the one

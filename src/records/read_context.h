@@ -29,7 +29,7 @@ class ReadContext {
 
  private:
   // Where values are written again: one memory stream for the whole read,
-  // emptied before each value, so that the check rarely allocates.
+  // comparing each value's writes with its stored bytes as they come.
   LcfOutputStream& Scratch();
 
   std::string encoding_;

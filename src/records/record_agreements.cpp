@@ -17,9 +17,31 @@ std::string Number(int64_t value) { return std::to_string(value); }
 
 }  // namespace agreements
 
+namespace {
+// What Disagreement checks, without its words.
+bool Agrees(const RecordRule& rule, const void* record, const void* defaults) {
+  const int64_t length = rule.measures[0](record);
+  const int64_t value = rule.measures[1](record);
+  switch (rule.kind) {
+    case RecordRule::kCount:
+      return value == length || value == rule.measures[1](defaults);
+    case RecordRule::kParallel:
+      return value == length;
+    case RecordRule::kTiles:
+      return length == 0 || length == value * rule.measures[2](record);
+    case RecordRule::kEnd:
+      break;
+  }
+  return true;
+}
+}  // namespace
+
 std::string Disagreement(const RecordRule& rule, const void* record, const void* defaults,
                          const std::function<std::string(const char*)>& where) {
   using namespace agreements;
+  // Every record read is asked: the words are found only for a record that
+  // disagrees.
+  if (Agrees(rule, record, defaults)) return "";
   const std::string list = rule.names[0];
   const std::string other = rule.names[1];
   const int64_t length = rule.measures[0](record);
@@ -54,8 +76,9 @@ std::string Disagreement(const RecordRule& rule, const void* record, const void*
 }
 
 std::string FirstDisagreement(const void* record, const void* defaults, const RecordRule* rules) {
-  const std::function<std::string(const char*)> nowhere = [](const char*) { return std::string(); };
   for (const RecordRule* rule = rules; rule->kind != RecordRule::kEnd; ++rule) {
+    if (Agrees(*rule, record, defaults)) continue;
+    const std::function<std::string(const char*)> nowhere = [](const char*) { return std::string(); };
     std::string why = Disagreement(*rule, record, defaults, nowhere);
     if (!why.empty()) return why;
   }

@@ -54,6 +54,12 @@ void WriteBodyOf(const FieldRow& row, const void* value, LcfOutputStream& stream
   }
 }
 
+// What OpsOf<int32_t> answers, for a row with kPlainInt.
+bool IntMatches(const void* value, const void* defaults) {
+  return *static_cast<const int32_t*>(value) == *static_cast<const int32_t*>(defaults);
+}
+int32_t IntOf(const void* value) { return *static_cast<const int32_t*>(value); }
+
 size_t RowCount(const RecordDescriptor& type) {
   size_t rows = 0;
   while (type.fields[rows]) ++rows;
@@ -96,6 +102,7 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
     uint8_t& flags = built.flags[row];
     if (info.IsSize()) flags |= TableIndex::kSize;
     if (info.HoldsRecords()) flags |= TableIndex::kHoldsRecords;
+    if (!info.IsSize() && info.ops == &OpsOf<int32_t>::ops) flags |= TableIndex::kPlainInt;
     if (!info.IsSize() && info.SizeAt(defaults, sizing) == 0) flags |= TableIndex::kEmptyDefault;
     if (!info.IsSize() && !info.MatchesDefaultAt(defaults, defaults)) {
       built.always_written.push_back(static_cast<int16_t>(row));
@@ -155,6 +162,17 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
     return;
   }
   void* value = ValueAt(index, record, static_cast<size_t>(row));
+  if ((flags & TableIndex::kPlainInt) && length == 1) {
+    // Most chunks of most records: a number below 128 in one byte, its
+    // own form, read as ValueCodec<int32_t> reads it but without the calls.
+    const auto byte = static_cast<uint8_t>(stream.Bytes(start, 1)[0]);
+    if (byte < 0x80) {
+      stream.Seek(1);
+      *static_cast<int32_t*>(value) = byte;
+      recorder.Field(id, row16, start, 1, false, IntMatches(value, ValueAt(index, type.defaults(), static_cast<size_t>(row))));
+      return;
+    }
+  }
   try {
     info.ops->read(value, stream, length);
   } catch (const ChunkLengthError&) {
@@ -207,11 +225,12 @@ struct Chunk {
   bool from_stored;
 };
 
+// `checked`: the layout passed CheckLayout earlier in this write.
 template <class Visit, class Skip>
-void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, Visit&& visit,
-                        Skip&& skip) {
+void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool checked,
+                        Visit&& visit, Skip&& skip) {
   const RecordLayout& layout = *type.LayoutOf(record);
-  CheckLayout(type, layout);
+  if (!checked) CheckLayout(type, layout);
   const void* defaults = type.defaults();
   const TableIndex& index = type.index();
   const int rows = static_cast<int>(index.counted.size());
@@ -285,9 +304,9 @@ void TraceKept(const FieldTrace* trace, int32_t id) {
 }
 
 void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                       const FieldTrace* trace) {
+                       const FieldTrace* trace, bool checked) {
   ForEachStoredChunk(
-      type, record, stream,
+      type, record, stream, checked,
       [&](const Chunk& chunk) {
         if (trace && chunk.row >= 0) (*trace)(type.fields[chunk.row]->name, false);
         if (trace && chunk.row < 0) TraceKept(trace, chunk.id);
@@ -373,11 +392,12 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
   }
 }
 
-void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                 const FieldTrace* trace) {
+namespace {
+void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                   const FieldTrace* trace, bool checked) {
   LcfOutputStream::WriteScope scope(stream);
   if (type.LayoutOf(record)) {
-    WriteStoredFields(type, record, stream, trace);
+    WriteStoredFields(type, record, stream, trace, checked);
     return;
   }
   const void* defaults = type.defaults();
@@ -385,9 +405,18 @@ void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStre
   for (size_t row = 0; type.fields[row]; ++row) {
     const FieldRow& info = *type.fields[row];
     const void* value = ValueAt(index, record, row);
-    const bool left_out = info.ops->matches_default(value, ValueAt(index, defaults, row));
+    const bool plain_int = index.flags[row] & TableIndex::kPlainInt;
+    const void* default_value = ValueAt(index, defaults, row);
+    const bool left_out = plain_int ? IntMatches(value, default_value) : info.ops->matches_default(value, default_value);
     if (trace) (*trace)(info.name, left_out);
     if (left_out) continue;
+    if (plain_int) {
+      stream.WriteInt(info.id);
+      stream.WriteInt(BerSize(IntOf(value)));
+      stream.SetField(type.name, info.name);
+      stream.WriteInt(IntOf(value));
+      continue;
+    }
     stream.WriteInt(info.id);
     stream.WriteInt(BodySizeOf(info, value, stream));
     stream.SetField(type.name, info.name);
@@ -395,9 +424,19 @@ void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStre
   }
 }
 
+}  // namespace
+
+void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                 const FieldTrace* trace) {
+  WriteFieldsOf(type, record, stream, trace, false);
+}
+
 void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  stream.SkipPlanned(record, &type.name);
-  WriteFields(type, record, stream, nullptr);
+  // A record whose size this write computed (its entry in the plan) had
+  // its layout checked then, and nothing changes a record while it is
+  // written: one check per record and write.
+  const bool sized = stream.SkipPlanned(record, &type.name);
+  WriteFieldsOf(type, record, stream, nullptr, sized);
   stream.WriteInt(0);
 }
 
@@ -418,7 +457,7 @@ int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputSt
   int32_t size = 1;
   if (type.LayoutOf(record)) {
     ForEachStoredChunk(
-        type, record, stream,
+        type, record, stream, false,
         [&](const Chunk& chunk) {
           int32_t body = BodySize(type, record, chunk, stream);
           size += BerSize(chunk.id) + BerSize(body) + body;
@@ -430,6 +469,12 @@ int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputSt
     for (size_t row = 0; type.fields[row]; ++row) {
       const FieldRow& info = *type.fields[row];
       const void* value = ValueAt(index, record, row);
+      if (index.flags[row] & TableIndex::kPlainInt) {
+        if (IntMatches(value, ValueAt(index, defaults, row))) continue;
+        const int32_t value_size = BerSize(IntOf(value));
+        size += BerSize(info.id) + BerSize(value_size) + value_size;
+        continue;
+      }
       if (info.ops->matches_default(value, ValueAt(index, defaults, row))) continue;
       int32_t value_size = BodySizeOf(info, value, stream);
       size += BerSize(info.id) + BerSize(value_size) + value_size;

@@ -223,7 +223,7 @@ template <class T>
 bool StoredBytesGive(const T& value, const T& defaults, std::string_view stored, const std::string& encoding) {
   T read = defaults;
   if (!stored.empty()) {
-    LcfInputStream in(LcfInputStream::FromMemory{}, std::string(stored), encoding);
+    LcfInputStream in(LcfInputStream::Viewing{}, stored, encoding);
     DiscardDiagnostics quiet;
     in.SetDiagnostics(&quiet, "(stored bytes)");
     try {
@@ -345,6 +345,8 @@ struct TableIndex {
     kAlwaysWritten = 4,  // written even at its default (see FieldInfo::IsDefault)
     kEmptyDefault = 8,   // the codec's form of the default takes no bytes, so a
                          // zero-length chunk is that default's own form
+    kPlainInt = 16,      // an int32 field (not a size): most fields of most
+                         // records, compared, sized and written without a call
   };
   std::vector<uint8_t> flags;
   // Where each row's member lies within the record, taken once from its

@@ -35,15 +35,19 @@ RecordAllowance::~RecordAllowance() { current_allowance = previous_; }
 // Runs once per event command: the refusal's text is built only when there
 // is a refusal.
 std::string TakeListElements(RecordBudget& budget, size_t held, size_t count, size_t size, const char* element) {
+  if (count > kMaxListElements - std::min(held, kMaxListElements) || !budget.Take(count, size))
+    return ListRefusal(budget, held, count, element);
+  return std::string();
+}
+
+std::string ListRefusal(const RecordBudget& budget, size_t held, size_t count, const char* element) {
   if (count > kMaxListElements - std::min(held, kMaxListElements)) {
     const std::string what = element ? std::string(element) + " elements" : std::string("elements");
     return "a list of more than " + std::to_string(kMaxListElements) + " " + what +
            ", far more than any real file holds";
   }
-  if (!budget.Take(count, size))
-    return "lists whose records would take more than " + DescribeSize(budget.limit()) +
-           " of memory, far more than any real file needs";
-  return std::string();
+  return "lists whose records would take more than " + DescribeSize(budget.limit()) +
+         " of memory, far more than any real file needs";
 }
 
 }  // namespace tamarak

@@ -47,5 +47,8 @@ class RecordBudget {
 // `element`, when given), or an empty text when it may.
 std::string TakeListElements(RecordBudget& budget, size_t held, size_t count, size_t size,
                              const char* element = nullptr);
+// Why such a list may not grow, once a take has been refused (the budget
+// was not enough when the count was within kMaxListElements).
+std::string ListRefusal(const RecordBudget& budget, size_t held, size_t count, const char* element);
 
 }  // namespace tamarak

@@ -120,7 +120,7 @@ void LcfInputStream::Read(double& value) {
   pos_ += 8;
 }
 
-int32_t LcfInputStream::ReadInt() {
+int32_t LcfInputStream::ReadLongInt() {
   const size_t start = pos_;
   uint32_t value = 0;
   for (int count = 1;; ++count) {

@@ -2,6 +2,7 @@
 // integers and text in the game's code page.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,7 +66,18 @@ class LcfInputStream {
   // bits gathered so far are all zero and throws LcfError otherwise. More
   // than five bytes, or a value beyond 32 bits, throws LcfError with the
   // position left at the integer's first byte.
-  int32_t ReadInt();
+  int32_t ReadInt() {
+    // Most integers in a file (ids, lengths, small values) take one byte:
+    // those are read here, the rest and every edge case out of line.
+    if (pos_ < data_.size()) {
+      const auto byte = static_cast<uint8_t>(data_[pos_]);
+      if (byte < 0x80) {
+        ++pos_;
+        return byte;
+      }
+    }
+    return ReadLongInt();
+  }
 
   // Arrays of `size` bytes; an odd remainder of 1 to 3 bytes stays unread.
   void Read(std::vector<bool>& out, uint32_t size);
@@ -134,12 +146,15 @@ class LcfInputStream {
   // that holds `held`; throws LcfError where the file would make them take
   // far more memory than any real one could (see input_limits.h).
   void TakeListElements(size_t held, size_t count, size_t size, const char* element) {
-    std::string refusal = tamarak::TakeListElements(budget_, held, count, size, element);
-    if (!refusal.empty()) throw LcfError(refusal);
+    // Runs once per event command: the refusal is worded only when there
+    // is one.
+    if (count <= kMaxListElements - std::min(held, kMaxListElements) && budget_.Take(count, size)) return;
+    throw LcfError(ListRefusal(budget_, held, count, element));
   }
 
  private:
   void Need(size_t bytes, const char* invariant);
+  int32_t ReadLongInt();
 
   std::string filename_;
   std::string encoding_;

@@ -62,6 +62,22 @@ void LcfOutputStream::MakeRoom(size_t count) {
   buffer_.resize(std::max({buffer_.size() * 2, used_ + count, size_t(256)}));
 }
 
+void LcfOutputStream::PutBeyondRoom(const void* bytes, size_t count) {
+  if (comparing_) {
+    if (differs_) return;
+    if (count > expected_.size() - compared_ ||
+        (count != 0 && std::memcmp(expected_.data() + compared_, bytes, count) != 0)) {
+      differs_ = true;
+      return;
+    }
+    compared_ += count;
+    return;
+  }
+  MakeRoom(count);
+  if (count) std::memcpy(&buffer_[used_], bytes, count);
+  used_ += count;
+}
+
 void LcfOutputStream::Close() {
   if (memory_) return;
   Flush();
@@ -78,7 +94,7 @@ void LcfOutputStream::Close() {
   if (!ok) ThrowWriteFailure(error);
 }
 
-void LcfOutputStream::WriteInt(int32_t signed_value) {
+void LcfOutputStream::WriteLongInt(int32_t signed_value) {
   uint32_t value = static_cast<uint32_t>(signed_value);
   uint8_t bytes[5];
   int count = 0;

@@ -45,7 +45,16 @@ class LcfOutputStream {
   // throws LcfError, so no file is written that could not be read back.
   void SetSizeLimit(uint64_t bytes) { limit_ = bytes; }
 
-  void WriteInt(int32_t value);
+  void WriteInt(int32_t value) {
+    // Ids, lengths and most values take one byte: written here, into room
+    // the buffer has; the rest out of line.
+    if (static_cast<uint32_t>(value) < 0x80 && used_ < buffer_.size() && written_ < limit_) {
+      buffer_[used_++] = static_cast<char>(value);
+      ++written_;
+      return;
+    }
+    WriteLongInt(value);
+  }
   void Write(uint8_t value);
   void Write(int16_t value);
   void Write(int32_t value);
@@ -92,6 +101,25 @@ class LcfOutputStream {
     written_ = 0;
   }
 
+  // Makes a memory stream compare what is written with `expected`
+  // instead of keeping it, until EndComparing says whether it was exactly
+  // that: the record reader's question of whether a value's bytes are its
+  // own form, without a copy, and with nothing more compared after the
+  // first difference. `expected` must outlive the comparison.
+  void BeginComparing(std::string_view expected) {
+    Clear();
+    // With no room, every write takes the way that compares.
+    buffer_.clear();
+    expected_ = expected;
+    compared_ = 0;
+    differs_ = false;
+    comparing_ = true;
+  }
+  bool EndComparing() {
+    comparing_ = false;
+    return !differs_ && compared_ == expected_.size();
+  }
+
   // The bytes written so far to a memory stream.
   const std::string& Bytes() const {
     buffer_.resize(used_);
@@ -132,10 +160,14 @@ class LcfOutputStream {
     return -1;
   }
   // Steps over the value's own entry, if it is next (a list element, whose
-  // size was planned with its list but is not asked for when it is written).
-  void SkipPlanned(const void* value, const void* tag) {
-    if (sizing_ == 0 && cursor_ < plan_.size() && plan_[cursor_].value == value && plan_[cursor_].tag == tag)
+  // size was planned with its list but is not asked for when it is written);
+  // true when it did, so the value was sized earlier in this write.
+  bool SkipPlanned(const void* value, const void* tag) {
+    if (sizing_ == 0 && cursor_ < plan_.size() && plan_[cursor_].value == value && plan_[cursor_].tag == tag) {
       ++cursor_;
+      return true;
+    }
+    return false;
   }
   // Brackets the computation of a size that PlannedSize did not have.
   size_t BeginSizing(const void* value, const void* tag) {
@@ -158,10 +190,15 @@ class LcfOutputStream {
   void Put(const void* bytes, size_t count) {
     written_ += count;
     if (written_ > limit_) ThrowTooLarge();
-    if (count > buffer_.size() - used_) MakeRoom(count);
+    if (count > buffer_.size() - used_) {
+      PutBeyondRoom(bytes, count);
+      return;
+    }
     if (count) std::memcpy(&buffer_[used_], bytes, count);
     used_ += count;
   }
+  void PutBeyondRoom(const void* bytes, size_t count);
+  void WriteLongInt(int32_t value);
   [[noreturn]] void ThrowTooLarge() const;
   void MakeRoom(size_t count);
   template <class T, size_t kWidth, class ToBytes>
@@ -200,6 +237,12 @@ class LcfOutputStream {
   int sizing_ = 0;
   std::vector<Planned> plan_;
   size_t cursor_ = 0;
+
+  // See BeginComparing.
+  bool comparing_ = false;
+  bool differs_ = false;
+  std::string_view expected_;
+  size_t compared_ = 0;
 };
 
 }  // namespace tamarak
