@@ -195,4 +195,19 @@ TEST(CanonicalCheck, QuickAnswersAreThoseThatWritingGives) {
        "81 16 00 02 41 00 02 00 01 00 00 00 00", "81 16 00 01 41 02 00 01"});
 }
 
+// A tile layer longer than the blocks the quick answer compares in: a
+// value of a later block that its bytes do not give is found.
+TEST(CanonicalCheck, AnArrayIsComparedInEveryBlock) {
+  std::vector<int16_t> layer(600);
+  for (size_t i = 0; i < layer.size(); ++i) layer[i] = static_cast<int16_t>(static_cast<int>(i) * 37 - 5000);
+  tamarak::LcfOutputStream written(tamarak::LcfOutputStream::ToMemory{}, "1252");
+  tamarak::ValueCodec<std::vector<int16_t>>::WriteValue(layer, written);
+  std::string stored = written.Bytes();
+  tamarak::LcfOutputStream scratch(tamarak::LcfOutputStream::ToMemory{}, "1252");
+  EXPECT_TRUE(tamarak::OwnForm<std::vector<int16_t>>::Is(layer, stored, scratch));
+  stored[2 * 555 + 1] = static_cast<char>(stored[2 * 555 + 1] ^ 0x01);
+  EXPECT_FALSE(tamarak::OwnForm<std::vector<int16_t>>::Is(layer, stored, scratch));
+  EXPECT_FALSE(tamarak::WrittenAs(layer, stored, scratch));
+}
+
 }  // namespace

@@ -63,14 +63,21 @@ inline bool IsBerOf(std::string_view stored, uint32_t value) {
 
 // Whether `stored` holds `count` little-endian numbers of `width` bytes
 // that `at(i)` gives.
+// Made a block of bytes at a time and compared with memcmp: a map's tile
+// layers hold tens of thousands of values, and a comparison per byte
+// cost more than reading them.
 template <size_t width, class At>
 bool IsLittleEndian(std::string_view stored, size_t count, At&& at) {
   if (stored.size() != count * width) return false;
-  const auto* p = reinterpret_cast<const uint8_t*>(stored.data());
-  for (size_t i = 0; i < count; ++i, p += width) {
-    const uint64_t bits = at(i);
-    for (size_t k = 0; k < width; ++k)
-      if (p[k] != static_cast<uint8_t>(bits >> (8 * k))) return false;
+  constexpr size_t kPerBlock = 256;
+  uint8_t block[kPerBlock * width];
+  for (size_t begin = 0; begin < count; begin += kPerBlock) {
+    const size_t in_block = count - begin < kPerBlock ? count - begin : kPerBlock;
+    for (size_t i = 0; i < in_block; ++i) {
+      const uint64_t bits = at(begin + i);
+      for (size_t k = 0; k < width; ++k) block[i * width + k] = static_cast<uint8_t>(bits >> (8 * k));
+    }
+    if (std::memcmp(block, stored.data() + begin * width, in_block * width) != 0) return false;
   }
   return true;
 }
