@@ -18,12 +18,6 @@ using tamarak::ReplacementFile;
 
 namespace {
 
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 // Replaces `target` with `bytes`; the failure's cause, or "" on success.
 std::string Replace(const std::string& target, const std::string& bytes,
                     const tamarak::ReplacementRules& rules = tamarak::ReplacementRules()) {
@@ -73,8 +67,8 @@ TEST(FolderSyncBatch, SyncsEachFolderOnceAtItsEnd) {
     EXPECT_EQ(batch.SyncFolders(), 0u) << "nothing was written since";
   }
   EXPECT_EQ(FolderSyncCount(), before + 2 * kSyncsPerFolder);
-  EXPECT_EQ(Entries(maps), (std::set<std::string>{"Map0001.lmu", "Map0002.lmu", "Map0003.lmu"}));
-  EXPECT_EQ(Entries(saves), (std::set<std::string>{"Save01.lsd", "Save02.lsd"}));
+  EXPECT_EQ(test::FolderNames(maps), (std::set<std::string>{"Map0001.lmu", "Map0002.lmu", "Map0003.lmu"}));
+  EXPECT_EQ(test::FolderNames(saves), (std::set<std::string>{"Save01.lsd", "Save02.lsd"}));
 }
 
 // What is still waiting when the batch ends is synced then; after it, each
@@ -92,7 +86,7 @@ TEST(FolderSyncBatch, ItsEndSyncsWhatWaitsAndLaterFilesSyncThemselves) {
   ASSERT_EQ(Replace(dir.File("Map0003.lmu"), "three"), "");
   ASSERT_EQ(Replace(dir.File("Map0004.lmu"), "four"), "");
   EXPECT_EQ(FolderSyncCount(), before + 3 * kSyncsPerFolder);
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Map0001.lmu", "Map0002.lmu", "Map0003.lmu", "Map0004.lmu"}));
+  EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{"Map0001.lmu", "Map0002.lmu", "Map0003.lmu", "Map0004.lmu"}));
 }
 
 // A batch inside another: the folders of both wait for the first sync, and
@@ -128,7 +122,7 @@ TEST(FolderSyncBatch, AFailedCommitKeepsTheOldFileAndLeavesNothingToSync) {
     EXPECT_FALSE(file.Commit());
     EXPECT_NE(file.Error(), "");
   }
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Save01.lsd"}));
+  EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{"Save01.lsd"}));
   EXPECT_EQ(test::ReadFile(target + "/inside"), "kept");
   EXPECT_EQ(batch.SyncFolders(), 0u);
 }

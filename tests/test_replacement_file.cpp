@@ -23,12 +23,6 @@ using tamarak::ReplacementFile;
 
 namespace {
 
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 // Replaces `target` with `bytes`; the failure's cause, or "" on success.
 std::string Replace(const std::string& target, const std::string& bytes) {
   ReplacementFile file(target);
@@ -55,7 +49,7 @@ TEST(ReplacementFile, ReplacesTheTargetAndLeavesNothingElse) {
   test::WriteFile(target, "old");
   EXPECT_EQ(Replace(target, "new"), "");
   EXPECT_EQ(test::ReadFile(target), "new");
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Save01.lsd"}));
+  EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{"Save01.lsd"}));
 }
 
 // Whatever the cause, the old file stays as it was and no temporary file is
@@ -94,10 +88,10 @@ TEST(ReplacementFile, RefusalsSayWhyAndKeepTheOldFile) {
     SCOPED_TRACE(c.name);
     test::ScratchDir dir(false);
     c.make(dir.path());
-    const auto before = Entries(dir.path());
+    const auto before = test::FolderNames(dir.path());
     const std::string old_bytes = test::ReadFile(dir.File("Save01.lsd"));
     EXPECT_EQ(Replace(dir.File(c.target), "new"), c.cause(dir.path()));
-    EXPECT_EQ(Entries(dir.path()), before);
+    EXPECT_EQ(test::FolderNames(dir.path()), before);
     EXPECT_EQ(test::ReadFile(dir.File("Save01.lsd")), old_bytes);
     std::filesystem::permissions(dir.File("Save01.lsd"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add, ignored);
@@ -116,7 +110,7 @@ TEST(ReplacementFile, AReadOnlyFolderIsRefused) {
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
   EXPECT_EQ(Replace(folder + "/Save01.lsd", "new"), "permission denied in the folder " + folder);
   EXPECT_EQ(Replace(folder + "/Save02.lsd", "new"), "permission denied in the folder " + folder);
-  EXPECT_EQ(Entries(folder), (std::set<std::string>{"Save01.lsd"}));
+  EXPECT_EQ(test::FolderNames(folder), (std::set<std::string>{"Save01.lsd"}));
   EXPECT_EQ(test::ReadFile(folder + "/Save01.lsd"), "old");
 }
 
@@ -155,7 +149,7 @@ TEST(ReplacementFile, AnImmutableFileIsRefused) {
   close(fd);
   EXPECT_EQ(cause, "operation not permitted");
   EXPECT_EQ(test::ReadFile(target), "old");
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Save01.lsd"}));
+  EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{"Save01.lsd"}));
 }
 
 // The replacement keeps the mode of the file it replaces; a new file gets
@@ -205,7 +199,7 @@ TEST(ReplacementFile, AFailedCommitKeepsTheOldFileAndRemovesTheTemporary) {
     EXPECT_EQ(file.Error(), "the finished file could not replace the old one (is a directory)");
 #endif
   }
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Save01.lsd"}));
+  EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{"Save01.lsd"}));
   EXPECT_EQ(test::ReadFile(target + "/inside"), "kept");
 }
 
@@ -233,7 +227,7 @@ TEST(ReplacementFile, ADanglingLinkGetsTheFileItNames) {
     EXPECT_EQ(Replace(link, "new"), "");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(test::ReadFile(dir.File("saves/Save01.lsd")), "new");
-    EXPECT_EQ(Entries(dir.File("saves")), (std::set<std::string>{"Save01.lsd"}));
+    EXPECT_EQ(test::FolderNames(dir.File("saves")), (std::set<std::string>{"Save01.lsd"}));
   }
   // A bare name, relative to the current folder.
   test::ScratchDir here;
@@ -295,20 +289,20 @@ TEST(ReplacementFile, GuardedLinksAreFollowedOnlyWithinTheirFolder) {
     for (const char* folder : {"game", "game/sub", "outside"}) std::filesystem::create_directory(dir.File(folder));
     for (const char* file : {"game/real.lsd", "game/sub/real.lsd", "outside/real.lsd"}) test::WriteFile(dir.File(file), "old");
     for (const auto& link : c.links) std::filesystem::create_symlink(link.second, dir.File("game/" + link.first));
-    const auto outside = Entries(dir.File("outside"));
-    const auto game = Entries(dir.File("game"));
+    const auto outside = test::FolderNames(dir.File("outside"));
+    const auto game = test::FolderNames(dir.File("game"));
     const std::string target = dir.File("game/Save01.lsd");
     if (c.written.empty()) {
       EXPECT_EQ(ReplaceGuarded(target, "new"), "it is a link to " + dir.File(c.leads_to) + ", outside the folder " +
                                                    dir.File("game") +
                                                    ", so it was not followed; delete the link to write a file in its place");
-      EXPECT_EQ(Entries(dir.File("game")), game);
+      EXPECT_EQ(test::FolderNames(dir.File("game")), game);
     } else {
       EXPECT_EQ(ReplaceGuarded(target, "new"), "");
       EXPECT_EQ(test::ReadFile(dir.File(c.written)), "new");
       EXPECT_TRUE(std::filesystem::is_symlink(target));
     }
-    EXPECT_EQ(Entries(dir.File("outside")), outside);
+    EXPECT_EQ(test::FolderNames(dir.File("outside")), outside);
     EXPECT_EQ(test::ReadFile(dir.File("outside/real.lsd")), "old");
     EXPECT_EQ(test::ReadFile(dir.File("game/sub/real.lsd")), "old");
   }
@@ -340,7 +334,7 @@ TEST(ReplacementFile, GuardedOutputsThatAreNoRegularFileAreRefused) {
     EXPECT_FALSE(file.Ok());
     EXPECT_EQ(file.Error(), "it is a FIFO (a named pipe), not a file");
   }
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Save01.xml", "Save02.xml"}));
+  EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{"Save01.xml", "Save02.xml"}));
   ReplacementFile device("/dev/null");
   EXPECT_TRUE(device.Ok());
   EXPECT_EQ(device.TempPath(), "/dev/null");
@@ -412,14 +406,14 @@ TEST(ReplacementFile, NamesNearTheLengthLimitAreWritten) {
     SetAge(dir.File(leftover), 11 * 60);
     EXPECT_EQ(Replace(dir.File(name), "new"), "");
     EXPECT_EQ(test::ReadFile(dir.File(name)), "new");
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{name}));
+    EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{name}));
   }
   test::ScratchDir dir(false);
   const std::string too_long(static_cast<size_t>(limit) + 1, 'a');
   EXPECT_EQ(Replace(dir.File(too_long), "new"), "its name is " + std::to_string(limit + 1) +
                                                     " bytes long, and the file system takes " + std::to_string(limit) +
                                                     " at most");
-  EXPECT_TRUE(Entries(dir.path()).empty());
+  EXPECT_TRUE(test::FolderNames(dir.path()).empty());
 }
 #endif
 
@@ -480,12 +474,12 @@ TEST(ReplacementFile, StaleTemporariesOfTheTargetAreRemovedByTheNextWrite) {
     ReplacementFile failed(dir.File("Save01.lsd"));
     ASSERT_TRUE(failed.Ok());
   }
-  EXPECT_EQ(Entries(dir.path()).count("Save01.lsd.~tamarak-Old123Old456.tmp"), 1u);
+  EXPECT_EQ(test::FolderNames(dir.path()).count("Save01.lsd.~tamarak-Old123Old456.tmp"), 1u);
 
   EXPECT_EQ(Replace(dir.File("Save01.lsd"), "new"), "");
   std::set<std::string> expected = kept_old;
   expected.insert({"Save01.lsd", young});
-  EXPECT_EQ(Entries(dir.path()), expected);
+  EXPECT_EQ(test::FolderNames(dir.path()), expected);
   EXPECT_EQ(test::ReadFile(dir.File(young)), "a write going on now");
 }
 
@@ -499,12 +493,12 @@ TEST(ReplacementFile, EachTargetsStaleTemporariesGoWithItsOwnWrite) {
     SetAge(dir.File(name), 11 * 60);
   }
   EXPECT_EQ(Replace(dir.File("Map0001.lmu"), "first"), "");
-  EXPECT_EQ(Entries(dir.path()),
+  EXPECT_EQ(test::FolderNames(dir.path()),
             (std::set<std::string>{"Map0001.lmu", "Map0002.lmu.~tamarak-Old222Old222.tmp",
                                    "Map0002.lmu.~tamarak-Old333Old333.tmp"}));
   EXPECT_EQ(Replace(dir.File("Map0001.lmu"), "again"), "");
   EXPECT_EQ(Replace(dir.File("Map0002.lmu"), "second"), "");
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Map0001.lmu", "Map0002.lmu"}));
+  EXPECT_EQ(test::FolderNames(dir.path()), (std::set<std::string>{"Map0001.lmu", "Map0002.lmu"}));
 }
 
 // A bare name is in the current folder of the moment: after a change of
@@ -518,7 +512,7 @@ TEST(ReplacementFile, ABareNamesLeftoversAreThoseOfTheCurrentFolder) {
   test::WriteFile("Save01.lsd.~tamarak-Old111Old111.tmp", "killed");
   SetAge("Save01.lsd.~tamarak-Old111Old111.tmp", 11 * 60);
   EXPECT_EQ(Replace("Save01.lsd", "second"), "");
-  EXPECT_EQ(Entries("."), (std::set<std::string>{"Save01.lsd"}));
+  EXPECT_EQ(test::FolderNames("."), (std::set<std::string>{"Save01.lsd"}));
 }
 
 // What a write of a bare name found in its folder is that folder's, also
@@ -536,8 +530,8 @@ TEST(ReplacementFile, LeftoversFoundThroughABareNameStayThoseOfTheirFolder) {
   std::filesystem::current_path(second.path());
   EXPECT_EQ(Replace(first.File("Old.lmu"), "old"), "");
   std::filesystem::current_path(previous);
-  EXPECT_EQ(Entries(first.path()), (std::set<std::string>{"New.lmu", "Old.lmu"}));
-  EXPECT_EQ(Entries(second.path()), (std::set<std::string>{"Old.lmu.~tamarak-abc123abc123.tmp"}));
+  EXPECT_EQ(test::FolderNames(first.path()), (std::set<std::string>{"New.lmu", "Old.lmu"}));
+  EXPECT_EQ(test::FolderNames(second.path()), (std::set<std::string>{"Old.lmu.~tamarak-abc123abc123.tmp"}));
 }
 
 TEST(ReplacementFile, TemporaryNamesAreRecognisedExactly) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -66,6 +67,13 @@ inline std::map<std::string, std::string> FolderListing(const std::string& folde
       entries[name] = ReadFile(entry.path().string());
   }
   return entries;
+}
+
+// The names of what a folder holds, opening none of it.
+inline std::set<std::string> FolderNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
