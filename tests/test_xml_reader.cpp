@@ -434,6 +434,66 @@ TEST(XmlReaderErrors, ProblemsHaveTheirLineWhateverEndsTheLines) {
   }
 }
 
+// A file is read in slices, and a line is counted in the slice at hand:
+// the lines stay right where a slice ends between a carriage return and
+// its line feed, inside a start tag running on into the next slice, and
+// right before a tag, in a document of several slices.
+TEST(XmlReaderErrors, ProblemsHaveTheirLineAcrossTheSlicesOfAFile) {
+  const size_t slice = XmlInput::kFileSlice;
+  std::string document = "<r>\n";
+  std::vector<std::string> expected;
+  int line = 2;
+  auto pad_to = [&](size_t at) { document.append(at - document.size(), ' '); };
+  auto element = [&](const std::string& text, int breaks_before_name) {
+    expected.push_back(std::to_string(line) + ": x");
+    document += text;
+    line += breaks_before_name;
+  };
+  // A carriage return ends the first slice, its line feed begins the next.
+  pad_to(slice - 1);
+  document += "\r\n";
+  ++line;
+  element("<x/>", 0);
+  // A start tag begun in the second slice, its lines running on into the
+  // third; the tag's line is the one it begins on.
+  pad_to(2 * slice - 6);
+  element("<x\r\na='1'\n\rb='2'/>", 3);
+  document += "\n";
+  ++line;
+  element("<x/>", 0);
+  // A tag that begins a slice, after lines of every kind.
+  document += "\n\r\r\n";
+  line += 3;
+  pad_to(3 * slice);
+  element("<x/>", 0);
+  document += "\n\n";
+  line += 2;
+  element("<x/>", 0);
+  document += "</r>";
+  for (Source source : {Source::kMemory, Source::kFile}) {
+    SCOPED_TRACE(source == Source::kFile ? "file" : "memory");
+    test::ScratchDir dir(false);
+    test::RecordingSink sink;
+    std::unique_ptr<XmlInput> in;
+    if (source == Source::kMemory) {
+      in = std::make_unique<XmlInput>(XmlInput::FromMemory{}, document, &sink, "doc.xml");
+    } else {
+      test::WriteFile(dir.File("doc.xml"), document);
+      in = std::make_unique<XmlInput>(dir.File("doc.xml"), &sink);
+    }
+    struct Complainer : XmlHandler {
+      void StartElement(XmlInput& reader, const char* name, const char**) override {
+        if (std::string(name) == "x") reader.Error("x");
+      }
+    };
+    in->InstallHandler(new Complainer);
+    EXPECT_TRUE(in->Parse());
+    std::vector<std::string> problems;
+    for (const std::string& text : sink.Lines()) problems.push_back(text.substr(text.rfind(".xml:") + 5));
+    EXPECT_EQ(problems, expected);
+  }
+}
+
 // A text, the value the target held before, the value after, and whether
 // the text was read (an unreadable text leaves the value as it was).
 template <class T>

@@ -17,6 +17,7 @@ namespace {
 // 8 MiB.
 constexpr size_t kSlice = (size_t(8) << 20) - (size_t(64) << 10);
 
+
 // Whether the bytes at `p` (`available` of them) begin a character in
 // UTF-8: ASCII, or a lead byte with its continuation bytes, in the
 // shortest form, outside the surrogates and at most U+10FFFF. Bytes cut
@@ -129,77 +130,56 @@ void XmlInput::InstallHandler(XmlHandler* handler) {
   handlers_.back() = {handler, false};
 }
 
-// The parser is given the document in as few calls as its buffer allows
-// (one for all but the largest), which costs it the least; markup running
-// on past its bound is found between two slices.
-bool XmlInput::FeedSlice(bool& finished, size_t& count) {
+// A document in memory is given to the parser in as few calls as its
+// buffer allows (one for all but the largest), which costs it the least;
+// markup running on past its bound is found between two slices.
+bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
   count = std::min(kSlice, document_.size() - document_pos_);
-  finished = document_pos_ + count == document_.size() && !cut_short_;
+  finished = document_pos_ + count == document_.size();
   // An empty view may have no bytes at all behind it (a null pointer).
   const char* at = count > 0 ? document_.data() + document_pos_ : "";
-  if (document_pos_ == 0) utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
+  if (document_pos_ == 0) {
+    utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
+    window_ = {document_.data(), 0, document_.size(), '\0'};
+  }
   document_pos_ += count;
-  if (in_parser_buffer_) return XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
+  source_done_ = finished;
   return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
 
-// A file is read whole before it is parsed, within the bound it was
-// opened with. Where it cannot be read to its end, what was read is still
-// parsed, so that its problems come first, and reading it is then said to
-// have failed.
-void XmlInput::ReadFile() {
+// A file is read a slice at a time straight into the parser's buffer, the
+// one copy of it there is: the reader holds a slice, not the document,
+// whatever the document's size. Where the file cannot be read to its end
+// (a read error, or it grew past the bound it was opened with), what was
+// read is still parsed, so that its problems come first, and reading it is
+// then said to have failed.
+bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
+  // The byte before this slice, for a line feed that starts it; the bytes
+  // of the slice before are still where they were until the parser is
+  // asked for room again.
+  const char before = window_.size > 0 ? window_.bytes[window_.size - 1] : window_.before;
+  void* buffer = XML_GetBuffer(parser_, static_cast<int>(kFileSlice));
+  if (!buffer) throw std::bad_alloc();
+  count = std::fread(buffer, 1, kFileSlice, stream_);
   const uint64_t limit = kMaxDocumentFileSize;
-  // The size, where the file has one, is a hint for the room to make: what
-  // is read is what counts.
-  size_t size = 0;
-  const long start = std::ftell(stream_);
-  if (start >= 0 && std::fseek(stream_, 0, SEEK_END) == 0) {
-    const long end = std::ftell(stream_);
-    if (end > start && static_cast<uint64_t>(end - start) <= limit) size = static_cast<size_t>(end - start);
-    std::fseek(stream_, start, SEEK_SET);
-  }
-  if (size > 0 && size < kSlice && ReadIntoParser(size)) return;
-  owned_document_.reserve(size);
-  char block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, stream_)) > 0) {
-    // A file that grew past the bound since it was opened is cut there.
-    if (owned_document_.size() + got > limit) {
-      cut_short_ = true;
-      break;
-    }
-    owned_document_.append(block, got);
+  if (file_fed_ + count > limit) {
+    count = static_cast<size_t>(limit - file_fed_);
+    cut_short_ = true;
   }
   cut_short_ = cut_short_ || std::ferror(stream_);
-  std::fclose(stream_);
-  stream_ = nullptr;
-  memory_ = true;
-  document_ = owned_document_;
-}
-
-// A file of one slice is read straight into the parser's own buffer, the
-// one copy of it there is, and parsed there in one call. False, with what
-// was read kept and the file read on, when it held more than `size` bytes.
-bool XmlInput::ReadIntoParser(size_t size) {
-  // One more byte than the file holds, to find its end in the same read.
-  void* buffer = XML_GetBuffer(parser_, static_cast<int>(size + 1));
-  if (!buffer) throw std::bad_alloc();
-  const size_t got = std::fread(buffer, 1, size + 1, stream_);
-  if (got > size) {
-    owned_document_.assign(static_cast<const char*>(buffer), got);
-    return false;
-  }
-  cut_short_ = std::ferror(stream_) != 0;
-  std::fclose(stream_);
-  stream_ = nullptr;
-  memory_ = true;
-  in_parser_buffer_ = true;
-  document_ = std::string_view(static_cast<const char*>(buffer), got);
-  return true;
+  finished = !cut_short_ && count < kFileSlice && std::feof(stream_);
+  source_done_ = finished || cut_short_;
+  if (file_fed_ == 0) utf16_ = LooksLikeUtf16(static_cast<const unsigned char*>(buffer), count);
+  window_ = {static_cast<const char*>(buffer), file_fed_, count, before};
+  file_fed_ += count;
+  const bool parsed = XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
+  // The slice's bytes are about to be given back to the parser: its line
+  // breaks not counted yet are counted now, while they are at hand.
+  if (parsed && !finished) CountLinesTo(window_.from + window_.size);
+  return parsed;
 }
 
 bool XmlInput::Parse() {
-  if (!memory_ && IsOk()) ReadFile();
   bool finished = false;
   bool well_formed = true;
   size_t fed = 0;
@@ -207,13 +187,13 @@ bool XmlInput::Parse() {
   // (end tags missing) is reported as an error. After an error the parser
   // would only repeat it for every slice that follows, so reading stops.
   while (!finished && well_formed) {
-    if (!IsOk() || (cut_short_ && document_pos_ == document_.size())) {
+    if (!IsOk() || (cut_short_ && source_done_)) {
       Error("the document could not be read to its end");
       well_formed = false;
       break;
     }
     size_t count = 0;
-    const bool parsed = FeedSlice(finished, count);
+    const bool parsed = memory_ ? FeedMemorySlice(finished, count) : FeedFileSlice(finished, count);
     fed += count;
     if (!parsed) {
       // Out of memory is no fault of the document: it fails as memory
@@ -358,37 +338,44 @@ void XmlInput::ErrorAt(int line, const char* format, ...) {
 
 // The parser counts lines by stepping through every character since the
 // last place it was asked for, as slowly as it parses; asked for the line of
-// every field, that cost a tenth of reading. The document is in memory, so
-// its line breaks are counted here, in a loop the compiler makes vector
-// code of, the same way: a line feed, a carriage return, or the two
-// together. A document in UTF-16, whose bytes are no characters, is left
-// to the parser.
+// every field, that cost a tenth of reading. The bytes being parsed are at
+// hand (the document in memory, or the slice of a file the parser was
+// given), so their line breaks are counted here, in a loop the compiler
+// makes vector code of, the same way: a line feed, a carriage return, or
+// the two together. A document in UTF-16, whose bytes are no characters,
+// and a place before the slice at hand (a start tag begun in the slice
+// before) are left to the parser.
 int XmlInput::CurrentLine() const {
   if (!parser_) return 0;
   const XML_Index at = XML_GetCurrentByteIndex(parser_);
-  if (utf16_ || at < 0 || static_cast<size_t>(at) > document_.size())
+  if (utf16_ || at < 0 || static_cast<size_t>(at) < window_.from ||
+      static_cast<size_t>(at) > window_.from + window_.size)
     return static_cast<int>(XML_GetCurrentLineNumber(parser_));
-  const size_t to = static_cast<size_t>(at);
-  if (to < counted_to_) {
-    counted_to_ = 0;
-    counted_lines_ = 1;
-  }
-  if (to > counted_to_) counted_lines_ += LineBreaks(counted_to_, to);
-  counted_to_ = to;
+  CountLinesTo(static_cast<size_t>(at));
   return counted_lines_;
 }
 
-// The line breaks in bytes [from, to) of the document. A line feed right
-// after a carriage return ends no line of its own.
-int XmlInput::LineBreaks(size_t from, size_t to) const {
-  const char* text = document_.data();
-  size_t breaks = 0;
-  size_t i = from;
-  if (i == 0) {
-    breaks += text[0] == '\n' || text[0] == '\r';
-    ++i;
+// Moves the count to byte `to` of the document, forward or back, within
+// the bytes at hand.
+void XmlInput::CountLinesTo(size_t to) const {
+  if (to >= counted_to_) {
+    counted_lines_ += LineBreaks(counted_to_, to);
+  } else {
+    counted_lines_ -= LineBreaks(to, counted_to_);
   }
-  for (; i < to; ++i) breaks += (text[i] == '\r') | ((text[i] == '\n') & (text[i - 1] != '\r'));
+  counted_to_ = to;
+}
+
+// The line breaks in bytes [from, to) of the document, both within the
+// bytes at hand. A line feed right after a carriage return ends no line of
+// its own.
+int XmlInput::LineBreaks(size_t from, size_t to) const {
+  const char* text = window_.bytes + (from - window_.from);
+  const size_t count = to - from;
+  if (count == 0) return 0;
+  const char before = from == window_.from ? window_.before : text[-1];
+  size_t breaks = (text[0] == '\r') | ((text[0] == '\n') & (before != '\r'));
+  for (size_t i = 1; i < count; ++i) breaks += (text[i] == '\r') | ((text[i] == '\n') & (text[i - 1] != '\r'));
   return static_cast<int>(breaks);
 }
 

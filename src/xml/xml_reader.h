@@ -42,6 +42,10 @@ class XmlInput {
   static constexpr size_t kRoomBytes = 2304;
 
  public:
+  // A file is read and parsed this many bytes at a time: enough that the
+  // parser's calls cost nothing to speak of, little beside the records
+  // being read.
+  static constexpr size_t kFileSlice = size_t(1) << 20;
   // A reader over an open file, which it closes; `name` is how diagnostics
   // name the document. A null `diagnostics` means standard error.
   XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnostics = nullptr);
@@ -140,10 +144,11 @@ class XmlInput {
   static void OnEnd(void* self, const char* name);
   static void OnText(void* self, const char* text, int length);
   void CreateParser();
-  // Gives the parser its next slice; false when it stopped at an error.
-  bool FeedSlice(bool& finished, size_t& count);
-  void ReadFile();
-  bool ReadIntoParser(size_t size);
+  // Give the parser its next slice of the document in memory or of the
+  // file; false when it stopped at an error.
+  bool FeedMemorySlice(bool& finished, size_t& count);
+  bool FeedFileSlice(bool& finished, size_t& count);
+  void CountLinesTo(size_t to) const;
   int LineBreaks(size_t from, size_t to) const;
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
@@ -181,10 +186,21 @@ class XmlInput {
   std::string owned_document_;  // the document, where the reader holds it
   std::string_view document_;
   size_t document_pos_ = 0;
+  size_t file_fed_ = 0;  // bytes of the file given to the parser
   // The file could not be read to its end: what was read is not all.
   bool cut_short_ = false;
-  // The document is the file read into the parser's own buffer.
-  bool in_parser_buffer_ = false;
+  // Everything there is to give the parser has been given.
+  bool source_done_ = false;
+  // The bytes the parser is at: bytes [from, from + size) of the document
+  // (all of a document in memory, the latest slice of a file), and the
+  // byte before them ('\0' at the start).
+  struct Window {
+    const char* bytes = nullptr;
+    size_t from = 0;
+    size_t size = 0;
+    char before = '\0';
+  };
+  Window window_;
   // CurrentLine()'s count so far: the line at byte `counted_to_`.
   mutable size_t counted_to_ = 0;
   mutable int counted_lines_ = 1;
