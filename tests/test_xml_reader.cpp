@@ -434,10 +434,12 @@ TEST(XmlReaderErrors, ProblemsHaveTheirLineWhateverEndsTheLines) {
   }
 }
 
-// A file is read in slices, and a line is counted in the slice at hand:
-// the lines stay right where a slice ends between a carriage return and
-// its line feed, inside a start tag running on into the next slice, and
-// right before a tag, in a document of several slices.
+// A file is read in slices, and a line is counted by the parser in every
+// slice but the last and by the reader in the last: the lines stay right
+// where a slice ends between a carriage return and its line feed, inside a
+// start tag running on into the next slice, at a tag that begins the last
+// slice and after lines of every kind within it, in a document of four
+// slices (and of one, read from memory).
 TEST(XmlReaderErrors, ProblemsHaveTheirLineAcrossTheSlicesOfAFile) {
   const size_t slice = XmlInput::kFileSlice;
   std::string document = "<r>\n";
@@ -449,25 +451,29 @@ TEST(XmlReaderErrors, ProblemsHaveTheirLineAcrossTheSlicesOfAFile) {
     document += text;
     line += breaks_before_name;
   };
+  auto breaks = [&](const std::string& text, int count) {
+    document += text;
+    line += count;
+  };
   // A carriage return ends the first slice, its line feed begins the next.
   pad_to(slice - 1);
-  document += "\r\n";
-  ++line;
+  breaks("\r\n", 1);
   element("<x/>", 0);
   // A start tag begun in the second slice, its lines running on into the
   // third; the tag's line is the one it begins on.
   pad_to(2 * slice - 6);
   element("<x\r\na='1'\n\rb='2'/>", 3);
-  document += "\n";
-  ++line;
+  breaks("\n", 1);
   element("<x/>", 0);
-  // A tag that begins a slice, after lines of every kind.
-  document += "\n\r\r\n";
-  line += 3;
+  breaks("\n\r\r\n", 3);
+  // The last slice begins with a tag and holds lines of every kind.
   pad_to(3 * slice);
   element("<x/>", 0);
-  document += "\n\n";
-  line += 2;
+  breaks("\r\n\r", 2);
+  element("<x/>", 0);
+  breaks("\n\r\n", 2);
+  element("<x\n/>", 1);
+  breaks("\r", 1);
   element("<x/>", 0);
   document += "</r>";
   for (Source source : {Source::kMemory, Source::kFile}) {

@@ -144,6 +144,7 @@ bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
   }
   document_pos_ += count;
   source_done_ = finished;
+  in_last_slice_ = finished;
   return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
 
@@ -158,25 +159,36 @@ bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
   // of the slice before are still where they were until the parser is
   // asked for room again.
   const char before = window_.size > 0 ? window_.bytes[window_.size - 1] : window_.before;
-  void* buffer = XML_GetBuffer(parser_, static_cast<int>(kFileSlice));
+  const size_t wanted = file_fed_ == 0 ? FirstSlice() : kFileSlice;
+  void* buffer = XML_GetBuffer(parser_, static_cast<int>(wanted));
   if (!buffer) throw std::bad_alloc();
-  count = std::fread(buffer, 1, kFileSlice, stream_);
+  count = std::fread(buffer, 1, wanted, stream_);
   const uint64_t limit = kMaxDocumentFileSize;
   if (file_fed_ + count > limit) {
     count = static_cast<size_t>(limit - file_fed_);
     cut_short_ = true;
   }
   cut_short_ = cut_short_ || std::ferror(stream_);
-  finished = !cut_short_ && count < kFileSlice && std::feof(stream_);
+  finished = !cut_short_ && count < wanted && std::feof(stream_);
   source_done_ = finished || cut_short_;
   if (file_fed_ == 0) utf16_ = LooksLikeUtf16(static_cast<const unsigned char*>(buffer), count);
   window_ = {static_cast<const char*>(buffer), file_fed_, count, before};
   file_fed_ += count;
-  const bool parsed = XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
-  // The slice's bytes are about to be given back to the parser: its line
-  // breaks not counted yet are counted now, while they are at hand.
-  if (parsed && !finished) CountLinesTo(window_.from + window_.size);
-  return parsed;
+  in_last_slice_ = finished;
+  return XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
+}
+
+// A file smaller than a slice, as most are, is read in one piece of its own
+// size, and one byte more to find its end in the same read: the parser's
+// buffer is then no larger than the file. The size is only a hint: what is
+// read is what counts.
+size_t XmlInput::FirstSlice() {
+  const long start = std::ftell(stream_);
+  if (start < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return kFileSlice;
+  const long end = std::ftell(stream_);
+  if (std::fseek(stream_, start, SEEK_SET) != 0) return kFileSlice;
+  if (end < start || static_cast<uint64_t>(end - start) >= kFileSlice) return kFileSlice;
+  return static_cast<size_t>(end - start) + 1;
 }
 
 bool XmlInput::Parse() {
@@ -337,20 +349,26 @@ void XmlInput::ErrorAt(int line, const char* format, ...) {
 }
 
 // The parser counts lines by stepping through every character since the
-// last place it was asked for, as slowly as it parses; asked for the line of
-// every field, that cost a tenth of reading. The bytes being parsed are at
-// hand (the document in memory, or the slice of a file the parser was
-// given), so their line breaks are counted here, in a loop the compiler
-// makes vector code of, the same way: a line feed, a carriage return, or
-// the two together. A document in UTF-16, whose bytes are no characters,
-// and a place before the slice at hand (a start tag begun in the slice
-// before) are left to the parser.
+// last place it was asked for, as slowly as it parses. It does so anyway
+// at the end of every slice but the last, so within those it is asked;
+// in the last slice, all of a document of one slice, which it would not
+// step through otherwise, the lines are counted here in a loop the
+// compiler makes vector code of, the same way: a line feed, a carriage
+// return, or the two together. The count starts from the parser's at the
+// first place asked for in that slice. A document in UTF-16, whose bytes
+// are no characters, and a place before the slice (a start tag begun in
+// the slice before) are left to the parser.
 int XmlInput::CurrentLine() const {
   if (!parser_) return 0;
   const XML_Index at = XML_GetCurrentByteIndex(parser_);
-  if (utf16_ || at < 0 || static_cast<size_t>(at) < window_.from ||
+  if (utf16_ || !in_last_slice_ || at < 0 || static_cast<size_t>(at) < window_.from ||
       static_cast<size_t>(at) > window_.from + window_.size)
     return static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  if (!counting_) {
+    counting_ = true;
+    counted_to_ = static_cast<size_t>(at);
+    counted_lines_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  }
   CountLinesTo(static_cast<size_t>(at));
   return counted_lines_;
 }

@@ -148,6 +148,7 @@ class XmlInput {
   // file; false when it stopped at an error.
   bool FeedMemorySlice(bool& finished, size_t& count);
   bool FeedFileSlice(bool& finished, size_t& count);
+  size_t FirstSlice();
   void CountLinesTo(size_t to) const;
   int LineBreaks(size_t from, size_t to) const;
   void ReportParserError();
@@ -201,7 +202,11 @@ class XmlInput {
     char before = '\0';
   };
   Window window_;
-  // CurrentLine()'s count so far: the line at byte `counted_to_`.
+  // The slice being parsed is the document's last (or only) one.
+  bool in_last_slice_ = false;
+  // CurrentLine()'s count so far, in the last slice: the line at byte
+  // `counted_to_`, once `counting_`.
+  mutable bool counting_ = false;
   mutable size_t counted_to_ = 0;
   mutable int counted_lines_ = 1;
   Result open_result_;
