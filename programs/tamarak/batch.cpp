@@ -86,7 +86,15 @@ tamarak::Result ConvertAllowed(const Invocation& invocation, const Job& job, siz
 }
 
 // The C library keeps what a thread freed for that thread's next use; with
-// many threads that would hold far more than the shares of the pool.
+// many threads that would hold far more than the shares of the pool. It is
+// given back only after a file whose share was larger than kGiveBackAfter
+// (one of records far beyond any real file's): giving it back walks every
+// thread's heap, and the pages given back are faulted in again by the next
+// file. After every file, as it once was, that took a fifth of the time of
+// packing a game of 400 maps with 15 jobs, and it did not even hold less:
+// packing 30 made 2 MB saves peaked at 219 MB that way, 107 MB without.
+// After a file of 17 MB it still pays (15 such files unpacked at once
+// peaked at 395 MB giving back, 528 MB not).
 // Under a sanitizer the C library's allocator is not the one in use, and
 // trimming its empty heaps would crash.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -96,6 +104,7 @@ tamarak::Result ConvertAllowed(const Invocation& invocation, const Job& job, siz
 #define TAMARAK_OWN_ALLOCATOR 1
 #endif
 #endif
+constexpr size_t kGiveBackAfter = size_t(128) << 20;
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__) && !defined(TAMARAK_OWN_ALLOCATOR)
   malloc_trim(0);
@@ -111,12 +120,13 @@ tamarak::Result ConvertWithin(const Invocation& invocation, const Job& job, Memo
                               tamarak::DiagnosticSink& sink) {
   const size_t size = FileSize(job.input);
   for (size_t allowance = FirstAllowance(size);; allowance = tamarak::kMaxRecordBytes) {
-    PoolShare share(pool, allowance + 2 * size);
+    const size_t share_bytes = allowance + 2 * size;
+    PoolShare share(pool, share_bytes);
     const bool last = allowance >= tamarak::kMaxRecordBytes;
     HeldDiagnostics held(sink, !last);
     bool exceeded = false;
     tamarak::Result result = ConvertAllowed(invocation, job, allowance, held, exceeded);
-    GiveBackFreedMemory();
+    if (share_bytes > kGiveBackAfter || exceeded) GiveBackFreedMemory();
     if (!exceeded || last) {
       held.PassOn();
       return result;
