@@ -1,5 +1,6 @@
 // The XML reader: the handler stack, collected text, parse errors and the
 // reading of value texts.
+#include <cstring>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
@@ -497,6 +498,39 @@ TEST(XmlReaderErrors, ProblemsHaveTheirLineAcrossTheSlicesOfAFile) {
     std::vector<std::string> problems;
     for (const std::string& text : sink.Lines()) problems.push_back(text.substr(text.rfind(".xml:") + 5));
     EXPECT_EQ(problems, expected);
+  }
+}
+
+// A carriage return that ends a slice after the document element, its line
+// feed beginning the next: the parser would count the two as two lines
+// there. The junk after the element is on line 4, from a file and from a
+// document in memory, each with its slice ending between the two.
+TEST(XmlReaderErrors, ALineEndSplitBySlicesAfterTheDocumentElementIsOneLine) {
+  for (Source source : {Source::kMemory, Source::kFile}) {
+    SCOPED_TRACE(source == Source::kFile ? "file" : "memory");
+    const size_t slice = source == Source::kFile ? XmlInput::kFileSlice : XmlInput::kMemorySlice;
+    std::string document = "<r>\n<x/>\n";
+    document.append(slice - 1 - std::strlen("</r>") - document.size(), ' ');
+    document += "</r>\r\n<junk/>";
+    ASSERT_EQ(document[slice - 1], '\r');
+    test::ScratchDir dir(false);
+    test::RecordingSink sink;
+    std::unique_ptr<XmlInput> in;
+    if (source == Source::kMemory) {
+      in = std::make_unique<XmlInput>(XmlInput::FromMemory{}, document, &sink, "doc.xml");
+    } else {
+      test::WriteFile(dir.File("doc.xml"), document);
+      in = std::make_unique<XmlInput>(dir.File("doc.xml"), &sink);
+    }
+    struct Quiet : XmlHandler {
+      void StartElement(XmlInput&, const char*, const char**) override {}
+    };
+    in->InstallHandler(new Quiet);
+    EXPECT_FALSE(in->Parse());
+    EXPECT_EQ(in->ErrorLine(), 4);
+    ASSERT_EQ(sink.Lines().size(), 1u);
+    EXPECT_NE(sink.Lines()[0].find("doc.xml:4:"), std::string::npos) << sink.Lines()[0];
+    EXPECT_EQ(in->CurrentLine(), 4);
   }
 }
 

@@ -88,14 +88,13 @@ tamarak::Result ConvertAllowed(const Invocation& invocation, const Job& job, siz
 
 // The C library keeps what a thread freed for that thread's next use; with
 // many threads that would hold far more than the shares of the pool. It is
-// given back only after a file whose share was larger than kGiveBackAfter
-// (one of records far beyond any real file's): giving it back walks every
-// thread's heap, and the pages given back are faulted in again by the next
-// file. After every file, as it once was, that took a fifth of the time of
-// packing a game of 400 maps with 15 jobs, and it did not even hold less:
-// packing 30 made 2 MB saves peaked at 219 MB that way, 107 MB without.
-// After a file of 17 MB it still pays (15 such files unpacked at once
-// peaked at 395 MB giving back, 528 MB not).
+// given back after a file whose share was larger than kGiveBackAfter, not
+// after every file: giving it back walks every thread's heap, and the
+// pages given back are faulted in again by the next file, which took a
+// fifth of the time of packing a game of 400 maps with 15 jobs. After a
+// large file it pays: 30 made 2 MB saves (documents of 13.6 MB, shares of
+// 136 MB) packed with 15 jobs peak at 46-50 MB giving back after each,
+// 67-79 MB not.
 // Under a sanitizer the C library's allocator is not the one in use, and
 // trimming its empty heaps would crash.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -173,9 +172,10 @@ void Summary(size_t converted, size_t total, size_t failed, double seconds) {
 
 // With several threads the largest files are taken first, so that the
 // batch does not wait at its end for one large file begun last: the
-// database sorts after the maps by name, and packing a game of 400 maps
-// with 15 jobs took 0.88 of the time with it first. One thread keeps the
-// order planned (by name within a folder), which costs it nothing.
+// database sorts after the maps by name, and a game of 400 maps with 15
+// jobs packs in 0.83 of the time (unpacks in 0.89) this way. The lines of
+// the files come in about that order. One thread keeps the order planned
+// (by name within a folder), which costs it nothing.
 void LargestFirst(std::vector<const Job*>& jobs, std::vector<std::string>& names) {
   std::vector<std::pair<size_t, size_t>> order;  // size, place planned
   for (size_t i = 0; i < jobs.size(); ++i) order.emplace_back(FileSize(jobs[i]->input), i);

@@ -12,12 +12,6 @@
 namespace tamarak {
 
 namespace {
-// Short of a power of two by more than the parser keeps of what it was
-// given before, so that its buffer, which it doubles, holds a slice in
-// 8 MiB.
-constexpr size_t kSlice = (size_t(8) << 20) - (size_t(64) << 10);
-
-
 // Whether the bytes at `p` (`available` of them) begin a character in
 // UTF-8: ASCII, or a lead byte with its continuation bytes, in the
 // shortest form, outside the surrogates and at most U+10FFFF. Bytes cut
@@ -134,13 +128,14 @@ void XmlInput::InstallHandler(XmlHandler* handler) {
 // buffer allows (one for all but the largest), which costs it the least;
 // markup running on past its bound is found between two slices.
 bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
-  count = std::min(kSlice, document_.size() - document_pos_);
+  count = std::min(kMemorySlice, document_.size() - document_pos_);
+  if (document_pos_ + count < document_.size() && EndsWithReturn(document_.data() + document_pos_, count)) --count;
   finished = document_pos_ + count == document_.size();
   // An empty view may have no bytes at all behind it (a null pointer).
   const char* at = count > 0 ? document_.data() + document_pos_ : "";
   if (document_pos_ == 0) {
     utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
-    window_ = {document_.data(), 0, document_.size(), '\0'};
+    window_ = {document_.data(), 0, document_.size()};
   }
   document_pos_ += count;
   source_done_ = finished;
@@ -155,14 +150,14 @@ bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
 // read is still parsed, so that its problems come first, and reading it is
 // then said to have failed.
 bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
-  // The byte before this slice, for a line feed that starts it; the bytes
-  // of the slice before are still where they were until the parser is
-  // asked for room again.
-  const char before = window_.size > 0 ? window_.bytes[window_.size - 1] : window_.before;
   const size_t wanted = file_fed_ == 0 ? FirstSlice() : kFileSlice;
-  void* buffer = XML_GetBuffer(parser_, static_cast<int>(wanted));
-  if (!buffer) throw std::bad_alloc();
-  count = std::fread(buffer, 1, wanted, stream_);
+  char* bytes = static_cast<char*>(XML_GetBuffer(parser_, static_cast<int>(wanted)));
+  if (!bytes) throw std::bad_alloc();
+  const size_t carried = carried_return_ ? 1 : 0;
+  if (carried_return_) bytes[0] = '\r';
+  carried_return_ = false;
+  // A file that could not go back to where reading starts is not read.
+  count = carried + (cut_short_ ? 0 : std::fread(bytes + carried, 1, wanted - carried, stream_));
   const uint64_t limit = kMaxDocumentFileSize;
   if (file_fed_ + count > limit) {
     count = static_cast<size_t>(limit - file_fed_);
@@ -170,13 +165,23 @@ bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
   }
   cut_short_ = cut_short_ || std::ferror(stream_);
   finished = !cut_short_ && count < wanted && std::feof(stream_);
+  if (!finished && !cut_short_ && EndsWithReturn(bytes, count)) {
+    --count;
+    carried_return_ = true;
+  }
   source_done_ = finished || cut_short_;
-  if (file_fed_ == 0) utf16_ = LooksLikeUtf16(static_cast<const unsigned char*>(buffer), count);
-  window_ = {static_cast<const char*>(buffer), file_fed_, count, before};
+  if (file_fed_ == 0) utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(bytes), count);
+  window_ = {bytes, file_fed_, count};
   file_fed_ += count;
   in_last_slice_ = finished;
   return XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
+
+// Whether a slice of `count` bytes at `bytes` ends in a carriage return.
+// Such a one is kept for the next slice: the parser, given a carriage
+// return at the end of a slice after the document element, counts it as a
+// line and the line feed after it as another.
+bool XmlInput::EndsWithReturn(const char* bytes, size_t count) { return count > 1 && bytes[count - 1] == '\r'; }
 
 // A file smaller than a slice, as most are, is read in one piece of its own
 // size, and one byte more to find its end in the same read: the parser's
@@ -184,9 +189,12 @@ bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
 // read is what counts.
 size_t XmlInput::FirstSlice() {
   const long start = std::ftell(stream_);
-  if (start < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return kFileSlice;
-  const long end = std::ftell(stream_);
-  if (std::fseek(stream_, start, SEEK_SET) != 0) return kFileSlice;
+  if (start < 0) return kFileSlice;
+  const bool at_end = std::fseek(stream_, 0, SEEK_END) == 0;
+  const long end = at_end ? std::ftell(stream_) : -1;
+  // Back where reading starts, whether or not the end was found; a file
+  // that cannot go back there cannot be read.
+  if (std::fseek(stream_, start, SEEK_SET) != 0) cut_short_ = true;
   if (end < start || static_cast<uint64_t>(end - start) >= kFileSlice) return kFileSlice;
   return static_cast<size_t>(end - start) + 1;
 }
@@ -361,37 +369,30 @@ void XmlInput::ErrorAt(int line, const char* format, ...) {
 int XmlInput::CurrentLine() const {
   if (!parser_) return 0;
   const XML_Index at = XML_GetCurrentByteIndex(parser_);
+  // The places asked for are tags, in the order of the document: the count
+  // only moves forward.
   if (utf16_ || !in_last_slice_ || at < 0 || static_cast<size_t>(at) < window_.from ||
-      static_cast<size_t>(at) > window_.from + window_.size)
+      static_cast<size_t>(at) > window_.from + window_.size || (counting_ && static_cast<size_t>(at) < counted_to_))
     return static_cast<int>(XML_GetCurrentLineNumber(parser_));
   if (!counting_) {
     counting_ = true;
     counted_to_ = static_cast<size_t>(at);
     counted_lines_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
   }
-  CountLinesTo(static_cast<size_t>(at));
+  counted_lines_ += LineBreaks(counted_to_, static_cast<size_t>(at));
+  counted_to_ = static_cast<size_t>(at);
   return counted_lines_;
-}
-
-// Moves the count to byte `to` of the document, forward or back, within
-// the bytes at hand.
-void XmlInput::CountLinesTo(size_t to) const {
-  if (to >= counted_to_) {
-    counted_lines_ += LineBreaks(counted_to_, to);
-  } else {
-    counted_lines_ -= LineBreaks(to, counted_to_);
-  }
-  counted_to_ = to;
 }
 
 // The line breaks in bytes [from, to) of the document, both within the
 // bytes at hand. A line feed right after a carriage return ends no line of
-// its own.
+// its own. The count starts at a tag, so a byte before the bytes at hand
+// is never needed.
 int XmlInput::LineBreaks(size_t from, size_t to) const {
   const char* text = window_.bytes + (from - window_.from);
   const size_t count = to - from;
   if (count == 0) return 0;
-  const char before = from == window_.from ? window_.before : text[-1];
+  const char before = from > window_.from ? text[-1] : '\0';
   size_t breaks = (text[0] == '\r') | ((text[0] == '\n') & (before != '\r'));
   for (size_t i = 1; i < count; ++i) breaks += (text[i] == '\r') | ((text[i] == '\n') & (text[i - 1] != '\r'));
   return static_cast<int>(breaks);

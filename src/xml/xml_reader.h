@@ -44,8 +44,12 @@ class XmlInput {
  public:
   // A file is read and parsed this many bytes at a time: enough that the
   // parser's calls cost nothing to speak of, little beside the records
-  // being read.
-  static constexpr size_t kFileSlice = size_t(1) << 20;
+  // being read. A document in memory is given in slices of kMemorySlice.
+  // Each is short of a power of two by more than the parser keeps of what
+  // it was given before, so that its buffer, which it doubles, holds a
+  // slice in 1 MiB (8 MiB).
+  static constexpr size_t kFileSlice = (size_t(1) << 20) - (size_t(64) << 10);
+  static constexpr size_t kMemorySlice = (size_t(8) << 20) - (size_t(64) << 10);
   // A reader over an open file, which it closes; `name` is how diagnostics
   // name the document. A null `diagnostics` means standard error.
   XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnostics = nullptr);
@@ -148,8 +152,8 @@ class XmlInput {
   // file; false when it stopped at an error.
   bool FeedMemorySlice(bool& finished, size_t& count);
   bool FeedFileSlice(bool& finished, size_t& count);
+  static bool EndsWithReturn(const char* bytes, size_t count);
   size_t FirstSlice();
-  void CountLinesTo(size_t to) const;
   int LineBreaks(size_t from, size_t to) const;
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
@@ -192,14 +196,14 @@ class XmlInput {
   bool cut_short_ = false;
   // Everything there is to give the parser has been given.
   bool source_done_ = false;
+  // A carriage return that ended a slice, to begin the next one.
+  bool carried_return_ = false;
   // The bytes the parser is at: bytes [from, from + size) of the document
-  // (all of a document in memory, the latest slice of a file), and the
-  // byte before them ('\0' at the start).
+  // (all of a document in memory, the latest slice of a file).
   struct Window {
     const char* bytes = nullptr;
     size_t from = 0;
     size_t size = 0;
-    char before = '\0';
   };
   Window window_;
   // The slice being parsed is the document's last (or only) one.
