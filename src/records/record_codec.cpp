@@ -60,6 +60,21 @@ bool IntMatches(const void* value, const void* defaults) {
 }
 int32_t IntOf(const void* value) { return *static_cast<const int32_t*>(value); }
 
+// FieldRow::IsDefaultAt by the row's flags: a record with a layout asks it
+// of every field its layout lacks, most of them numbers.
+bool IsDefaultRow(const RecordDescriptor& type, const TableIndex& index, const void* record, const void* defaults,
+                  size_t row) {
+  const void* value = ValueAt(index, record, row);
+  const void* default_value = ValueAt(index, defaults, row);
+  const uint8_t flags = index.flags[row];
+  if (flags & TableIndex::kPlainInt) return IntMatches(value, default_value);
+  if (flags & TableIndex::kPlainDouble)
+    return SameValue(*static_cast<const double*>(value), *static_cast<const double*>(default_value));
+  if (flags & TableIndex::kPlainByte)
+    return *static_cast<const uint8_t*>(value) == *static_cast<const uint8_t*>(default_value);
+  return type.fields[row]->ops->same(value, default_value);
+}
+
 size_t RowCount(const RecordDescriptor& type) {
   size_t rows = 0;
   while (type.fields[rows]) ++rows;
@@ -74,6 +89,34 @@ void CheckOrder(const RecordDescriptor& type, size_t rows) {
     if (type.fields[row]->id < type.fields[row - 1]->id)
       throw std::logic_error("field order mismatch: " + std::to_string(type.fields[row]->id) + " after " +
                              std::to_string(type.fields[row - 1]->id) + " in struct " + type.name);
+}
+
+// The bytes a plain field takes, 0 for the other kinds.
+uint32_t PlainWidth(uint8_t flags) {
+  if (flags & TableIndex::kPlainInt) return sizeof(int32_t);
+  if (flags & TableIndex::kPlainDouble) return sizeof(double);
+  if (flags & TableIndex::kPlainByte) return 1;
+  return 0;
+}
+
+// The masks of the words that the plain fields fill: padding and the
+// other fields are never compared.
+void MaskPlainBytes(TableIndex& index, size_t offset, uint32_t width) {
+  index.plain_end = std::max(index.plain_end, offset + width);
+  const size_t word = offset / 8;
+  if (index.plain_masks.empty()) index.plain_first_word = word;
+  if (word < index.plain_first_word) {
+    index.plain_masks.insert(index.plain_masks.begin(), index.plain_first_word - word, 0);
+    index.plain_first_word = word;
+  }
+  for (size_t byte = offset; byte < offset + width; ++byte) {
+    const size_t at = byte / 8 - index.plain_first_word;
+    if (at >= index.plain_masks.size()) index.plain_masks.resize(at + 1, 0);
+    unsigned char bytes[8];
+    std::memcpy(bytes, &index.plain_masks[at], 8);
+    bytes[byte % 8] = 0xFF;
+    std::memcpy(&index.plain_masks[at], bytes, 8);
+  }
 }
 
 }  // namespace
@@ -103,6 +146,13 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
     if (info.IsSize()) flags |= TableIndex::kSize;
     if (info.HoldsRecords()) flags |= TableIndex::kHoldsRecords;
     if (!info.IsSize() && info.ops == &OpsOf<int32_t>::ops) flags |= TableIndex::kPlainInt;
+    if (!info.IsSize() && info.ops == &OpsOf<double>::ops) flags |= TableIndex::kPlainDouble;
+    if (!info.IsSize() && (info.ops == &OpsOf<bool>::ops || info.ops == &OpsOf<uint8_t>::ops))
+      flags |= TableIndex::kPlainByte;
+    if (const uint32_t width = PlainWidth(flags)) {
+      built.plain_rows[row / 64] |= uint64_t(1) << (row % 64);
+      MaskPlainBytes(built, built.offsets[row], width);
+    }
     if (!info.IsSize() && info.SizeAt(defaults, sizing) == 0) flags |= TableIndex::kEmptyDefault;
     if (!info.IsSize() && !info.MatchesDefaultAt(defaults, defaults)) {
       built.always_written.push_back(static_cast<int16_t>(row));
@@ -225,32 +275,110 @@ struct Chunk {
   bool from_stored;
 };
 
-// `checked`: the layout passed CheckLayout earlier in this write.
+// Rows of a record, as a set that is walked in ascending order.
+class RowSet {
+ public:
+  explicit RowSet(size_t rows) : used_((rows + 63) / 64) {
+    for (size_t word = 0; word < used_; ++word)
+      words_[word] = rows - word * 64 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (rows - word * 64)) - 1;
+  }
+  void Remove(size_t row) { words_[row / 64] &= ~(uint64_t(1) << (row % 64)); }
+  void RemoveAll(const std::array<uint64_t, TableIndex::kMaxRows / 64>& rows) {
+    for (size_t word = 0; word < used_; ++word) words_[word] &= ~rows[word];
+  }
+  // The first row in the set from `row` on, or kMaxRows.
+  size_t Next(size_t row) const {
+    size_t word = row / 64;
+    if (word >= used_) return TableIndex::kMaxRows;
+    uint64_t bits = words_[word] & (~uint64_t(0) << (row % 64));
+    while (!bits) {
+      if (++word == used_) return TableIndex::kMaxRows;
+      bits = words_[word];
+    }
+    return word * 64 + LowestBit(bits);
+  }
+
+ private:
+  static size_t LowestBit(uint64_t bits) {
+#if defined(__GNUC__)
+    return static_cast<size_t>(__builtin_ctzll(bits));
+#else
+    size_t bit = 0;
+    while (!(bits & 1)) {
+      bits >>= 1;
+      ++bit;
+    }
+    return bit;
+#endif
+  }
+
+  size_t used_;
+  std::array<uint64_t, TableIndex::kMaxRows / 64> words_;
+};
+
+// Whether every plain field holds its default's very bytes (which
+// IsDefaultRow then says too; a NaN of another payload is left to it).
+// Whether every plain field holds its default's very bytes (which
+// IsDefaultRow then says too; a NaN of another payload is left to it).
+bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const void* defaults) {
+  const char* value = static_cast<const char*>(record) + index.plain_first_word * 8;
+  const char* default_value = static_cast<const char*>(defaults) + index.plain_first_word * 8;
+  const size_t words = index.plain_masks.size();
+  if (words == 0) return true;
+  uint64_t differ = 0;
+  for (size_t word = 0; word + 1 < words; ++word) {
+    uint64_t a, b;
+    std::memcpy(&a, value + word * 8, 8);
+    std::memcpy(&b, default_value + word * 8, 8);
+    differ |= (a ^ b) & index.plain_masks[word];
+  }
+  // The last word only as far as the last field, which may be the end of
+  // the record.
+  const size_t last = words - 1;
+  const size_t tail = index.plain_end - (index.plain_first_word + last) * 8;
+  uint64_t a = 0, b = 0;
+  std::memcpy(&a, value + last * 8, tail);
+  std::memcpy(&b, default_value + last * 8, tail);
+  differ |= (a ^ b) & index.plain_masks[last];
+  return differ == 0;
+}
+
+// `checked`: the layout passed CheckLayout earlier in this write. `skip`
+// hears each field the layout lacks that is left out; `trace`: it must
+// hear all of them, even those that are plainly left out.
 template <class Visit, class Skip>
 void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool checked,
-                        Visit&& visit, Skip&& skip) {
+                        bool trace, Visit&& visit, Skip&& skip) {
   const RecordLayout& layout = *type.LayoutOf(record);
   if (!checked) CheckLayout(type, layout);
   const void* defaults = type.defaults();
   const TableIndex& index = type.index();
-  const int rows = static_cast<int>(index.counted.size());
+  const size_t rows = index.counted.size();
+  // The fields the layout lacks, of which those that differ from their
+  // defaults are written.
+  RowSet lacking(rows);
   std::bitset<TableIndex::kMaxRows> in_layout;
-  for (const StoredChunk& chunk : layout.chunks)
-    if (chunk.field >= 0 && chunk.field < rows) in_layout.set(static_cast<size_t>(chunk.field));
+  for (const StoredChunk& chunk : layout.chunks) {
+    if (chunk.field < 0) continue;
+    in_layout.set(static_cast<size_t>(chunk.field));
+    lacking.Remove(static_cast<size_t>(chunk.field));
+    // A size chunk goes with its field: a stored field keeps the size
+    // chunk it had or had not.
+    const int16_t size_row = index.size_of[static_cast<size_t>(chunk.field)];
+    if (size_row >= 0 && !trace) lacking.Remove(static_cast<size_t>(size_row));
+  }
+  if (!trace && PlainFieldsAtDefault(index, record, defaults)) lacking.RemoveAll(index.plain_rows);
   // A field the layout lacks is written when it differs from its default,
   // before the first stored chunk with a higher id.
-  int row = 0;
+  size_t row = lacking.Next(0);
   auto fields_before = [&](uint64_t limit) {
-    for (; row < rows && static_cast<uint32_t>(type.fields[row]->id) < limit; ++row) {
-      if (in_layout[static_cast<size_t>(row)]) continue;
-      // A size chunk goes with its field: a stored field keeps the size
-      // chunk it had or had not.
-      const int16_t counted = index.counted[static_cast<size_t>(row)];
+    for (; row < rows && static_cast<uint32_t>(type.fields[row]->id) < limit; row = lacking.Next(row + 1)) {
+      const int16_t counted = index.counted[row];
       if ((counted >= 0 && in_layout[static_cast<size_t>(counted)]) ||
-          type.fields[row]->IsDefaultAt(record, defaults)) {
-        skip(row);
+          IsDefaultRow(type, index, record, defaults, row)) {
+        skip(static_cast<int>(row));
       } else {
-        visit(Chunk{type.fields[row]->id, row, {}, false});
+        visit(Chunk{type.fields[row]->id, static_cast<int>(row), {}, false});
       }
     }
   };
@@ -275,25 +403,50 @@ int32_t WrittenLength(const RecordDescriptor& type, const void* record, int row,
   return type.fields[row]->SizeAt(record, stream);
 }
 
-int32_t BodySize(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
-  if (chunk.from_stored) return static_cast<int32_t>(chunk.stored.size());
-  int counted = type.index().counted[static_cast<size_t>(chunk.row)];
-  if (counted >= 0)
-    return BerSize(type.fields[chunk.row]->SizeForLength(WrittenLength(type, record, counted, stream)));
-  return type.fields[chunk.row]->SizeAt(record, stream);
+// What the chunk is written as: its length and where its body comes from
+// (PlannedChunk::source a row, or -1 for stored bytes at `detail` in the
+// layout's bytes; a size row's `detail` is its count). Decided once when
+// the record is sized, and repeated when it is written.
+LcfOutputStream::PlannedChunk PlanOf(const RecordDescriptor& type, const void* record, const Chunk& chunk,
+                                     LcfOutputStream& stream) {
+  if (chunk.from_stored) {
+    const std::string& bytes = type.LayoutOf(record)->bytes;
+    const uint32_t at = chunk.stored.empty() ? 0 : static_cast<uint32_t>(chunk.stored.data() - bytes.data());
+    return {chunk.id, static_cast<int32_t>(chunk.stored.size()), -1, at};
+  }
+  const int counted = type.index().counted[static_cast<size_t>(chunk.row)];
+  if (counted >= 0) {
+    const int32_t count = type.fields[chunk.row]->SizeForLength(WrittenLength(type, record, counted, stream));
+    return {chunk.id, BerSize(count), chunk.row, static_cast<uint32_t>(count)};
+  }
+  return {chunk.id, type.fields[chunk.row]->SizeAt(record, stream), chunk.row, 0};
 }
 
-void WriteBody(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
-  if (chunk.from_stored) {
-    stream.WriteBytes(chunk.stored);
+void WritePlanned(const RecordDescriptor& type, const void* record, const LcfOutputStream::PlannedChunk& chunk,
+                  LcfOutputStream& stream) {
+  stream.WriteInt(chunk.id);
+  stream.WriteInt(chunk.length);
+  if (chunk.source < 0) {
+    stream.WriteBytes(std::string_view(type.LayoutOf(record)->bytes).substr(chunk.detail, static_cast<size_t>(chunk.length)));
     return;
   }
-  int counted = type.index().counted[static_cast<size_t>(chunk.row)];
-  if (counted >= 0) {
-    stream.WriteInt(type.fields[chunk.row]->SizeForLength(WrittenLength(type, record, counted, stream)));
-  } else {
-    stream.SetField(type.name, type.fields[chunk.row]->name);
-    type.fields[chunk.row]->WriteAt(record, stream);
+  const FieldRow& row = *type.fields[chunk.source];
+  if (row.IsSize()) {
+    stream.WriteInt(static_cast<int32_t>(chunk.detail));
+    return;
+  }
+  stream.SetField(type.name, row.name);
+  row.WriteAt(record, stream);
+}
+
+// The chunks its sizing earlier in this write decided on.
+void WritePlannedRun(const RecordDescriptor& type, const void* record, const LcfOutputStream::ChunkRun& run,
+                     LcfOutputStream& stream) {
+  LcfOutputStream::ReplayScope replay(stream);
+  for (size_t i = run.begin; i < run.end; ++i) {
+    // A copy: writing the body may plan more and move the runs.
+    const LcfOutputStream::PlannedChunk chunk = stream.PlannedChunkAt(i);
+    WritePlanned(type, record, chunk, stream);
   }
 }
 
@@ -306,13 +459,11 @@ void TraceKept(const FieldTrace* trace, int32_t id) {
 void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
                        const FieldTrace* trace, bool checked) {
   ForEachStoredChunk(
-      type, record, stream, checked,
+      type, record, stream, checked, trace != nullptr,
       [&](const Chunk& chunk) {
         if (trace && chunk.row >= 0) (*trace)(type.fields[chunk.row]->name, false);
         if (trace && chunk.row < 0) TraceKept(trace, chunk.id);
-        stream.WriteInt(chunk.id);
-        stream.WriteInt(BodySize(type, record, chunk, stream));
-        WriteBody(type, record, chunk, stream);
+        WritePlanned(type, record, PlanOf(type, record, chunk, stream), stream);
       },
       [&](int row) {
         if (trace) (*trace)(type.fields[row]->name, true);
@@ -393,11 +544,16 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
 }
 
 namespace {
+// `planned`: what the record's sizing earlier in this write decided on.
 void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                   const FieldTrace* trace, bool checked) {
+                   const FieldTrace* trace, bool checked, const LcfOutputStream::ChunkRun& planned) {
   LcfOutputStream::WriteScope scope(stream);
   if (type.LayoutOf(record)) {
-    WriteStoredFields(type, record, stream, trace, checked);
+    if (planned.planned && !trace) {
+      WritePlannedRun(type, record, planned, stream);
+    } else {
+      WriteStoredFields(type, record, stream, trace, checked);
+    }
     return;
   }
   const void* defaults = type.defaults();
@@ -428,20 +584,24 @@ void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputSt
 
 void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
                  const FieldTrace* trace) {
-  WriteFieldsOf(type, record, stream, trace, false);
+  WriteFieldsOf(type, record, stream, trace, false, LcfOutputStream::ChunkRun());
 }
 
 void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
   // A record whose size this write computed (its entry in the plan) had
   // its layout checked then, and nothing changes a record while it is
   // written: one check per record and write.
-  const bool sized = stream.SkipPlanned(record, &type.name);
-  WriteFieldsOf(type, record, stream, nullptr, sized);
+  LcfOutputStream::ChunkRun planned;
+  const bool sized = stream.SkipPlanned(record, &type.name, &planned);
+  WriteFieldsOf(type, record, stream, nullptr, sized, planned);
   stream.WriteInt(0);
 }
 
 void WriteRecordList(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
   const size_t count = type.list_size(list);
+  // The list's own entry stands before its elements', whether or not its
+  // size was asked for.
+  stream.SkipPlanned(list, &type.fields);
   stream.WriteInt(static_cast<int32_t>(count));
   for (size_t i = 0; i < count; ++i) {
     void* element = type.list_at(const_cast<void*>(list), i);
@@ -457,10 +617,11 @@ int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputSt
   int32_t size = 1;
   if (type.LayoutOf(record)) {
     ForEachStoredChunk(
-        type, record, stream, false,
+        type, record, stream, false, false,
         [&](const Chunk& chunk) {
-          int32_t body = BodySize(type, record, chunk, stream);
-          size += BerSize(chunk.id) + BerSize(body) + body;
+          const LcfOutputStream::PlannedChunk planned = PlanOf(type, record, chunk, stream);
+          stream.PlanChunk(slot, planned);
+          size += BerSize(chunk.id) + BerSize(planned.length) + planned.length;
         },
         [](int) {});
   } else {
