@@ -149,6 +149,7 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
     if (!info.IsSize() && info.ops == &OpsOf<double>::ops) flags |= TableIndex::kPlainDouble;
     if (!info.IsSize() && (info.ops == &OpsOf<bool>::ops || info.ops == &OpsOf<uint8_t>::ops))
       flags |= TableIndex::kPlainByte;
+    if (!info.IsSize() && info.ops == &OpsOf<std::string>::ops) flags |= TableIndex::kText;
     if (const uint32_t width = PlainWidth(flags)) {
       built.plain_rows[row / 64] |= uint64_t(1) << (row % 64);
       MaskPlainBytes(built, built.offsets[row], width);
@@ -167,6 +168,9 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
         built.has_sizes = true;
       }
   }
+  for (size_t row = 0; row < rows; ++row)
+    built.facts.push_back({static_cast<uint32_t>(built.offsets[row]), type.fields[row]->id, built.flags[row],
+                           static_cast<uint8_t>(BerSize(type.fields[row]->id))});
   return built;
 }
 
@@ -556,21 +560,33 @@ void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputSt
     }
     return;
   }
-  const void* defaults = type.defaults();
+  const char* defaults = static_cast<const char*>(type.defaults());
   const TableIndex& index = type.index();
-  for (size_t row = 0; type.fields[row]; ++row) {
+  const char* values = static_cast<const char*>(record);
+  const size_t rows = index.facts.size();
+  for (size_t row = 0; row < rows; ++row) {
+    const TableIndex::RowFacts& facts = index.facts[row];
+    const void* value = values + facts.offset;
+    const void* default_value = defaults + facts.offset;
+    if (facts.flags & TableIndex::kPlainInt && !trace) {
+      if (!IntMatches(value, default_value)) stream.WriteIntChunk(facts.id, IntOf(value));
+      continue;
+    }
     const FieldRow& info = *type.fields[row];
-    const void* value = ValueAt(index, record, row);
-    const bool plain_int = index.flags[row] & TableIndex::kPlainInt;
-    const void* default_value = ValueAt(index, defaults, row);
+    const bool plain_int = facts.flags & TableIndex::kPlainInt;
     const bool left_out = plain_int ? IntMatches(value, default_value) : info.ops->matches_default(value, default_value);
     if (trace) (*trace)(info.name, left_out);
     if (left_out) continue;
     if (plain_int) {
+      stream.WriteIntChunk(info.id, IntOf(value));
+      continue;
+    }
+    if (facts.flags & TableIndex::kText) {
+      // Its length is the length of its bytes in the code page: converted
+      // once, for both.
       stream.WriteInt(info.id);
-      stream.WriteInt(BerSize(IntOf(value)));
       stream.SetField(type.name, info.name);
-      stream.WriteInt(IntOf(value));
+      stream.WriteLengthAndString(*static_cast<const std::string*>(value));
       continue;
     }
     stream.WriteInt(info.id);
@@ -625,20 +641,24 @@ int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputSt
         },
         [](int) {});
   } else {
-    const void* defaults = type.defaults();
+    const char* defaults = static_cast<const char*>(type.defaults());
     const TableIndex& index = type.index();
-    for (size_t row = 0; type.fields[row]; ++row) {
-      const FieldRow& info = *type.fields[row];
-      const void* value = ValueAt(index, record, row);
-      if (index.flags[row] & TableIndex::kPlainInt) {
-        if (IntMatches(value, ValueAt(index, defaults, row))) continue;
-        const int32_t value_size = BerSize(IntOf(value));
-        size += BerSize(info.id) + BerSize(value_size) + value_size;
+    const char* values = static_cast<const char*>(record);
+    const size_t rows = index.facts.size();
+    for (size_t row = 0; row < rows; ++row) {
+      const TableIndex::RowFacts& facts = index.facts[row];
+      const void* value = values + facts.offset;
+      const void* default_value = defaults + facts.offset;
+      if (facts.flags & TableIndex::kPlainInt) {
+        if (IntMatches(value, default_value)) continue;
+        // A number's length is one byte: it takes at most five.
+        size += facts.id_size + 1 + BerSize(IntOf(value));
         continue;
       }
-      if (info.ops->matches_default(value, ValueAt(index, defaults, row))) continue;
+      const FieldRow& info = *type.fields[row];
+      if (info.ops->matches_default(value, default_value)) continue;
       int32_t value_size = BodySizeOf(info, value, stream);
-      size += BerSize(info.id) + BerSize(value_size) + value_size;
+      size += facts.id_size + BerSize(value_size) + value_size;
     }
   }
   stream.EndSizing(slot, size);

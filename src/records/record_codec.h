@@ -350,6 +350,7 @@ struct TableIndex {
                          // records, compared, sized and written without a call
     kPlainDouble = 32,   // a double field, compared without a call
     kPlainByte = 64,     // a bool or uint8_t field, compared without a call
+    kText = 128,         // a string field, converted once when it is written
   };
   std::vector<uint8_t> flags;
   // Where each row's member lies within the record, taken once from its
@@ -357,6 +358,15 @@ struct TableIndex {
   std::vector<size_t> offsets;
   // The rows with kAlwaysWritten.
   std::vector<int16_t> always_written;
+  // What the canonical writer and sizer ask of every row, side by side in
+  // one array.
+  struct RowFacts {
+    uint32_t offset;
+    int32_t id;
+    uint8_t flags;
+    uint8_t id_size;  // BerSize(id)
+  };
+  std::vector<RowFacts> facts;
   // The rows with kPlainInt, kPlainDouble or kPlainByte, and the bytes of
   // the record they fill, as a mask for each 8-byte word from word
   // `plain_first_word` on: a record at its defaults in all of them is told

@@ -55,6 +55,23 @@ class LcfOutputStream {
     }
     WriteLongInt(value);
   }
+  // A chunk that holds one BER number: its id, its length and the number,
+  // with one check for room instead of one for each.
+  void WriteIntChunk(int32_t id, int32_t value) {
+    constexpr size_t kLongest = 11;  // two 5-byte numbers and a length
+    if (kLongest <= buffer_.size() - used_ && kLongest <= limit_ - written_) {
+      char* const start = &buffer_[used_];
+      char* out = PutBer(start, static_cast<uint32_t>(id));
+      *out++ = static_cast<char>(BerSize(value));
+      out = PutBer(out, static_cast<uint32_t>(value));
+      used_ += static_cast<size_t>(out - start);
+      written_ += static_cast<size_t>(out - start);
+      return;
+    }
+    WriteInt(id);
+    WriteInt(BerSize(value));
+    WriteInt(value);
+  }
   void Write(uint8_t value);
   void Write(int16_t value);
   void Write(int32_t value);
@@ -266,6 +283,18 @@ class LcfOutputStream {
     used_ += count;
   }
   void PutBeyondRoom(const void* bytes, size_t count);
+  // Writes the BER form of `value` at `out`, which has room for 5 bytes;
+  // gives the end.
+  static char* PutBer(char* out, uint32_t value) {
+    if (value < 0x80) {
+      *out = static_cast<char>(value);
+      return out + 1;
+    }
+    for (int shift = 28; shift > 0; shift -= 7)
+      if (value >= (1u << shift)) *out++ = static_cast<char>(((value >> shift) & 0x7F) | 0x80);
+    *out = static_cast<char>(value & 0x7F);
+    return out + 1;
+  }
   void WriteLongInt(int32_t value);
   [[noreturn]] void ThrowTooLarge() const;
   void MakeRoom(size_t count);
