@@ -1,7 +1,7 @@
-// A record with a layout, nested so that a write sizes it first and then
-// writes what its sizing decided: the fields its layout lacks are written
-// exactly when they differ from their defaults, whatever their kind, and
-// the same bytes come with the sizes planned or computed where needed.
+// A record with a layout, nested in another: the fields its layout lacks
+// are written exactly when they differ from their defaults, whatever their
+// kind, and the same bytes come with its length written after its body or
+// sized before it.
 #include "tamarak/files.h"
 #include "tables/table_records.h"
 #include "test_support.h"
@@ -20,9 +20,9 @@ using tamarak::StructInfo;
 using test::FromHex;
 using test::Hex;
 
-std::string Written(const KindsHolder& holder, bool planning) {
+std::string Written(const KindsHolder& holder, bool lengths_after) {
   LcfOutputStream out(LcfOutputStream::ToMemory{}, "");
-  out.SetPlanning(planning);
+  out.SetLengthsAfterBodies(lengths_after);
   StructInfo<KindsHolder>::WriteRecord(holder, out);
   return Hex(out.Bytes());
 }
@@ -87,9 +87,8 @@ TEST(LayoutWrites, FieldsTheLayoutLacksAreWrittenWhenTheyDiffer) {
   }
 }
 
-// The planned write of a nested record with a layout repeats the chunks its
-// sizing decided on; a record edited between two writes on one stream is
-// decided again.
+// A nested record with a layout edited between two writes on one stream is
+// written as it is at each.
 TEST(LayoutWrites, AStreamWrittenTwiceDecidesAgain) {
   KindsHolder holder;
   test::ReadRecordBytes(FromHex(Holder("20 01 07 00")), holder);

@@ -46,13 +46,6 @@ int32_t BodySizeOf(const FieldRow& row, const void* value, LcfOutputStream& stre
   const int32_t size = row.ops->size(value, stream);
   return row.is_size ? BerSize(row.SizeForLength(size)) : size;
 }
-void WriteBodyOf(const FieldRow& row, const void* value, LcfOutputStream& stream) {
-  if (row.is_size) {
-    stream.WriteInt(row.SizeForLength(row.ops->size(value, stream)));
-  } else {
-    row.ops->write(value, stream);
-  }
-}
 
 // What OpsOf<int32_t> answers, for a row with kPlainInt.
 bool IntMatches(const void* value, const void* defaults) {
@@ -347,14 +340,13 @@ bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const voi
   return differ == 0;
 }
 
-// `checked`: the layout passed CheckLayout earlier in this write. `skip`
-// hears each field the layout lacks that is left out; `trace`: it must
-// hear all of them, even those that are plainly left out.
+// `skip` hears each field the layout lacks that is left out; `trace`: it
+// must hear all of them, even those that are plainly left out.
 template <class Visit, class Skip>
-void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool checked,
-                        bool trace, Visit&& visit, Skip&& skip) {
+void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool trace,
+                        Visit&& visit, Skip&& skip) {
   const RecordLayout& layout = *type.LayoutOf(record);
-  if (!checked) CheckLayout(type, layout);
+  CheckLayout(type, layout);
   const void* defaults = type.defaults();
   const TableIndex& index = type.index();
   const size_t rows = index.counted.size();
@@ -407,51 +399,53 @@ int32_t WrittenLength(const RecordDescriptor& type, const void* record, int row,
   return type.fields[row]->SizeAt(record, stream);
 }
 
-// What the chunk is written as: its length and where its body comes from
-// (PlannedChunk::source a row, or -1 for stored bytes at `detail` in the
-// layout's bytes; a size row's `detail` is its count). Decided once when
-// the record is sized, and repeated when it is written.
-LcfOutputStream::PlannedChunk PlanOf(const RecordDescriptor& type, const void* record, const Chunk& chunk,
-                                     LcfOutputStream& stream) {
-  if (chunk.from_stored) {
-    const std::string& bytes = type.LayoutOf(record)->bytes;
-    const uint32_t at = chunk.stored.empty() ? 0 : static_cast<uint32_t>(chunk.stored.data() - bytes.data());
-    return {chunk.id, static_cast<int32_t>(chunk.stored.size()), -1, at};
-  }
-  const int counted = type.index().counted[static_cast<size_t>(chunk.row)];
-  if (counted >= 0) {
-    const int32_t count = type.fields[chunk.row]->SizeForLength(WrittenLength(type, record, counted, stream));
-    return {chunk.id, BerSize(count), chunk.row, static_cast<uint32_t>(count)};
-  }
-  return {chunk.id, type.fields[chunk.row]->SizeAt(record, stream), chunk.row, 0};
-}
-
-void WritePlanned(const RecordDescriptor& type, const void* record, const LcfOutputStream::PlannedChunk& chunk,
-                  LcfOutputStream& stream) {
-  stream.WriteInt(chunk.id);
-  stream.WriteInt(chunk.length);
-  if (chunk.source < 0) {
-    stream.WriteBytes(std::string_view(type.LayoutOf(record)->bytes).substr(chunk.detail, static_cast<size_t>(chunk.length)));
+// A value's chunk length and its body. A nested record or list puts its
+// body first and its length after it (LcfOutputStream::BeginLength), so
+// that nothing is sized twice.
+void WriteLengthAndBody(const FieldRow& row, const void* value, bool holds_records, LcfOutputStream& stream) {
+  if (holds_records && stream.LengthsAfterBodies()) {
+    const size_t at = stream.BeginLength();
+    row.ops->write(value, stream);
+    stream.EndLength(at);
     return;
   }
-  const FieldRow& row = *type.fields[chunk.source];
-  if (row.IsSize()) {
-    stream.WriteInt(static_cast<int32_t>(chunk.detail));
+  stream.WriteInt(row.ops->size(value, stream));
+  row.ops->write(value, stream);
+}
+
+// A size chunk: the count of the value it counts, `length` bytes long.
+void WriteSizeChunkBody(const FieldRow& row, int32_t length, LcfOutputStream& stream) {
+  const int32_t count = row.SizeForLength(length);
+  stream.WriteInt(BerSize(count));
+  stream.WriteInt(count);
+}
+
+// The length of a chunk as a record with a layout writes it.
+int32_t ChunkLength(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+  if (chunk.from_stored) return static_cast<int32_t>(chunk.stored.size());
+  const FieldRow& row = *type.fields[chunk.row];
+  const int counted = type.index().counted[static_cast<size_t>(chunk.row)];
+  if (counted >= 0) return BerSize(row.SizeForLength(WrittenLength(type, record, counted, stream)));
+  return row.SizeAt(record, stream);
+}
+
+void WriteChunk(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+  stream.WriteInt(chunk.id);
+  if (chunk.from_stored) {
+    stream.WriteInt(static_cast<int32_t>(chunk.stored.size()));
+    stream.WriteBytes(chunk.stored);
+    return;
+  }
+  const TableIndex& index = type.index();
+  const FieldRow& row = *type.fields[chunk.row];
+  const int counted = index.counted[static_cast<size_t>(chunk.row)];
+  if (counted >= 0) {
+    WriteSizeChunkBody(row, WrittenLength(type, record, counted, stream), stream);
     return;
   }
   stream.SetField(type.name, row.name);
-  row.WriteAt(record, stream);
-}
-
-// The chunks its sizing earlier in this write decided on.
-void WritePlannedRun(const RecordDescriptor& type, const void* record, const LcfOutputStream::ChunkRun& run,
-                     LcfOutputStream& stream) {
-  LcfOutputStream::ReplayScope replay(stream);
-  for (size_t i = run.begin; i < run.end; ++i) {
-    // A copy: writing the body may plan more and move the runs.
-    const LcfOutputStream::PlannedChunk chunk = stream.PlannedChunkAt(i);
-    WritePlanned(type, record, chunk, stream);
-  }
+  WriteLengthAndBody(row, ValueAt(index, record, static_cast<size_t>(chunk.row)),
+                     index.flags[static_cast<size_t>(chunk.row)] & TableIndex::kHoldsRecords, stream);
 }
 
 void TraceKept(const FieldTrace* trace, int32_t id) {
@@ -461,13 +455,13 @@ void TraceKept(const FieldTrace* trace, int32_t id) {
 }
 
 void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                       const FieldTrace* trace, bool checked) {
+                       const FieldTrace* trace) {
   ForEachStoredChunk(
-      type, record, stream, checked, trace != nullptr,
+      type, record, stream, trace != nullptr,
       [&](const Chunk& chunk) {
         if (trace && chunk.row >= 0) (*trace)(type.fields[chunk.row]->name, false);
         if (trace && chunk.row < 0) TraceKept(trace, chunk.id);
-        WritePlanned(type, record, PlanOf(type, record, chunk, stream), stream);
+        WriteChunk(type, record, chunk, stream);
       },
       [&](int row) {
         if (trace) (*trace)(type.fields[row]->name, true);
@@ -548,16 +542,10 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
 }
 
 namespace {
-// `planned`: what the record's sizing earlier in this write decided on.
 void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                   const FieldTrace* trace, bool checked, const LcfOutputStream::ChunkRun& planned) {
-  LcfOutputStream::WriteScope scope(stream);
+                   const FieldTrace* trace) {
   if (type.LayoutOf(record)) {
-    if (planned.planned && !trace) {
-      WritePlannedRun(type, record, planned, stream);
-    } else {
-      WriteStoredFields(type, record, stream, trace, checked);
-    }
+    WriteStoredFields(type, record, stream, trace);
     return;
   }
   const char* defaults = static_cast<const char*>(type.defaults());
@@ -590,9 +578,12 @@ void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputSt
       continue;
     }
     stream.WriteInt(info.id);
-    stream.WriteInt(BodySizeOf(info, value, stream));
+    if (info.IsSize()) {
+      WriteSizeChunkBody(info, info.ops->size(value, stream), stream);
+      continue;
+    }
     stream.SetField(type.name, info.name);
-    WriteBodyOf(info, value, stream);
+    WriteLengthAndBody(info, value, facts.flags & TableIndex::kHoldsRecords, stream);
   }
 }
 
@@ -600,24 +591,16 @@ void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputSt
 
 void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
                  const FieldTrace* trace) {
-  WriteFieldsOf(type, record, stream, trace, false, LcfOutputStream::ChunkRun());
+  WriteFieldsOf(type, record, stream, trace);
 }
 
 void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  // A record whose size this write computed (its entry in the plan) had
-  // its layout checked then, and nothing changes a record while it is
-  // written: one check per record and write.
-  LcfOutputStream::ChunkRun planned;
-  const bool sized = stream.SkipPlanned(record, &type.name, &planned);
-  WriteFieldsOf(type, record, stream, nullptr, sized, planned);
+  WriteFieldsOf(type, record, stream, nullptr);
   stream.WriteInt(0);
 }
 
 void WriteRecordList(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
   const size_t count = type.list_size(list);
-  // The list's own entry stands before its elements', whether or not its
-  // size was asked for.
-  stream.SkipPlanned(list, &type.fields);
   stream.WriteInt(static_cast<int32_t>(count));
   for (size_t i = 0; i < count; ++i) {
     void* element = type.list_at(const_cast<void*>(list), i);
@@ -627,17 +610,13 @@ void WriteRecordList(const RecordDescriptor& type, const void* list, LcfOutputSt
 }
 
 int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  int32_t planned = stream.PlannedSize(record, &type.name);
-  if (planned >= 0) return planned;
-  size_t slot = stream.BeginSizing(record, &type.name);
   int32_t size = 1;
   if (type.LayoutOf(record)) {
     ForEachStoredChunk(
-        type, record, stream, false, false,
+        type, record, stream, false,
         [&](const Chunk& chunk) {
-          const LcfOutputStream::PlannedChunk planned = PlanOf(type, record, chunk, stream);
-          stream.PlanChunk(slot, planned);
-          size += BerSize(chunk.id) + BerSize(planned.length) + planned.length;
+          const int32_t length = ChunkLength(type, record, chunk, stream);
+          size += BerSize(chunk.id) + BerSize(length) + length;
         },
         [](int) {});
   } else {
@@ -661,14 +640,10 @@ int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputSt
       size += facts.id_size + BerSize(value_size) + value_size;
     }
   }
-  stream.EndSizing(slot, size);
   return size;
 }
 
 int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
-  int32_t planned = stream.PlannedSize(list, &type.fields);
-  if (planned >= 0) return planned;
-  size_t slot = stream.BeginSizing(list, &type.fields);
   const size_t count = type.list_size(list);
   int32_t size = BerSize(static_cast<int32_t>(count));
   for (size_t i = 0; i < count; ++i) {
@@ -676,7 +651,6 @@ int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutput
     if (const int32_t* id = type.id(element)) size += BerSize(*id);
     size += RecordSize(type, element, stream);
   }
-  stream.EndSizing(slot, size);
   return size;
 }
 

@@ -116,6 +116,7 @@ class LcfOutputStream {
   void Clear() {
     used_ = 0;
     written_ = 0;
+    held_ = 0;
   }
 
   // Makes a memory stream compare what is written with `expected`
@@ -156,118 +157,34 @@ class LcfOutputStream {
     if (memory_ && !comparing_ && buffer_.size() < bytes) buffer_.resize(bytes);
   }
 
-  // Sizes of nested records and lists, planned once per write. A chunk's
-  // length is needed before its body, and the body needs the lengths of its
-  // own chunks again, so without a plan content nested k levels deep would
-  // be sized k times. The first sizing of a record inside a write records
-  // the sizes of it and everything nested in it, in the order the writer
-  // then asks for them; each entry names its value (address and per-type
-  // tag), and an entry that does not match the value asked for drops the
-  // plan, so a plan can only save work, never change a length.
-  class WriteScope {
-   public:
-    explicit WriteScope(LcfOutputStream& stream) : stream_(stream) {
-      if (stream_.write_depth_++ == 0) stream_.StartPlan();
-    }
-    ~WriteScope() {
-      if (--stream_.write_depth_ == 0) stream_.DropPlan();
-    }
-    WriteScope(const WriteScope&) = delete;
-    WriteScope& operator=(const WriteScope&) = delete;
-
-   private:
-    LcfOutputStream& stream_;
-  };
-  // One chunk that a sizing decided on, for the writing of the same value
-  // to repeat without deciding again: its id, its body's length and, for
-  // the record writer, where the body comes from.
-  struct PlannedChunk {
-    int32_t id;
-    int32_t length;
-    int32_t source;
-    uint32_t detail;
-  };
-  // The chunks planned with a value: indices into PlannedChunkAt, valid
-  // for the rest of the write.
-  struct ChunkRun {
-    size_t begin = 0;
-    size_t end = 0;
-    bool planned = false;
-  };
-  // Planning is on by default; off, every size is computed where it is
-  // needed (the bytes are the same, only slower).
-  void SetPlanning(bool on) { planning_ = on; }
-  // The planned size of the value, or -1 when it must be computed.
-  int32_t PlannedSize(const void* value, const void* tag) {
-    if (!planning_ || write_depth_ == 0 || sizing_ > 0) return -1;
-    if (cursor_ < plan_.size() && plan_[cursor_].value == value && plan_[cursor_].tag == tag) {
-      answered_ = cursor_;
-      return plan_[cursor_++].size;
-    }
-    DropPlan();
-    return -1;
+  // A chunk's length comes before its body, and the body of a nested
+  // record needs the lengths of its own chunks: sized first, content nested
+  // k levels deep would be sized k times. Instead the writer puts the body
+  // first, behind one byte of room, and the length in that room afterwards,
+  // moving the body along when the length takes more bytes. The stream
+  // keeps everything from the first such room on until the last length is
+  // in place. A comparing stream has no room to come back to: its writer
+  // sizes a body first.
+  bool LengthsAfterBodies() const { return lengths_after_ && !comparing_; }
+  // Off, every nested length is sized before its body (the bytes are the
+  // same, only slower).
+  void SetLengthsAfterBodies(bool on) { lengths_after_ = on; }
+  // Makes the room for a length; gives where it is, for EndLength.
+  size_t BeginLength() {
+    WriteInt(0);
+    ++held_;
+    return used_ - 1;
   }
-  // Steps over the value's own entry, if it is next (a list element, whose
-  // size was planned with its list but is not asked for when it is written)
-  // or was the last size answered; true when the value was sized earlier in
-  // this write, and then `run`, when given, holds the chunks planned with it.
-  bool SkipPlanned(const void* value, const void* tag, ChunkRun* run = nullptr) {
-    if (sizing_ != 0) return false;
-    size_t entry;
-    if (cursor_ < plan_.size() && plan_[cursor_].value == value && plan_[cursor_].tag == tag) {
-      entry = cursor_++;
-    } else if (answered_ < plan_.size() && plan_[answered_].value == value && plan_[answered_].tag == tag) {
-      entry = answered_;
+  // Writes the length of everything after the room made at `at`.
+  void EndLength(size_t at) {
+    const size_t length = used_ - at - 1;
+    if (length >= 0x80) {
+      MoveBody(at, length);
     } else {
-      return false;
+      buffer_[at] = static_cast<char>(length);
     }
-    answered_ = SIZE_MAX;
-    if (run) *run = RunOf(plan_[entry]);
-    return true;
+    --held_;
   }
-  // Brackets the computation of a size that PlannedSize did not have;
-  // between the two, PlanChunk notes the chunks decided for the value.
-  size_t BeginSizing(const void* value, const void* tag) {
-    if (!planning_ || write_depth_ == 0) return SIZE_MAX;
-    plan_.push_back({value, tag, -1, kNoChunks});
-    ++sizing_;
-    // Values nested in this one note theirs while it is still deciding.
-    pending_marks_.push_back(pending_.size());
-    return plan_.size() - 1;
-  }
-  void PlanChunk(size_t slot, const PlannedChunk& chunk) {
-    if (slot != SIZE_MAX) pending_.push_back(chunk);
-  }
-  void EndSizing(size_t slot, int32_t size) {
-    if (slot == SIZE_MAX) return;
-    plan_[slot].size = size;
-    const size_t mark = pending_marks_.back();
-    pending_marks_.pop_back();
-    if (pending_.size() > mark) {
-      // The run is kept behind a count: the plan's entries stay small.
-      plan_[slot].chunks = static_cast<uint32_t>(chunks_.size());
-      chunks_.push_back({0, static_cast<int32_t>(pending_.size() - mark), 0, 0});
-      // Most runs are a chunk or two.
-      for (size_t i = mark; i < pending_.size(); ++i) chunks_.push_back(pending_[i]);
-      pending_.resize(mark);
-    }
-    // The outermost sizing has just been answered; what follows in the plan
-    // is what its body will ask for.
-    if (--sizing_ == 0) cursor_ = slot + 1;
-  }
-  const PlannedChunk& PlannedChunkAt(size_t index) const { return chunks_[index]; }
-  // While a planned run is being written, the runs stay where they are even
-  // should the plan be dropped.
-  class ReplayScope {
-   public:
-    explicit ReplayScope(LcfOutputStream& stream) : stream_(stream) { ++stream_.replaying_; }
-    ~ReplayScope() { --stream_.replaying_; }
-    ReplayScope(const ReplayScope&) = delete;
-    ReplayScope& operator=(const ReplayScope&) = delete;
-
-   private:
-    LcfOutputStream& stream_;
-  };
 
  private:
   // Every value goes through here, most of them one to five bytes: a copy
@@ -320,47 +237,10 @@ class LcfOutputStream {
   int replacements_ = 0;
   std::string first_replacement_;
 
-  static constexpr uint32_t kNoChunks = UINT32_MAX;
-  struct Planned {
-    const void* value;
-    const void* tag;
-    int32_t size;
-    // Where its run of planned chunks starts in chunks_, or kNoChunks.
-    uint32_t chunks;
-  };
-  ChunkRun RunOf(const Planned& planned) const {
-    ChunkRun run;
-    run.planned = planned.chunks != kNoChunks;
-    if (run.planned) {
-      run.begin = planned.chunks + 1;
-      run.end = run.begin + static_cast<size_t>(chunks_[planned.chunks].length);
-    }
-    return run;
-  }
-  // A write that failed half-way may have left a sizing open.
-  void StartPlan() {
-    sizing_ = 0;
-    replaying_ = 0;
-    pending_.clear();
-    pending_marks_.clear();
-    DropPlan();
-  }
-  void DropPlan() {
-    plan_.clear();
-    cursor_ = 0;
-    answered_ = SIZE_MAX;
-    if (replaying_ == 0) chunks_.clear();
-  }
-  bool planning_ = true;
-  int write_depth_ = 0;
-  int sizing_ = 0;
-  int replaying_ = 0;
-  std::vector<Planned> plan_;
-  size_t cursor_ = 0;
-  size_t answered_ = SIZE_MAX;
-  std::vector<PlannedChunk> chunks_;
-  std::vector<PlannedChunk> pending_;
-  std::vector<size_t> pending_marks_;
+  // See BeginLength.
+  void MoveBody(size_t at, size_t length);
+  bool lengths_after_ = true;
+  int held_ = 0;
 
   // See BeginComparing.
   bool comparing_ = false;
