@@ -430,22 +430,34 @@ int32_t ChunkLength(const RecordDescriptor& type, const void* record, const Chun
 }
 
 void WriteChunk(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
-  stream.WriteInt(chunk.id);
   if (chunk.from_stored) {
+    stream.WriteInt(chunk.id);
     stream.WriteInt(static_cast<int32_t>(chunk.stored.size()));
     stream.WriteBytes(chunk.stored);
     return;
   }
   const TableIndex& index = type.index();
+  const uint8_t flags = index.flags[static_cast<size_t>(chunk.row)];
+  const void* value = ValueAt(index, record, static_cast<size_t>(chunk.row));
+  // Most chunks of a layout are numbers and texts, as in the canonical form.
+  if (flags & TableIndex::kPlainInt) {
+    stream.WriteIntChunk(chunk.id, IntOf(value));
+    return;
+  }
+  stream.WriteInt(chunk.id);
   const FieldRow& row = *type.fields[chunk.row];
+  if (flags & TableIndex::kText) {
+    stream.SetField(type.name, row.name);
+    stream.WriteLengthAndString(*static_cast<const std::string*>(value));
+    return;
+  }
   const int counted = index.counted[static_cast<size_t>(chunk.row)];
   if (counted >= 0) {
     WriteSizeChunkBody(row, WrittenLength(type, record, counted, stream), stream);
     return;
   }
   stream.SetField(type.name, row.name);
-  WriteLengthAndBody(row, ValueAt(index, record, static_cast<size_t>(chunk.row)),
-                     index.flags[static_cast<size_t>(chunk.row)] & TableIndex::kHoldsRecords, stream);
+  WriteLengthAndBody(row, value, flags & TableIndex::kHoldsRecords, stream);
 }
 
 void TraceKept(const FieldTrace* trace, int32_t id) {
