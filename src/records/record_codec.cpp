@@ -340,13 +340,16 @@ bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const voi
   return differ == 0;
 }
 
+[[noreturn]] void ThrowNoFileCouldHold(const RecordDescriptor& type) {
+  throw LcfError(std::string("the layout of a ") + type.name + " names a chunk no file could hold");
+}
+
 // `skip` hears each field the layout lacks that is left out; `trace`: it
 // must hear all of them, even those that are plainly left out.
 template <class Visit, class Skip>
 void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool trace,
                         Visit&& visit, Skip&& skip) {
   const RecordLayout& layout = *type.LayoutOf(record);
-  CheckLayout(type, layout);
   const void* defaults = type.defaults();
   const TableIndex& index = type.index();
   const size_t rows = index.counted.size();
@@ -354,8 +357,18 @@ void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOut
   // defaults are written.
   RowSet lacking(rows);
   std::bitset<TableIndex::kMaxRows> in_layout;
+  // Checked as CheckLayout checks it, in the same pass, before anything is
+  // written.
   for (const StoredChunk& chunk : layout.chunks) {
-    if (chunk.field < 0) continue;
+    if (chunk.id == 0) ThrowNoFileCouldHold(type);
+    if (chunk.field == StoredChunk::kKept) {
+      if (chunk.has_bytes) layout.BytesOf(chunk);
+      continue;
+    }
+    if (chunk.field < 0 || static_cast<size_t>(chunk.field) >= rows || index.facts[chunk.field].id != chunk.id ||
+        in_layout[static_cast<size_t>(chunk.field)])
+      ThrowNoFileCouldHold(type);
+    if (chunk.has_bytes) layout.BytesOf(chunk);
     in_layout.set(static_cast<size_t>(chunk.field));
     lacking.Remove(static_cast<size_t>(chunk.field));
     // A size chunk goes with its field: a stored field keeps the size
@@ -368,7 +381,7 @@ void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOut
   // before the first stored chunk with a higher id.
   size_t row = lacking.Next(0);
   auto fields_before = [&](uint64_t limit) {
-    for (; row < rows && static_cast<uint32_t>(type.fields[row]->id) < limit; row = lacking.Next(row + 1)) {
+    for (; row < rows && static_cast<uint32_t>(index.facts[row].id) < limit; row = lacking.Next(row + 1)) {
       const int16_t counted = index.counted[row];
       if ((counted >= 0 && in_layout[static_cast<size_t>(counted)]) ||
           IsDefaultRow(type, index, record, defaults, row)) {
@@ -713,7 +726,7 @@ void CheckLayout(const RecordDescriptor& type, const RecordLayout& layout) {
     const bool is_row = chunk.field >= 0 && static_cast<size_t>(chunk.field) < rows;
     const bool valid = chunk.id != 0 && (chunk.field == StoredChunk::kKept ||
                                          (is_row && type.fields[chunk.field]->id == chunk.id && !seen[chunk.field]));
-    if (!valid) throw LcfError(std::string("the layout of a ") + type.name + " names a chunk no file could hold");
+    if (!valid) ThrowNoFileCouldHold(type);
     if (is_row) seen.set(static_cast<size_t>(chunk.field));
     if (chunk.has_bytes) layout.BytesOf(chunk);
   }
