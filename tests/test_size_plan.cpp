@@ -1,5 +1,5 @@
-// Sizes planned once per write must give exactly the bytes of sizing every
-// chunk where it is written.
+// Lengths written after their bodies must give exactly the bytes of sizing
+// every chunk before it is written.
 #include "tamarak/files.h"
 #include "tables/table_records.h"
 #include "test_support.h"
@@ -11,7 +11,7 @@ using namespace tamarak;
 // The save's root record, with or without the plan.
 std::string Written(const Save& save, bool planning) {
   LcfOutputStream out(LcfOutputStream::ToMemory{}, "932");
-  out.SetPlanning(planning);
+  out.SetLengthsAfterBodies(planning);
   StructInfo<Save>::WriteFields(save, out);
   return out.Bytes();
 }

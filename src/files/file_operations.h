@@ -134,13 +134,15 @@ Result WriteBinary(const Root& root, std::string& bytes, const Options& options)
   Result result = file_operations::CheckCodePage(options);
   if (!result) return result;
   LcfOutputStream stream(LcfOutputStream::ToMemory{}, options.encoding.Name());
+  // A caller writing again and again has room for about as much already.
+  stream.Reserve(bytes.capacity());
   try {
     file_operations::WriteBinaryTo(root, stream, options);
   } catch (const LcfError& error) {
     return file_operations::CannotWrite("(memory)", error.what());
   }
   file_operations::ReportReplacements(stream, "(memory)", options);
-  bytes = stream.Bytes();
+  stream.TakeBytes(bytes);
   return result;
 }
 

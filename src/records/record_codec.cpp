@@ -46,19 +46,27 @@ int32_t BodySizeOf(const FieldRow& row, const void* value, LcfOutputStream& stre
   const int32_t size = row.ops->size(value, stream);
   return row.is_size ? BerSize(row.SizeForLength(size)) : size;
 }
-void WriteBodyOf(const FieldRow& row, const void* value, LcfOutputStream& stream) {
-  if (row.is_size) {
-    stream.WriteInt(row.SizeForLength(row.ops->size(value, stream)));
-  } else {
-    row.ops->write(value, stream);
-  }
-}
 
 // What OpsOf<int32_t> answers, for a row with kPlainInt.
 bool IntMatches(const void* value, const void* defaults) {
   return *static_cast<const int32_t*>(value) == *static_cast<const int32_t*>(defaults);
 }
 int32_t IntOf(const void* value) { return *static_cast<const int32_t*>(value); }
+
+// FieldRow::IsDefaultAt by the row's flags: a record with a layout asks it
+// of every field its layout lacks, most of them numbers.
+bool IsDefaultRow(const RecordDescriptor& type, const TableIndex& index, const void* record, const void* defaults,
+                  size_t row) {
+  const void* value = ValueAt(index, record, row);
+  const void* default_value = ValueAt(index, defaults, row);
+  const uint8_t flags = index.flags[row];
+  if (flags & TableIndex::kPlainInt) return IntMatches(value, default_value);
+  if (flags & TableIndex::kPlainDouble)
+    return SameValue(*static_cast<const double*>(value), *static_cast<const double*>(default_value));
+  if (flags & TableIndex::kPlainByte)
+    return *static_cast<const uint8_t*>(value) == *static_cast<const uint8_t*>(default_value);
+  return type.fields[row]->ops->same(value, default_value);
+}
 
 size_t RowCount(const RecordDescriptor& type) {
   size_t rows = 0;
@@ -74,6 +82,34 @@ void CheckOrder(const RecordDescriptor& type, size_t rows) {
     if (type.fields[row]->id < type.fields[row - 1]->id)
       throw std::logic_error("field order mismatch: " + std::to_string(type.fields[row]->id) + " after " +
                              std::to_string(type.fields[row - 1]->id) + " in struct " + type.name);
+}
+
+// The bytes a plain field takes, 0 for the other kinds.
+uint32_t PlainWidth(uint8_t flags) {
+  if (flags & TableIndex::kPlainInt) return sizeof(int32_t);
+  if (flags & TableIndex::kPlainDouble) return sizeof(double);
+  if (flags & TableIndex::kPlainByte) return 1;
+  return 0;
+}
+
+// The masks of the words that the plain fields fill: padding and the
+// other fields are never compared.
+void MaskPlainBytes(TableIndex& index, size_t offset, uint32_t width) {
+  index.plain_end = std::max(index.plain_end, offset + width);
+  const size_t word = offset / 8;
+  if (index.plain_masks.empty()) index.plain_first_word = word;
+  if (word < index.plain_first_word) {
+    index.plain_masks.insert(index.plain_masks.begin(), index.plain_first_word - word, 0);
+    index.plain_first_word = word;
+  }
+  for (size_t byte = offset; byte < offset + width; ++byte) {
+    const size_t at = byte / 8 - index.plain_first_word;
+    if (at >= index.plain_masks.size()) index.plain_masks.resize(at + 1, 0);
+    unsigned char bytes[8];
+    std::memcpy(bytes, &index.plain_masks[at], 8);
+    bytes[byte % 8] = 0xFF;
+    std::memcpy(&index.plain_masks[at], bytes, 8);
+  }
 }
 
 }  // namespace
@@ -103,6 +139,14 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
     if (info.IsSize()) flags |= TableIndex::kSize;
     if (info.HoldsRecords()) flags |= TableIndex::kHoldsRecords;
     if (!info.IsSize() && info.ops == &OpsOf<int32_t>::ops) flags |= TableIndex::kPlainInt;
+    if (!info.IsSize() && info.ops == &OpsOf<double>::ops) flags |= TableIndex::kPlainDouble;
+    if (!info.IsSize() && (info.ops == &OpsOf<bool>::ops || info.ops == &OpsOf<uint8_t>::ops))
+      flags |= TableIndex::kPlainByte;
+    if (!info.IsSize() && info.ops == &OpsOf<std::string>::ops) flags |= TableIndex::kText;
+    if (const uint32_t width = PlainWidth(flags)) {
+      built.plain_rows[row / 64] |= uint64_t(1) << (row % 64);
+      MaskPlainBytes(built, built.offsets[row], width);
+    }
     if (!info.IsSize() && info.SizeAt(defaults, sizing) == 0) flags |= TableIndex::kEmptyDefault;
     if (!info.IsSize() && !info.MatchesDefaultAt(defaults, defaults)) {
       built.always_written.push_back(static_cast<int16_t>(row));
@@ -117,6 +161,9 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
         built.has_sizes = true;
       }
   }
+  for (size_t row = 0; row < rows; ++row)
+    built.facts.push_back({static_cast<uint32_t>(built.offsets[row]), type.fields[row]->id, built.flags[row],
+                           static_cast<uint8_t>(BerSize(type.fields[row]->id))});
   return built;
 }
 
@@ -225,32 +272,122 @@ struct Chunk {
   bool from_stored;
 };
 
-// `checked`: the layout passed CheckLayout earlier in this write.
+// Rows of a record, as a set that is walked in ascending order.
+class RowSet {
+ public:
+  explicit RowSet(size_t rows) : used_((rows + 63) / 64) {
+    for (size_t word = 0; word < used_; ++word)
+      words_[word] = rows - word * 64 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (rows - word * 64)) - 1;
+  }
+  void Remove(size_t row) { words_[row / 64] &= ~(uint64_t(1) << (row % 64)); }
+  void RemoveAll(const std::array<uint64_t, TableIndex::kMaxRows / 64>& rows) {
+    for (size_t word = 0; word < used_; ++word) words_[word] &= ~rows[word];
+  }
+  // The first row in the set from `row` on, or kMaxRows.
+  size_t Next(size_t row) const {
+    size_t word = row / 64;
+    if (word >= used_) return TableIndex::kMaxRows;
+    uint64_t bits = words_[word] & (~uint64_t(0) << (row % 64));
+    while (!bits) {
+      if (++word == used_) return TableIndex::kMaxRows;
+      bits = words_[word];
+    }
+    return word * 64 + LowestBit(bits);
+  }
+
+ private:
+  static size_t LowestBit(uint64_t bits) {
+#if defined(__GNUC__)
+    return static_cast<size_t>(__builtin_ctzll(bits));
+#else
+    size_t bit = 0;
+    while (!(bits & 1)) {
+      bits >>= 1;
+      ++bit;
+    }
+    return bit;
+#endif
+  }
+
+  size_t used_;
+  std::array<uint64_t, TableIndex::kMaxRows / 64> words_;
+};
+
+// Whether every plain field holds its default's very bytes (which
+// IsDefaultRow then says too; a NaN of another payload is left to it).
+// Whether every plain field holds its default's very bytes (which
+// IsDefaultRow then says too; a NaN of another payload is left to it).
+bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const void* defaults) {
+  const char* value = static_cast<const char*>(record) + index.plain_first_word * 8;
+  const char* default_value = static_cast<const char*>(defaults) + index.plain_first_word * 8;
+  const size_t words = index.plain_masks.size();
+  if (words == 0) return true;
+  uint64_t differ = 0;
+  for (size_t word = 0; word + 1 < words; ++word) {
+    uint64_t a, b;
+    std::memcpy(&a, value + word * 8, 8);
+    std::memcpy(&b, default_value + word * 8, 8);
+    differ |= (a ^ b) & index.plain_masks[word];
+  }
+  // The last word only as far as the last field, which may be the end of
+  // the record.
+  const size_t last = words - 1;
+  const size_t tail = index.plain_end - (index.plain_first_word + last) * 8;
+  uint64_t a = 0, b = 0;
+  std::memcpy(&a, value + last * 8, tail);
+  std::memcpy(&b, default_value + last * 8, tail);
+  differ |= (a ^ b) & index.plain_masks[last];
+  return differ == 0;
+}
+
+[[noreturn]] void ThrowNoFileCouldHold(const RecordDescriptor& type) {
+  throw LcfError(std::string("the layout of a ") + type.name + " names a chunk no file could hold");
+}
+
+// `skip` hears each field the layout lacks that is left out; `trace`: it
+// must hear all of them, even those that are plainly left out.
 template <class Visit, class Skip>
-void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool checked,
+void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool trace,
                         Visit&& visit, Skip&& skip) {
   const RecordLayout& layout = *type.LayoutOf(record);
-  if (!checked) CheckLayout(type, layout);
   const void* defaults = type.defaults();
   const TableIndex& index = type.index();
-  const int rows = static_cast<int>(index.counted.size());
+  const size_t rows = index.counted.size();
+  // The fields the layout lacks, of which those that differ from their
+  // defaults are written.
+  RowSet lacking(rows);
   std::bitset<TableIndex::kMaxRows> in_layout;
-  for (const StoredChunk& chunk : layout.chunks)
-    if (chunk.field >= 0 && chunk.field < rows) in_layout.set(static_cast<size_t>(chunk.field));
+  // Checked as CheckLayout checks it, in the same pass, before anything is
+  // written.
+  for (const StoredChunk& chunk : layout.chunks) {
+    if (chunk.id == 0) ThrowNoFileCouldHold(type);
+    if (chunk.field == StoredChunk::kKept) {
+      if (chunk.has_bytes) layout.BytesOf(chunk);
+      continue;
+    }
+    if (chunk.field < 0 || static_cast<size_t>(chunk.field) >= rows || index.facts[chunk.field].id != chunk.id ||
+        in_layout[static_cast<size_t>(chunk.field)])
+      ThrowNoFileCouldHold(type);
+    if (chunk.has_bytes) layout.BytesOf(chunk);
+    in_layout.set(static_cast<size_t>(chunk.field));
+    lacking.Remove(static_cast<size_t>(chunk.field));
+    // A size chunk goes with its field: a stored field keeps the size
+    // chunk it had or had not.
+    const int16_t size_row = index.size_of[static_cast<size_t>(chunk.field)];
+    if (size_row >= 0 && !trace) lacking.Remove(static_cast<size_t>(size_row));
+  }
+  if (!trace && PlainFieldsAtDefault(index, record, defaults)) lacking.RemoveAll(index.plain_rows);
   // A field the layout lacks is written when it differs from its default,
   // before the first stored chunk with a higher id.
-  int row = 0;
+  size_t row = lacking.Next(0);
   auto fields_before = [&](uint64_t limit) {
-    for (; row < rows && static_cast<uint32_t>(type.fields[row]->id) < limit; ++row) {
-      if (in_layout[static_cast<size_t>(row)]) continue;
-      // A size chunk goes with its field: a stored field keeps the size
-      // chunk it had or had not.
-      const int16_t counted = index.counted[static_cast<size_t>(row)];
+    for (; row < rows && static_cast<uint32_t>(index.facts[row].id) < limit; row = lacking.Next(row + 1)) {
+      const int16_t counted = index.counted[row];
       if ((counted >= 0 && in_layout[static_cast<size_t>(counted)]) ||
-          type.fields[row]->IsDefaultAt(record, defaults)) {
-        skip(row);
+          IsDefaultRow(type, index, record, defaults, row)) {
+        skip(static_cast<int>(row));
       } else {
-        visit(Chunk{type.fields[row]->id, row, {}, false});
+        visit(Chunk{type.fields[row]->id, static_cast<int>(row), {}, false});
       }
     }
   };
@@ -275,26 +412,65 @@ int32_t WrittenLength(const RecordDescriptor& type, const void* record, int row,
   return type.fields[row]->SizeAt(record, stream);
 }
 
-int32_t BodySize(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
-  if (chunk.from_stored) return static_cast<int32_t>(chunk.stored.size());
-  int counted = type.index().counted[static_cast<size_t>(chunk.row)];
-  if (counted >= 0)
-    return BerSize(type.fields[chunk.row]->SizeForLength(WrittenLength(type, record, counted, stream)));
-  return type.fields[chunk.row]->SizeAt(record, stream);
+// A value's chunk length and its body. A nested record or list puts its
+// body first and its length after it (LcfOutputStream::BeginLength), so
+// that nothing is sized twice.
+void WriteLengthAndBody(const FieldRow& row, const void* value, bool holds_records, LcfOutputStream& stream) {
+  if (holds_records && stream.LengthsAfterBodies()) {
+    const size_t at = stream.BeginLength();
+    row.ops->write(value, stream);
+    stream.EndLength(at);
+    return;
+  }
+  stream.WriteInt(row.ops->size(value, stream));
+  row.ops->write(value, stream);
 }
 
-void WriteBody(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+// A size chunk: the count of the value it counts, `length` bytes long.
+void WriteSizeChunkBody(const FieldRow& row, int32_t length, LcfOutputStream& stream) {
+  const int32_t count = row.SizeForLength(length);
+  stream.WriteInt(BerSize(count));
+  stream.WriteInt(count);
+}
+
+// The length of a chunk as a record with a layout writes it.
+int32_t ChunkLength(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+  if (chunk.from_stored) return static_cast<int32_t>(chunk.stored.size());
+  const FieldRow& row = *type.fields[chunk.row];
+  const int counted = type.index().counted[static_cast<size_t>(chunk.row)];
+  if (counted >= 0) return BerSize(row.SizeForLength(WrittenLength(type, record, counted, stream)));
+  return row.SizeAt(record, stream);
+}
+
+void WriteChunk(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
   if (chunk.from_stored) {
+    stream.WriteInt(chunk.id);
+    stream.WriteInt(static_cast<int32_t>(chunk.stored.size()));
     stream.WriteBytes(chunk.stored);
     return;
   }
-  int counted = type.index().counted[static_cast<size_t>(chunk.row)];
-  if (counted >= 0) {
-    stream.WriteInt(type.fields[chunk.row]->SizeForLength(WrittenLength(type, record, counted, stream)));
-  } else {
-    stream.SetField(type.name, type.fields[chunk.row]->name);
-    type.fields[chunk.row]->WriteAt(record, stream);
+  const TableIndex& index = type.index();
+  const uint8_t flags = index.flags[static_cast<size_t>(chunk.row)];
+  const void* value = ValueAt(index, record, static_cast<size_t>(chunk.row));
+  // Most chunks of a layout are numbers and texts, as in the canonical form.
+  if (flags & TableIndex::kPlainInt) {
+    stream.WriteIntChunk(chunk.id, IntOf(value));
+    return;
   }
+  stream.WriteInt(chunk.id);
+  const FieldRow& row = *type.fields[chunk.row];
+  if (flags & TableIndex::kText) {
+    stream.SetField(type.name, row.name);
+    stream.WriteLengthAndString(*static_cast<const std::string*>(value));
+    return;
+  }
+  const int counted = index.counted[static_cast<size_t>(chunk.row)];
+  if (counted >= 0) {
+    WriteSizeChunkBody(row, WrittenLength(type, record, counted, stream), stream);
+    return;
+  }
+  stream.SetField(type.name, row.name);
+  WriteLengthAndBody(row, value, flags & TableIndex::kHoldsRecords, stream);
 }
 
 void TraceKept(const FieldTrace* trace, int32_t id) {
@@ -304,15 +480,13 @@ void TraceKept(const FieldTrace* trace, int32_t id) {
 }
 
 void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                       const FieldTrace* trace, bool checked) {
+                       const FieldTrace* trace) {
   ForEachStoredChunk(
-      type, record, stream, checked,
+      type, record, stream, trace != nullptr,
       [&](const Chunk& chunk) {
         if (trace && chunk.row >= 0) (*trace)(type.fields[chunk.row]->name, false);
         if (trace && chunk.row < 0) TraceKept(trace, chunk.id);
-        stream.WriteInt(chunk.id);
-        stream.WriteInt(BodySize(type, record, chunk, stream));
-        WriteBody(type, record, chunk, stream);
+        WriteChunk(type, record, chunk, stream);
       },
       [&](int row) {
         if (trace) (*trace)(type.fields[row]->name, true);
@@ -394,33 +568,47 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
 
 namespace {
 void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                   const FieldTrace* trace, bool checked) {
-  LcfOutputStream::WriteScope scope(stream);
+                   const FieldTrace* trace) {
   if (type.LayoutOf(record)) {
-    WriteStoredFields(type, record, stream, trace, checked);
+    WriteStoredFields(type, record, stream, trace);
     return;
   }
-  const void* defaults = type.defaults();
+  const char* defaults = static_cast<const char*>(type.defaults());
   const TableIndex& index = type.index();
-  for (size_t row = 0; type.fields[row]; ++row) {
+  const char* values = static_cast<const char*>(record);
+  const size_t rows = index.facts.size();
+  for (size_t row = 0; row < rows; ++row) {
+    const TableIndex::RowFacts& facts = index.facts[row];
+    const void* value = values + facts.offset;
+    const void* default_value = defaults + facts.offset;
+    if (facts.flags & TableIndex::kPlainInt && !trace) {
+      if (!IntMatches(value, default_value)) stream.WriteIntChunk(facts.id, IntOf(value));
+      continue;
+    }
     const FieldRow& info = *type.fields[row];
-    const void* value = ValueAt(index, record, row);
-    const bool plain_int = index.flags[row] & TableIndex::kPlainInt;
-    const void* default_value = ValueAt(index, defaults, row);
+    const bool plain_int = facts.flags & TableIndex::kPlainInt;
     const bool left_out = plain_int ? IntMatches(value, default_value) : info.ops->matches_default(value, default_value);
     if (trace) (*trace)(info.name, left_out);
     if (left_out) continue;
     if (plain_int) {
+      stream.WriteIntChunk(info.id, IntOf(value));
+      continue;
+    }
+    if (facts.flags & TableIndex::kText) {
+      // Its length is the length of its bytes in the code page: converted
+      // once, for both.
       stream.WriteInt(info.id);
-      stream.WriteInt(BerSize(IntOf(value)));
       stream.SetField(type.name, info.name);
-      stream.WriteInt(IntOf(value));
+      stream.WriteLengthAndString(*static_cast<const std::string*>(value));
       continue;
     }
     stream.WriteInt(info.id);
-    stream.WriteInt(BodySizeOf(info, value, stream));
+    if (info.IsSize()) {
+      WriteSizeChunkBody(info, info.ops->size(value, stream), stream);
+      continue;
+    }
     stream.SetField(type.name, info.name);
-    WriteBodyOf(info, value, stream);
+    WriteLengthAndBody(info, value, facts.flags & TableIndex::kHoldsRecords, stream);
   }
 }
 
@@ -428,15 +616,11 @@ void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputSt
 
 void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
                  const FieldTrace* trace) {
-  WriteFieldsOf(type, record, stream, trace, false);
+  WriteFieldsOf(type, record, stream, trace);
 }
 
 void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  // A record whose size this write computed (its entry in the plan) had
-  // its layout checked then, and nothing changes a record while it is
-  // written: one check per record and write.
-  const bool sized = stream.SkipPlanned(record, &type.name);
-  WriteFieldsOf(type, record, stream, nullptr, sized);
+  WriteFieldsOf(type, record, stream, nullptr);
   stream.WriteInt(0);
 }
 
@@ -451,43 +635,40 @@ void WriteRecordList(const RecordDescriptor& type, const void* list, LcfOutputSt
 }
 
 int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  int32_t planned = stream.PlannedSize(record, &type.name);
-  if (planned >= 0) return planned;
-  size_t slot = stream.BeginSizing(record, &type.name);
   int32_t size = 1;
   if (type.LayoutOf(record)) {
     ForEachStoredChunk(
         type, record, stream, false,
         [&](const Chunk& chunk) {
-          int32_t body = BodySize(type, record, chunk, stream);
-          size += BerSize(chunk.id) + BerSize(body) + body;
+          const int32_t length = ChunkLength(type, record, chunk, stream);
+          size += BerSize(chunk.id) + BerSize(length) + length;
         },
         [](int) {});
   } else {
-    const void* defaults = type.defaults();
+    const char* defaults = static_cast<const char*>(type.defaults());
     const TableIndex& index = type.index();
-    for (size_t row = 0; type.fields[row]; ++row) {
-      const FieldRow& info = *type.fields[row];
-      const void* value = ValueAt(index, record, row);
-      if (index.flags[row] & TableIndex::kPlainInt) {
-        if (IntMatches(value, ValueAt(index, defaults, row))) continue;
-        const int32_t value_size = BerSize(IntOf(value));
-        size += BerSize(info.id) + BerSize(value_size) + value_size;
+    const char* values = static_cast<const char*>(record);
+    const size_t rows = index.facts.size();
+    for (size_t row = 0; row < rows; ++row) {
+      const TableIndex::RowFacts& facts = index.facts[row];
+      const void* value = values + facts.offset;
+      const void* default_value = defaults + facts.offset;
+      if (facts.flags & TableIndex::kPlainInt) {
+        if (IntMatches(value, default_value)) continue;
+        // A number's length is one byte: it takes at most five.
+        size += facts.id_size + 1 + BerSize(IntOf(value));
         continue;
       }
-      if (info.ops->matches_default(value, ValueAt(index, defaults, row))) continue;
+      const FieldRow& info = *type.fields[row];
+      if (info.ops->matches_default(value, default_value)) continue;
       int32_t value_size = BodySizeOf(info, value, stream);
-      size += BerSize(info.id) + BerSize(value_size) + value_size;
+      size += facts.id_size + BerSize(value_size) + value_size;
     }
   }
-  stream.EndSizing(slot, size);
   return size;
 }
 
 int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
-  int32_t planned = stream.PlannedSize(list, &type.fields);
-  if (planned >= 0) return planned;
-  size_t slot = stream.BeginSizing(list, &type.fields);
   const size_t count = type.list_size(list);
   int32_t size = BerSize(static_cast<int32_t>(count));
   for (size_t i = 0; i < count; ++i) {
@@ -495,7 +676,6 @@ int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutput
     if (const int32_t* id = type.id(element)) size += BerSize(*id);
     size += RecordSize(type, element, stream);
   }
-  stream.EndSizing(slot, size);
   return size;
 }
 
@@ -546,7 +726,7 @@ void CheckLayout(const RecordDescriptor& type, const RecordLayout& layout) {
     const bool is_row = chunk.field >= 0 && static_cast<size_t>(chunk.field) < rows;
     const bool valid = chunk.id != 0 && (chunk.field == StoredChunk::kKept ||
                                          (is_row && type.fields[chunk.field]->id == chunk.id && !seen[chunk.field]));
-    if (!valid) throw LcfError(std::string("the layout of a ") + type.name + " names a chunk no file could hold");
+    if (!valid) ThrowNoFileCouldHold(type);
     if (is_row) seen.set(static_cast<size_t>(chunk.field));
     if (chunk.has_bytes) layout.BytesOf(chunk);
   }

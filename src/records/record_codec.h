@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cmath>
 #include <cstdint>
@@ -347,6 +348,9 @@ struct TableIndex {
                          // zero-length chunk is that default's own form
     kPlainInt = 16,      // an int32 field (not a size): most fields of most
                          // records, compared, sized and written without a call
+    kPlainDouble = 32,   // a double field, compared without a call
+    kPlainByte = 64,     // a bool or uint8_t field, compared without a call
+    kText = 128,         // a string field, converted once when it is written
   };
   std::vector<uint8_t> flags;
   // Where each row's member lies within the record, taken once from its
@@ -354,6 +358,23 @@ struct TableIndex {
   std::vector<size_t> offsets;
   // The rows with kAlwaysWritten.
   std::vector<int16_t> always_written;
+  // What the canonical writer and sizer ask of every row, side by side in
+  // one array.
+  struct RowFacts {
+    uint32_t offset;
+    int32_t id;
+    uint8_t flags;
+    uint8_t id_size;  // BerSize(id)
+  };
+  std::vector<RowFacts> facts;
+  // The rows with kPlainInt, kPlainDouble or kPlainByte, and the bytes of
+  // the record they fill, as a mask for each 8-byte word from word
+  // `plain_first_word` on: a record at its defaults in all of them is told
+  // by one pass over a few words.
+  std::array<uint64_t, kMaxRows / 64> plain_rows{};
+  size_t plain_first_word = 0;
+  size_t plain_end = 0;  // the offset just past the last of them
+  std::vector<uint64_t> plain_masks;
   bool has_sizes = false;
 
   // The row of chunk id `id`, or -1 when the table does not declare it.

@@ -54,10 +54,11 @@ void LcfOutputStream::ThrowTooLarge() const {
   throw LcfError("the file would be larger than " + DescribeSize(limit_) + ", larger than any real file of its kind");
 }
 
-// A file's buffer is written out when full; a memory stream grows, by
-// doubling, so that its copies add up to less than the file.
+// A file's buffer is written out when full, unless a length is still to
+// come back to (BeginLength); a memory stream grows, by doubling, so that
+// its copies add up to less than the file.
 void LcfOutputStream::MakeRoom(size_t count) {
-  Flush();
+  if (held_ == 0) Flush();
   if (count <= buffer_.size() - used_) return;
   buffer_.resize(std::max({buffer_.size() * 2, used_ + count, size_t(256)}));
 }
@@ -76,6 +77,21 @@ void LcfOutputStream::PutBeyondRoom(const void* bytes, size_t count) {
   MakeRoom(count);
   if (count) std::memcpy(&buffer_[used_], bytes, count);
   used_ += count;
+}
+
+// The length takes more than its one byte of room: the body moves along.
+// The bytes are still held (held_ counts this length), so nothing is
+// flushed under it.
+void LcfOutputStream::MoveBody(size_t at, size_t length) {
+  if (length > static_cast<size_t>(INT32_MAX)) ThrowTooLarge();
+  const int32_t value = static_cast<int32_t>(length);
+  const size_t extra = static_cast<size_t>(BerSize(value)) - 1;
+  written_ += extra;
+  if (written_ > limit_) ThrowTooLarge();
+  if (extra > buffer_.size() - used_) MakeRoom(extra);
+  std::memmove(&buffer_[at + 1 + extra], &buffer_[at + 1], length);
+  used_ += extra;
+  PutBer(&buffer_[at], static_cast<uint32_t>(value));
 }
 
 void LcfOutputStream::Close() {

@@ -55,6 +55,23 @@ class LcfOutputStream {
     }
     WriteLongInt(value);
   }
+  // A chunk that holds one BER number: its id, its length and the number,
+  // with one check for room instead of one for each.
+  void WriteIntChunk(int32_t id, int32_t value) {
+    constexpr size_t kLongest = 11;  // two 5-byte numbers and a length
+    if (kLongest <= buffer_.size() - used_ && kLongest <= limit_ - written_) {
+      char* const start = &buffer_[used_];
+      char* out = PutBer(start, static_cast<uint32_t>(id));
+      *out++ = static_cast<char>(BerSize(value));
+      out = PutBer(out, static_cast<uint32_t>(value));
+      used_ += static_cast<size_t>(out - start);
+      written_ += static_cast<size_t>(out - start);
+      return;
+    }
+    WriteInt(id);
+    WriteInt(BerSize(value));
+    WriteInt(value);
+  }
   void Write(uint8_t value);
   void Write(int16_t value);
   void Write(int32_t value);
@@ -99,6 +116,7 @@ class LcfOutputStream {
   void Clear() {
     used_ = 0;
     written_ = 0;
+    held_ = 0;
   }
 
   // Makes a memory stream compare what is written with `expected`
@@ -125,63 +143,47 @@ class LcfOutputStream {
     buffer_.resize(used_);
     return buffer_;
   }
+  // Gives the bytes written to a memory stream to `out`, without a copy;
+  // the stream is left empty.
+  void TakeBytes(std::string& out) {
+    buffer_.resize(used_);
+    out.swap(buffer_);
+    buffer_.clear();
+    Clear();
+  }
+  // Makes room for `bytes` in a memory stream at once, for a caller who
+  // knows about how much will be written (the size of the last write).
+  void Reserve(size_t bytes) {
+    if (memory_ && !comparing_ && buffer_.size() < bytes) buffer_.resize(bytes);
+  }
 
-  // Sizes of nested records and lists, planned once per write. A chunk's
-  // length is needed before its body, and the body needs the lengths of its
-  // own chunks again, so without a plan content nested k levels deep would
-  // be sized k times. The first sizing of a record inside a write records
-  // the sizes of it and everything nested in it, in the order the writer
-  // then asks for them; each entry names its value (address and per-type
-  // tag), and an entry that does not match the value asked for drops the
-  // plan, so a plan can only save work, never change a length.
-  class WriteScope {
-   public:
-    explicit WriteScope(LcfOutputStream& stream) : stream_(stream) {
-      if (stream_.write_depth_++ == 0) stream_.DropPlan();
-    }
-    ~WriteScope() {
-      if (--stream_.write_depth_ == 0) stream_.DropPlan();
-    }
-    WriteScope(const WriteScope&) = delete;
-    WriteScope& operator=(const WriteScope&) = delete;
-
-   private:
-    LcfOutputStream& stream_;
-  };
-  // Planning is on by default; off, every size is computed where it is
-  // needed (the bytes are the same, only slower).
-  void SetPlanning(bool on) { planning_ = on; }
-  // The planned size of the value, or -1 when it must be computed.
-  int32_t PlannedSize(const void* value, const void* tag) {
-    if (!planning_ || write_depth_ == 0 || sizing_ > 0) return -1;
-    if (cursor_ < plan_.size() && plan_[cursor_].value == value && plan_[cursor_].tag == tag)
-      return plan_[cursor_++].size;
-    DropPlan();
-    return -1;
+  // A chunk's length comes before its body, and the body of a nested
+  // record needs the lengths of its own chunks: sized first, content nested
+  // k levels deep would be sized k times. Instead the writer puts the body
+  // first, behind one byte of room, and the length in that room afterwards,
+  // moving the body along when the length takes more bytes. The stream
+  // keeps everything from the first such room on until the last length is
+  // in place. A comparing stream has no room to come back to: its writer
+  // sizes a body first.
+  bool LengthsAfterBodies() const { return lengths_after_ && !comparing_; }
+  // Off, every nested length is sized before its body (the bytes are the
+  // same, only slower).
+  void SetLengthsAfterBodies(bool on) { lengths_after_ = on; }
+  // Makes the room for a length; gives where it is, for EndLength.
+  size_t BeginLength() {
+    WriteInt(0);
+    ++held_;
+    return used_ - 1;
   }
-  // Steps over the value's own entry, if it is next (a list element, whose
-  // size was planned with its list but is not asked for when it is written);
-  // true when it did, so the value was sized earlier in this write.
-  bool SkipPlanned(const void* value, const void* tag) {
-    if (sizing_ == 0 && cursor_ < plan_.size() && plan_[cursor_].value == value && plan_[cursor_].tag == tag) {
-      ++cursor_;
-      return true;
+  // Writes the length of everything after the room made at `at`.
+  void EndLength(size_t at) {
+    const size_t length = used_ - at - 1;
+    if (length >= 0x80) {
+      MoveBody(at, length);
+    } else {
+      buffer_[at] = static_cast<char>(length);
     }
-    return false;
-  }
-  // Brackets the computation of a size that PlannedSize did not have.
-  size_t BeginSizing(const void* value, const void* tag) {
-    if (!planning_ || write_depth_ == 0) return SIZE_MAX;
-    plan_.push_back({value, tag, -1});
-    ++sizing_;
-    return plan_.size() - 1;
-  }
-  void EndSizing(size_t slot, int32_t size) {
-    if (slot == SIZE_MAX) return;
-    plan_[slot].size = size;
-    // The outermost sizing has just been answered; what follows in the plan
-    // is what its body will ask for.
-    if (--sizing_ == 0) cursor_ = slot + 1;
+    --held_;
   }
 
  private:
@@ -198,6 +200,18 @@ class LcfOutputStream {
     used_ += count;
   }
   void PutBeyondRoom(const void* bytes, size_t count);
+  // Writes the BER form of `value` at `out`, which has room for 5 bytes;
+  // gives the end.
+  static char* PutBer(char* out, uint32_t value) {
+    if (value < 0x80) {
+      *out = static_cast<char>(value);
+      return out + 1;
+    }
+    for (int shift = 28; shift > 0; shift -= 7)
+      if (value >= (1u << shift)) *out++ = static_cast<char>(((value >> shift) & 0x7F) | 0x80);
+    *out = static_cast<char>(value & 0x7F);
+    return out + 1;
+  }
   void WriteLongInt(int32_t value);
   [[noreturn]] void ThrowTooLarge() const;
   void MakeRoom(size_t count);
@@ -223,20 +237,10 @@ class LcfOutputStream {
   int replacements_ = 0;
   std::string first_replacement_;
 
-  struct Planned {
-    const void* value;
-    const void* tag;
-    int32_t size;
-  };
-  void DropPlan() {
-    plan_.clear();
-    cursor_ = 0;
-  }
-  bool planning_ = true;
-  int write_depth_ = 0;
-  int sizing_ = 0;
-  std::vector<Planned> plan_;
-  size_t cursor_ = 0;
+  // See BeginLength.
+  void MoveBody(size_t at, size_t length);
+  bool lengths_after_ = true;
+  int held_ = 0;
 
   // See BeginComparing.
   bool comparing_ = false;
