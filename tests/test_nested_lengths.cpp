@@ -2,6 +2,7 @@
 // bytes are those of sizing it first, whatever the length takes, in memory
 // and in a file whose buffer the body outgrows, and the size limit counts
 // the bytes the length adds.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -62,7 +63,8 @@ TEST(NestedLengths, AreTheBytesOfSizingFirstWhateverTheyTake) {
 }
 
 // A file's stream writes out its buffer when full, but not while a length
-// before its bytes is still to come.
+// before its bytes is still to come (a file stream sizes first unless
+// asked otherwise).
 TEST(NestedLengths, AFileGetsTheBytesOfMemoryWhenTheBodyOutgrowsItsBuffer) {
   const HolderRecord holder = HolderOf(300000);
   test::ScratchDir scratch;
@@ -70,6 +72,7 @@ TEST(NestedLengths, AFileGetsTheBytesOfMemoryWhenTheBodyOutgrowsItsBuffer) {
   {
     LcfOutputStream out(path, "");
     ASSERT_TRUE(out.IsOk());
+    out.SetLengthsAfterBodies(true);
     StructInfo<HolderRecord>::WriteRecord(holder, out);
     StructInfo<HolderRecord>::WriteRecord(holder, out);
     out.Close();
@@ -78,6 +81,25 @@ TEST(NestedLengths, AFileGetsTheBytesOfMemoryWhenTheBodyOutgrowsItsBuffer) {
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string once = Written(holder, false);
   EXPECT_TRUE(file == once + once) << "the file holds " << file.size() << " bytes, not " << 2 * once.size();
+}
+
+// A file is written as it goes: with its lengths sized first, a record far
+// larger than the stream's buffer is on disk, most of it, before it ends,
+// rather than held until its length is known.
+TEST(NestedLengths, AFileStreamWritesALargeRecordAsItGoes) {
+  const HolderRecord holder = HolderOf(300000);
+  test::ScratchDir scratch;
+  const std::string path = scratch.File("holder.bin");
+  LcfOutputStream out(path, "");
+  ASSERT_TRUE(out.IsOk());
+  StructInfo<HolderRecord>::WriteRecord(holder, out);
+  std::error_code error;
+  const uintmax_t on_disk = std::filesystem::file_size(path, error);
+  ASSERT_FALSE(error);
+  const size_t whole = Written(holder, false).size();
+  EXPECT_GT(on_disk, whole / 2) << "of " << whole << " bytes";
+  out.Close();
+  EXPECT_EQ(std::filesystem::file_size(path), whole);
 }
 
 TEST(NestedLengths, TheSizeLimitCountsTheBytesALengthAdds) {

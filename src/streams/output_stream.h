@@ -163,8 +163,8 @@ class LcfOutputStream {
   // first, behind one byte of room, and the length in that room afterwards,
   // moving the body along when the length takes more bytes. The stream
   // keeps everything from the first such room on until the last length is
-  // in place. A comparing stream has no room to come back to: its writer
-  // sizes a body first.
+  // in place. A comparing stream has no room to come back to, and a file
+  // stream would hold its largest chunk: their writers size a body first.
   bool LengthsAfterBodies() const { return lengths_after_ && !comparing_; }
   // Off, every nested length is sized before its body (the bytes are the
   // same, only slower).
