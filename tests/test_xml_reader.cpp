@@ -669,6 +669,47 @@ TEST(XmlReaderValues, ListsSplitOnWhiteSpace) {
   });
 }
 
+// A list reads the same whether its tokens stand near the end of the text
+// or have more text after them, white space at the start or none.
+template <class T>
+void CheckListWherever(const std::vector<ReadCase<std::vector<T>>>& cases) {
+  for (const ReadCase<std::vector<T>>& c : cases) {
+    for (const char* before : {"", "  "}) {
+      for (const char* after : {"", " ", "        ", "\t\n\t\n\t\n\t\n\t"}) {
+        const std::string text = before + c.text + after;
+        SCOPED_TRACE("'" + text + "'");
+        std::vector<T> value = c.start;
+        EXPECT_EQ(XmlInput::Read(text, value), c.readable);
+        EXPECT_EQ(value, c.expected);
+      }
+    }
+  }
+}
+
+TEST(XmlReaderValues, IntegerListsReadAlikeWhereverTheirTokensStand) {
+  CheckListWherever<int32_t>({
+      // Every count of digits from one to ten.
+      {"1 12 123 1234 12345 123456 1234567 12345678 123456789 2147483647", {},
+       {1, 12, 123, 1234, 12345, 123456, 1234567, 12345678, 123456789, 2147483647}},
+      {"2147483648 -2147483648 0", {}, {0, INT32_MIN, 0}, kUnreadable},
+      {"0000001 00000012 000000123 0", {}, {1, 12, 123, 0}},
+      // Bytes just past the digits, and bytes that overflow a byte when 6
+      // is added to them, right after digits.
+      {"12: 12/ 3", {}, {0, 0, 3}, kUnreadable},
+      {"9\xFA 9\xFF 99999\xFF 4", {}, {0, 0, 0, 4}, kUnreadable},
+      {"5\t6\n7\r8\v9\f10 11", {}, {5, 6, 7, 8, 9, 10, 11}},
+      {"+5 -5 --5 7", {}, {5, -5, 0, 7}, kUnreadable},
+  });
+  CheckListWherever<int16_t>({
+      {"5143 4000 0 32767 7", {}, {5143, 4000, 0, 32767, 7}},
+      {"32768 99999 1234567 -32768 3", {}, {0, 0, 0, -32768, 3}, kUnreadable},
+  });
+  CheckListWherever<uint8_t>({
+      {"255 0 7 1", {}, {255, 0, 7, 1}},
+      {"256 1000 0255 2", {}, {0, 0, 255, 2}, kUnreadable},
+  });
+}
+
 TEST(XmlReaderValues, StringsTurnPrivateUseCharactersBackIntoBytes) {
   CheckReads<std::string>({
       {"plain \xC3\xA9 text", "x", "plain \xC3\xA9 text"},

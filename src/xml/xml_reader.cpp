@@ -44,6 +44,16 @@ bool BeginsUtf8Character(const unsigned char* p, size_t available) {
   return code >= least[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
 
+// The line feeds in [p, end).
+int LineFeeds(const char* p, const char* end) {
+  int feeds = 0;
+  while (const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+    ++feeds;
+    p = static_cast<const char*>(found) + 1;
+  }
+  return feeds;
+}
+
 // A document in UTF-16, as the parser recognises it from its first bytes.
 bool LooksLikeUtf16(const unsigned char* p, size_t available) {
   if (available < 2) return false;
@@ -368,12 +378,17 @@ void XmlInput::CountLinesTo(size_t to) const {
 
 // The line breaks in bytes [from, to) of the document, both within the
 // bytes at hand. A line feed right after a carriage return ends no line of
-// its own.
+// its own. The count moves from one field to the next, a line or so at a
+// time, and over a tile layer's text, a line of megabytes: a document
+// without carriage returns, as the writer makes them, has its line feeds
+// found by memchr, which costs little either way; the rest are counted a
+// byte at a time.
 int XmlInput::LineBreaks(size_t from, size_t to) const {
   const char* text = window_.bytes + (from - window_.from);
   const size_t count = to - from;
   if (count == 0) return 0;
   const char before = from == window_.from ? window_.before : text[-1];
+  if (before != '\r' && !std::memchr(text, '\r', count)) return LineFeeds(text, text + count);
   size_t breaks = (text[0] == '\r') | ((text[0] == '\n') & (before != '\r'));
   for (size_t i = 1; i < count; ++i) breaks += (text[i] == '\r') | ((text[i] == '\n') & (text[i - 1] != '\r'));
   return static_cast<int>(breaks);

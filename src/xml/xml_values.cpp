@@ -108,15 +108,66 @@ bool ReadDouble(const char*& p, const char* end, double& out) {
 
 // At least as many as the entries of a list, and close for one a writer
 // made (one space between entries): entries need a separator each but the
-// last, and a character each. Written without branches, so that the
-// compiler makes vector code of it.
+// last, and a character each. Counted in byte-wide sums of at most 255
+// bytes, which the compiler makes vector code of without widening each
+// byte's answer to a word.
 size_t MostTokens(const char* p, const char* end) {
   size_t spaces = 0;
-  for (const char* q = p; q < end; ++q) {
-    const unsigned char c = static_cast<unsigned char>(*q);
-    spaces += (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
+  for (const char* block = p; block < end;) {
+    const size_t length = std::min<size_t>(255, static_cast<size_t>(end - block));
+    uint8_t in_block = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const unsigned char c = static_cast<unsigned char>(block[i]);
+      in_block += (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
+    }
+    spaces += in_block;
+    block += length;
   }
   return std::min(spaces + 1, (static_cast<size_t>(end - p) + 1) / 2);
+}
+
+// Up to eight bytes read at once and told apart as digits or not, and the
+// digits combined by three multiplications: a tile layer is a list of tens
+// of thousands of short numbers, which a loop over their digits reads at a
+// branch per digit. The bytes are assembled in memory order on any machine.
+uint64_t EightBytes(const char* p) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return word;
+}
+
+// How many of the word's first bytes are digits '0' to '9' (8: all). A
+// byte is one when its upper half is 3 both as it is and with 6 added; a
+// carry out of a byte comes only from one that is no digit, and reaches
+// only the bytes after it.
+int LeadingDigits(uint64_t word) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+  const uint64_t no_digit = ((word & kHigh) ^ kThrees) | (((word + 0x0606060606060606u) & kHigh) ^ kThrees);
+  return no_digit == 0 ? 8 : __builtin_ctzll(no_digit) / 8;
+}
+
+// The number of the word's first `digits` digits (1 to 7).
+uint32_t DigitsValue(uint64_t word, int digits) {
+  uint64_t value = (word & 0x0F0F0F0F0F0F0F0Fu) << (64 - 8 * digits);  // leading zeros in front
+  value = (value * 2561) >> 8 & 0x00FF00FF00FF00FFu;
+  value = (value * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
+  return static_cast<uint32_t>((value * 42949672960001u) >> 32);
+}
+
+// A token of at most seven digits, without sign, followed by white space,
+// with eight bytes of the text left to read at `p`. False leaves the
+// token to the loop below.
+template <class T>
+inline bool ReadShortInteger(const char*& p, const char* end, T& out) {
+  if (end - p < 8) return false;
+  const uint64_t word = EightBytes(p);
+  const int digits = LeadingDigits(word);
+  if (digits == 0 || digits == 8 || !IsSpace(p[digits])) return false;
+  const uint32_t value = DigitsValue(word, digits);
+  if (value > static_cast<uint64_t>(std::numeric_limits<T>::max())) return false;
+  out = static_cast<T>(value);
+  p += digits;
+  return true;
 }
 
 // The common token of a list of integers, plain digits with a minus sign at
@@ -154,7 +205,7 @@ bool ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
     while (IsSpace(*p)) ++p;  // the null at the end is none
     if (p >= end) break;
     T value{};
-    if (kIntegers && ReadPlainInteger(p, end, value)) {
+    if (kIntegers && (ReadShortInteger(p, end, value) || ReadPlainInteger(p, end, value))) {
       out[held++] = value;
       continue;
     }
