@@ -47,8 +47,8 @@ class LogHandler : public XmlHandler {
       }
     }
   }
-  void CharacterData(XmlInput&, const std::string& text) override {
-    log_.push_back(name_ + " text '" + text + "'");
+  void CharacterData(XmlInput&, std::string_view text) override {
+    log_.push_back(name_ + " text '" + std::string(text) + "'");
   }
   void EndElement(XmlInput&, const char* element) override { log_.push_back(name_ + " end " + element); }
 
@@ -71,7 +71,7 @@ class TextHandler : public XmlHandler {
   struct Leaf : XmlHandler {
     explicit Leaf(std::string* out) : out(out) {}
     void StartElement(XmlInput&, const char*, const char**) override {}
-    void CharacterData(XmlInput&, const std::string& text) override { *out = text; }
+    void CharacterData(XmlInput&, std::string_view text) override { *out = text; }
     std::string* out;
   };
   std::string* out_;
@@ -236,6 +236,47 @@ TEST(XmlReaderText, TextInPiecesIsJoined) {
     ParseResult result = ParseText(document, source);
     EXPECT_TRUE(result.well_formed) << result.errors;
     EXPECT_EQ(result.text, text);
+  }
+}
+
+// An element's text comes in pieces: runs of characters, each line break,
+// each reference. It reads whole however many pieces there are, and where
+// its pieces lie on both sides of where one slice of the document given to
+// the parser ends and the next begins (a file's, or a large document's in
+// memory), or end right there. A full slice after it (in a comment) takes
+// the place in the parser's buffer where the slice before lay.
+TEST(XmlReaderText, TextIsWholeWhereverItsPiecesLie) {
+  const size_t file_slice = XmlInput::kFileSlice;
+  const size_t memory_slice = (size_t(8) << 20) - (size_t(64) << 10);
+  struct Case {
+    const char* what;
+    size_t text_at;  // where in the document the text begins; 0: anywhere
+    size_t after;    // bytes of comment after the text's element
+    std::string content;
+    std::string text;
+  };
+  const std::string many = "1\n2\n3\n4\n5\n6 &amp; 7\r\n8\r9&#x41;<![CDATA[<c>]]>\n\n\n\n\n\n10";
+  const std::string many_text = "1\n2\n3\n4\n5\n6 & 7\n8\n9A<c>\n\n\n\n\n\n10";
+  const Case cases[] = {
+      {"many pieces", 0, 0, many, many_text},
+      {"across a file's slices", 2 * file_slice - 20, file_slice, many, many_text},
+      {"up to the end of a file's slice", file_slice - 5, 0, "abcde", "abcde"},
+      {"from the start of a file's slice", file_slice, 0, "abcde\nf", "abcde\nf"},
+      {"across the slices of a document in memory", memory_slice - 20, memory_slice, many, many_text},
+      {"up to the end of a slice in memory", memory_slice - 5, 0, "abcde", "abcde"},
+  };
+  for (Source source : {Source::kMemory, Source::kFile}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (source == Source::kFile ? " (file)" : " (memory)"));
+      const std::string head = "<r><pad>", middle = "</pad>\n<v>";
+      const size_t pad = c.text_at > 0 ? c.text_at - head.size() - middle.size() : 0;
+      const std::string document = head + std::string(pad, 'p') + middle + c.content + "</v>\n<!--" +
+                                   std::string(c.after, 'c') + "-->\n</r>\n";
+      ASSERT_TRUE(c.text_at == 0 || document.compare(c.text_at, c.content.size(), c.content) == 0);
+      ParseResult result = ParseText(document, source);
+      EXPECT_TRUE(result.well_formed) << result.errors;
+      EXPECT_EQ(result.text, c.text);
+    }
   }
 }
 

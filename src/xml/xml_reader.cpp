@@ -54,6 +54,9 @@ int LineFeeds(const char* p, const char* end) {
   return feeds;
 }
 
+// The line feed of every line break the parser gives.
+constexpr char kLineFeed[] = "\n";
+
 // A document in UTF-16, as the parser recognises it from its first bytes.
 bool LooksLikeUtf16(const unsigned char* p, size_t available) {
   if (available < 2) return false;
@@ -62,7 +65,7 @@ bool LooksLikeUtf16(const unsigned char* p, size_t available) {
 }
 }  // namespace
 
-void XmlHandler::CharacterData(XmlInput&, const std::string&) {}
+void XmlHandler::CharacterData(XmlInput&, std::string_view) {}
 void XmlHandler::EndElement(XmlInput&, const char*) {}
 
 XmlInput::XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnostics)
@@ -148,6 +151,8 @@ bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
   finished = document_pos_ + count == document_.size();
   // An empty view may have no bytes at all behind it (a null pointer).
   const char* at = count > 0 ? document_.data() + document_pos_ : "";
+  KeepText();
+  parser_buffer_known_ = false;
   if (document_pos_ == 0) {
     utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
     window_ = {document_.data(), 0, document_.size(), '\0'};
@@ -168,6 +173,8 @@ bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
   // of the slice before are still where they were until the parser is
   // asked for room again.
   const char before = window_.size > 0 ? window_.bytes[window_.size - 1] : window_.before;
+  KeepText();
+  parser_buffer_known_ = false;
   void* buffer = XML_GetBuffer(parser_, static_cast<int>(kFileSlice));
   if (!buffer) throw std::bad_alloc();
   count = std::fread(buffer, 1, kFileSlice, stream_);
@@ -303,6 +310,8 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   reader.handlers_.push_back(reader.handlers_.back());
   if (XmlHandler* handler = reader.handlers_.back().handler) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
+  reader.piece_count_ = 0;
+  reader.text_size_ = 0;
   reader.text_bound_from_ = 0;
 }
 
@@ -310,11 +319,11 @@ void XmlInput::OnEnd(void* self, const char* name) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
   XmlHandler* served = reader.handlers_.back().handler;
-  if (served) served->CharacterData(reader, reader.text_);
+  if (served) served->CharacterData(reader, reader.Text());
   // What follows an element's end (the white space before the next tag) is
   // not its text: it is bounded from here, so an element at the bound
   // reads as writing leaves it.
-  reader.text_bound_from_ = reader.text_.size();
+  reader.text_bound_from_ = reader.text_size_;
   reader.ReleaseTop();
   reader.handlers_.pop_back();
   if (XmlHandler* parent = reader.handlers_.back().handler) parent->EndElement(reader, name);
@@ -323,11 +332,53 @@ void XmlInput::OnEnd(void* self, const char* name) {
 void XmlInput::OnText(void* self, const char* text, int length) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
-  if (reader.text_.size() - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes) {
+  if (reader.text_size_ - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes) {
     return reader.Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
                          ", far longer than any real file has");
   }
-  reader.text_.append(text, static_cast<size_t>(length));
+  reader.text_size_ += static_cast<size_t>(length);
+  if (length == 1 && *text == '\n') text = kLineFeed;
+  if (reader.piece_count_ < kPieces && (text == kLineFeed || reader.InParserBuffer(text, static_cast<size_t>(length)))) {
+    reader.pieces_[reader.piece_count_++] = std::string_view(text, static_cast<size_t>(length));
+    return;
+  }
+  reader.AddText(text, static_cast<size_t>(length));
+}
+
+// A piece in the parser's buffer stays where it is until the parser is
+// called again. The parser gives a line break as a character of its own,
+// outside its buffer, and a reference's character, and text it converted
+// from another encoding, from buffers it reuses: a line feed stands for
+// itself (above), the rest is copied.
+void XmlInput::AddText(const char* text, size_t length) {
+  KeepText();
+  if (text == kLineFeed || InParserBuffer(text, length)) {
+    pieces_[piece_count_++] = std::string_view(text, length);
+  } else {
+    text_.append(text, length);
+  }
+}
+
+std::string_view XmlInput::Text() {
+  if (piece_count_ == 1 && text_.empty()) return pieces_[0];
+  KeepText();
+  return text_;
+}
+
+void XmlInput::KeepText() {
+  for (size_t i = 0; i < piece_count_; ++i) text_.append(pieces_[i]);
+  piece_count_ = 0;
+}
+
+bool XmlInput::InParserBuffer(const char* text, size_t length) {
+  if (!parser_buffer_known_) {
+    int offset = 0, size = 0;
+    parser_buffer_ = XML_GetInputContext(parser_, &offset, &size);
+    parser_buffer_size_ = parser_buffer_ && size > 0 ? static_cast<size_t>(size) : 0;
+    parser_buffer_known_ = true;
+  }
+  const auto at = reinterpret_cast<uintptr_t>(text), from = reinterpret_cast<uintptr_t>(parser_buffer_);
+  return at >= from && at - from <= parser_buffer_size_ && length <= parser_buffer_size_ - (at - from);
 }
 
 void XmlInput::Error(const char* format, ...) {
@@ -404,10 +455,10 @@ void XmlInput::Problem(int line, std::string text) {
   Report(Diagnostic::Severity::kProblem, line, 0, std::move(text));
 }
 
-void XmlInput::WarnUnreadable(const std::string& text, const char* field) {
+void XmlInput::WarnUnreadable(std::string_view text, const char* field) {
   // Long texts (whole lists) are shortened; the field name finds them.
   const size_t kShown = 40;
-  std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+  std::string shown = text.size() > kShown ? std::string(text.substr(0, kShown)) + "..." : std::string(text);
   Error("Unreadable value '%s' in field '%s'", shown.c_str(), field);
 }
 

@@ -22,7 +22,7 @@ void WriteFieldXml(const FieldRow& row, const void* record, XmlOutput& out) {
   if (!row.IsSize()) WriteRowValueXml(row, row.Member(record), out);
 }
 
-bool ParseFieldXml(const FieldRow& row, void* record, const std::string& text) {
+bool ParseFieldXml(const FieldRow& row, void* record, std::string_view text) {
   return row.IsSize() || ParseValueXml(row.ops->type(), row.Member(record), text);
 }
 
@@ -109,13 +109,13 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
   if (!field_->IsSize()) BeginValueXml(field_->ops->type(), RecordsOf(*field_), field_->Member(record_), reader);
 }
 
-void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, const std::string& text) {
+void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, std::string_view text) {
   if (!in_child_) {
     // The record's own element ends: every value is known.
     if (!unequal_kept_) CheckRules(reader);
     if (additions_) type_.layout(record_).reset(additions_->Build(reader, record_));
   } else if (chunk_) {
-    Additions().ChunkBytes(reader, text);
+    Additions().ChunkBytes(reader, std::string(text));
   } else if (field_ && !ParseFieldXml(*field_, record_, text)) {
     reader.WarnUnreadable(text, field_->name);
   }

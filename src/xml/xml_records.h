@@ -18,7 +18,7 @@ namespace tamarak {
 void WriteFieldXml(const FieldRow& row, const void* record, XmlOutput& out);
 // Reads `text` into field `row` of the record at `record`; false when the
 // text held no value of the field's kind (a size row takes any text).
-bool ParseFieldXml(const FieldRow& row, void* record, const std::string& text);
+bool ParseFieldXml(const FieldRow& row, void* record, std::string_view text);
 // The record's type element with its fields.
 void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out);
 
@@ -31,7 +31,7 @@ class RecordFieldsXmlHandler : public XmlHandler {
   // `attributes` are those of the record's own start tag.
   RecordFieldsXmlHandler(const RecordDescriptor& type, void* record, XmlInput& reader, const char** attributes);
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override;
-  void CharacterData(XmlInput& reader, const std::string& text) override;
+  void CharacterData(XmlInput& reader, std::string_view text) override;
   void EndElement(XmlInput&, const char*) override;
 
  private:

@@ -171,10 +171,8 @@ inline bool ReadShortInteger(const char*& p, const char* end, T& out) {
 }
 
 // The common token of a list of integers, plain digits with a minus sign at
-// most, read by a loop with no call and no bounds check in it: the text
-// ends in a null character (std::string's), which is no digit and no
-// space. False leaves the token to the general reading, which tells every
-// other kind of token apart.
+// most, read by a loop with no call in it. False leaves the token to the
+// general reading, which tells every other kind of token apart.
 template <class T>
 inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
   const char* q = p;
@@ -182,8 +180,8 @@ inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
   q += negative;
   const char* digits = q;
   uint64_t magnitude = 0;  // wraps only past 19 digits, which are refused
-  while (IsDigit(*q)) magnitude = magnitude * 10 + static_cast<unsigned>(*q++ - '0');
-  if (q == digits || q - digits > 18 || !(IsSpace(*q) || q == end)) return false;
+  while (q < end && IsDigit(*q)) magnitude = magnitude * 10 + static_cast<unsigned>(*q++ - '0');
+  if (q == digits || q - digits > 18 || !(q == end || IsSpace(*q))) return false;
   const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   if (value < int64_t(std::numeric_limits<T>::min()) || value > int64_t(std::numeric_limits<T>::max())) return false;
   out = static_cast<T>(value);
@@ -192,17 +190,17 @@ inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
 }
 
 template <class T, class Convert>
-bool ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
+bool ReadList(std::string_view text, std::vector<T>& out, Convert convert) {
   constexpr bool kIntegers = std::is_integral<T>::value && !std::is_same<T, bool>::value;
   bool all_read = true;
-  const char* p = text.c_str();
+  const char* p = text.data();
   const char* end = p + text.size();
   // Made as long as it may need to be, filled by index, and cut to what it
   // holds: no check for room per entry.
   out.assign(MostTokens(p, end), T{});
   size_t held = 0;
   for (;;) {
-    while (IsSpace(*p)) ++p;  // the null at the end is none
+    while (p < end && IsSpace(*p)) ++p;
     if (p >= end) break;
     T value{};
     if (kIntegers && (ReadShortInteger(p, end, value) || ReadPlainInteger(p, end, value))) {
@@ -247,32 +245,32 @@ bool ConvertByte(const char*& p, const char* end, uint8_t& out) {
 
 }  // namespace
 
-bool XmlInput::Read(const std::string& text, bool& out) {
+bool XmlInput::Read(std::string_view text, bool& out) {
   const char* p = text.data();
   return ConvertBool(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, int32_t& out) {
+bool XmlInput::Read(std::string_view text, int32_t& out) {
   const char* p = text.data();
   return ConvertSigned(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, int16_t& out) {
+bool XmlInput::Read(std::string_view text, int16_t& out) {
   const char* p = text.data();
   return ConvertSigned(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, uint32_t& out) {
+bool XmlInput::Read(std::string_view text, uint32_t& out) {
   const char* p = text.data();
   return ReadUnsigned32(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, uint8_t& out) {
+bool XmlInput::Read(std::string_view text, uint8_t& out) {
   const char* p = text.data();
   return ConvertByte(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, double& out) {
+bool XmlInput::Read(std::string_view text, double& out) {
   const char* p = text.data();
   return ReadDouble(p, p + text.size(), out);
 }
@@ -281,7 +279,7 @@ bool XmlInput::Read(const std::string& text, double& out) {
 // the writer's way of carrying control characters. U+E03F directly in
 // front of another character of that range is the writer's marker for a
 // real character: the pair stands for that character itself.
-bool XmlInput::Read(const std::string& text, std::string& out) {
+bool XmlInput::Read(std::string_view text, std::string& out) {
   size_t first = text.find("\xEE\x80");
   if (first == std::string::npos) {
     out = text;
@@ -303,15 +301,15 @@ bool XmlInput::Read(const std::string& text, std::string& out) {
   return true;
 }
 
-bool XmlInput::Read(const std::string& text, std::vector<bool>& out) { return ReadList(text, out, ConvertBool); }
-bool XmlInput::Read(const std::string& text, std::vector<int32_t>& out) {
+bool XmlInput::Read(std::string_view text, std::vector<bool>& out) { return ReadList(text, out, ConvertBool); }
+bool XmlInput::Read(std::string_view text, std::vector<int32_t>& out) {
   return ReadList(text, out, ConvertSigned<int32_t>);
 }
-bool XmlInput::Read(const std::string& text, std::vector<uint8_t>& out) { return ReadList(text, out, ConvertByte); }
-bool XmlInput::Read(const std::string& text, std::vector<int16_t>& out) {
+bool XmlInput::Read(std::string_view text, std::vector<uint8_t>& out) { return ReadList(text, out, ConvertByte); }
+bool XmlInput::Read(std::string_view text, std::vector<int16_t>& out) {
   return ReadList(text, out, ConvertSigned<int16_t>);
 }
-bool XmlInput::Read(const std::string& text, std::vector<uint32_t>& out) {
+bool XmlInput::Read(std::string_view text, std::vector<uint32_t>& out) {
   return ReadList(text, out, ReadUnsigned32);
 }
 
