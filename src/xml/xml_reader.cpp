@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/file_system.h"
 #include "text/format_text.h"
 
@@ -44,14 +48,41 @@ bool BeginsUtf8Character(const unsigned char* p, size_t available) {
   return code >= least[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
 
-// The line feeds in [p, end).
-int LineFeeds(const char* p, const char* end) {
+// The line feeds in [p, end), and whether a carriage return is among the
+// bytes; bytes up to `readable` may be read. Where the processor has 16-byte
+// vectors, 16 bytes are compared at once (the last block, reaching past
+// `end`, has its extra bytes masked off): the count moves a line or so at a
+// time, and a loop over single bytes, or calls, cost more than the line.
+int LineFeeds(const char* p, const char* end, const char* readable, bool& carriage_return) {
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n'), back = _mm_set1_epi8('\r');
+  int feeds = 0;
+  unsigned returns = 0;
+  for (; end - p >= 16 || (p < end && readable - p >= 16); p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned keep = end - p >= 16 ? 0xFFFFu : (1u << (end - p)) - 1;
+    // A block holds a line feed or two: they are counted one by one.
+    for (unsigned feed_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))) & keep;
+         feed_bits != 0; feed_bits &= feed_bits - 1)
+      ++feeds;
+    returns |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, back))) & keep;
+  }
+  for (; p < end; ++p) {
+    feeds += *p == '\n';
+    returns |= *p == '\r';
+  }
+  carriage_return = returns != 0;
+  return feeds;
+#else
+  (void)readable;
+  carriage_return = std::memchr(p, '\r', static_cast<size_t>(end - p)) != nullptr;
   int feeds = 0;
   while (const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
     ++feeds;
     p = static_cast<const char*>(found) + 1;
   }
   return feeds;
+#endif
 }
 
 // The line feed of every line break the parser gives.
@@ -429,17 +460,19 @@ void XmlInput::CountLinesTo(size_t to) const {
 
 // The line breaks in bytes [from, to) of the document, both within the
 // bytes at hand. A line feed right after a carriage return ends no line of
-// its own. The count moves from one field to the next, a line or so at a
-// time, and over a tile layer's text, a line of megabytes: a document
-// without carriage returns, as the writer makes them, has its line feeds
-// found by memchr, which costs little either way; the rest are counted a
-// byte at a time.
+// its own. A document without carriage returns, as the writer makes them,
+// has its line feeds counted alone (LineFeeds); the rest are counted a byte
+// at a time.
 int XmlInput::LineBreaks(size_t from, size_t to) const {
   const char* text = window_.bytes + (from - window_.from);
   const size_t count = to - from;
   if (count == 0) return 0;
   const char before = from == window_.from ? window_.before : text[-1];
-  if (before != '\r' && !std::memchr(text, '\r', count)) return LineFeeds(text, text + count);
+  bool carriage_return = before == '\r';
+  if (!carriage_return) {
+    const int feeds = LineFeeds(text, text + count, window_.bytes + window_.size, carriage_return);
+    if (!carriage_return) return feeds;
+  }
   size_t breaks = (text[0] == '\r') | ((text[0] == '\n') & (before != '\r'));
   for (size_t i = 1; i < count; ++i) breaks += (text[i] == '\r') | ((text[i] == '\n') & (text[i - 1] != '\r'));
   return static_cast<int>(breaks);
