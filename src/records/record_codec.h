@@ -416,17 +416,23 @@ class FieldNames {
     if (a.size() != b.size()) return a.size() < b.size();
     return std::memcmp(a.data(), b.data(), a.size()) < 0;
   }
-  // Up to eight bytes of `name` from `at`, as many as it holds there.
-  static uint64_t Bytes(std::string_view name, size_t at) {
-    uint64_t bytes = 0;
-    if (name.size() > at) std::memcpy(&bytes, name.data() + at, std::min<size_t>(8, name.size() - at));
+  static uint64_t EightBytes(const char* at) {
+    uint64_t bytes;
+    std::memcpy(&bytes, at, 8);
     return bytes;
   }
   static size_t Slot(std::string_view name, uint64_t multiplier, unsigned shift) {
     const size_t n = name.size();
-    const size_t tail = n > 8 ? n - 8 : 0;
-    const uint64_t key = Bytes(name, 0) ^ (Bytes(name, tail) * 0x9E3779B97F4A7C15u) ^
-                         (Bytes(name, tail / 2) * 0xC2B2AE3D27D4EB4Fu) ^ n;
+    uint64_t head = 0, middle, tail;
+    if (n >= 8) {
+      head = EightBytes(name.data());
+      middle = EightBytes(name.data() + (n - 8) / 2);
+      tail = EightBytes(name.data() + n - 8);
+    } else {
+      if (n > 0) std::memcpy(&head, name.data(), n);
+      middle = tail = head;
+    }
+    const uint64_t key = head ^ (tail * 0x9E3779B97F4A7C15u) ^ (middle * 0xC2B2AE3D27D4EB4Fu) ^ n;
     return static_cast<size_t>((key * multiplier) >> shift);
   }
   // A table of twice the names or more, its size a power of two; larger

@@ -73,7 +73,7 @@ void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput&
 
 RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordDescriptor& type, void* record, XmlInput& reader,
                                                const char** attributes)
-    : type_(type), record_(record) {
+    : type_(type), by_name_(type.by_name()), index_(type.index()), record_(record) {
   if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(reader, attributes);
   if (const char* unequal = xml_layout::FindAttribute(attributes, xml_layout::kUnequal)) {
     unequal_kept_ = std::strcmp(unequal, xml_layout::kUnequalKept) == 0;
@@ -85,9 +85,8 @@ RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordDescriptor& type, voi
 
 void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
   in_child_ = true;
-  const auto& by_name = type_.by_name();
-  auto found = by_name.find(name);
-  if (found == by_name.end()) {
+  auto found = by_name_.find(name);
+  if (found == by_name_.end()) {
     field_ = nullptr;
     chunk_ = std::strcmp(name, xml_layout::kChunk) == 0;
     if (chunk_) {
@@ -104,8 +103,9 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
     reader.Error("Field '%s' is given twice in %s (first on line %d); keep one", name, type_.name,
                  lines_[static_cast<size_t>(row)]);
   }
-  if (const char* stored = xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes))
-    Additions().FieldBytes(reader, row, stored);
+  // Most fields have no attributes at all.
+  const char* stored = attributes && attributes[0] ? xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes) : nullptr;
+  if (stored) Additions().FieldBytes(reader, row, stored);
   if (!field_->IsSize()) BeginValueXml(field_->ops->type(), RecordsOf(*field_), field_->Member(record_), reader);
 }
 
@@ -152,7 +152,7 @@ LayoutAdditions& RecordFieldsXmlHandler::Additions() {
 
 bool RecordFieldsXmlHandler::NoteLine(XmlInput& reader, int row) {
   if (!lines_begun_) {
-    std::fill_n(lines_, type_.index().counted.size(), 0);
+    std::fill_n(lines_, index_.counted.size(), 0);
     lines_begun_ = true;
   }
   int& line = lines_[static_cast<size_t>(row)];
@@ -163,9 +163,8 @@ bool RecordFieldsXmlHandler::NoteLine(XmlInput& reader, int row) {
 
 int RecordFieldsXmlHandler::LineOf(const char* field) const {
   if (!lines_begun_) return 0;
-  const auto& by_name = type_.by_name();
-  auto found = by_name.find(field);
-  return found == by_name.end() ? 0 : lines_[static_cast<size_t>(RowOf(found->second))];
+  auto found = by_name_.find(field);
+  return found == by_name_.end() ? 0 : lines_[static_cast<size_t>(RowOf(found->second))];
 }
 
 void RecordElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {

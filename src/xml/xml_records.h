@@ -36,7 +36,7 @@ class RecordFieldsXmlHandler : public XmlHandler {
 
  private:
   LayoutAdditions& Additions();
-  int RowOf(const FieldRow* field) const { return type_.index().Row(field->id); }
+  int RowOf(const FieldRow* field) const { return index_.Row(field->id); }
   // Notes the line of field `row`'s element; false when it was given before.
   bool NoteLine(XmlInput& reader, int row);
   // The line of the field's element; 0 when the document leaves it out.
@@ -46,6 +46,9 @@ class RecordFieldsXmlHandler : public XmlHandler {
   void CheckRules(XmlInput& reader) const;
 
   const RecordDescriptor& type_;
+  // The type's tables, taken once for the record rather than per field.
+  const FieldNames& by_name_;
+  const TableIndex& index_;
   void* record_;
   const FieldRow* field_ = nullptr;
   bool in_child_ = false;
