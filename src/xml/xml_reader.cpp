@@ -294,6 +294,17 @@ bool XmlInput::TagTooLong(size_t fed) {
   return fed - stopped_at_ > kMaxTextBytes;
 }
 
+__attribute__((noinline, cold)) void XmlInput::RefuseDeepNesting() {
+  Refuse("elements nested more than " + std::to_string(kMaxElementDepth) + " deep, far deeper than any real file has");
+}
+
+// Out of line, so that the text's own path, taken for every piece, makes
+// no room for the message.
+__attribute__((noinline, cold)) void XmlInput::RefuseLongText() {
+  Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
+         ", far longer than any real file has");
+}
+
 void XmlInput::RefuseLongMarkup() {
   Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
          ", far longer than any real file has");
@@ -331,10 +342,7 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
   // The first entry stands for no element.
-  if (reader.handlers_.size() > kMaxElementDepth) {
-    return reader.Refuse("elements nested more than " + std::to_string(kMaxElementDepth) +
-                         " deep, far deeper than any real file has");
-  }
+  if (reader.handlers_.size() > kMaxElementDepth) return reader.RefuseDeepNesting();
   // A start tag is whole in what the parser holds, however long; measured
   // here, it is refused where it starts, not a slice later.
   if (static_cast<size_t>(XML_GetCurrentByteCount(reader.parser_)) > kMaxTextBytes) return reader.RefuseLongMarkup();
@@ -363,10 +371,8 @@ void XmlInput::OnEnd(void* self, const char* name) {
 void XmlInput::OnText(void* self, const char* text, int length) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
-  if (reader.text_size_ - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes) {
-    return reader.Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
-                         ", far longer than any real file has");
-  }
+  if (reader.text_size_ - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes)
+    return reader.RefuseLongText();
   reader.text_size_ += static_cast<size_t>(length);
   if (length == 1 && *text == '\n') text = kLineFeed;
   if (reader.piece_count_ < kPieces && (text == kLineFeed || reader.InParserBuffer(text, static_cast<size_t>(length)))) {

@@ -155,6 +155,8 @@ class XmlInput {
   void Problem(int line, std::string text);
   void Refuse(const std::string& why);
   void RefuseLongMarkup();
+  void RefuseLongText();
+  void RefuseDeepNesting();
   bool TagTooLong(size_t fed);
   bool IsNotUtf8Here() const;
 
