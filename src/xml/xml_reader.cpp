@@ -294,6 +294,7 @@ bool XmlInput::TagTooLong(size_t fed) {
   return fed - stopped_at_ > kMaxTextBytes;
 }
 
+// Out of line, as the one below, for the path every start tag takes.
 __attribute__((noinline, cold)) void XmlInput::RefuseDeepNesting() {
   Refuse("elements nested more than " + std::to_string(kMaxElementDepth) + " deep, far deeper than any real file has");
 }
@@ -373,13 +374,14 @@ void XmlInput::OnText(void* self, const char* text, int length) {
   if (reader.refused_) return;
   if (reader.text_size_ - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes)
     return reader.RefuseLongText();
-  reader.text_size_ += static_cast<size_t>(length);
+  const size_t size = static_cast<size_t>(length);
+  reader.text_size_ += size;
   if (length == 1 && *text == '\n') text = kLineFeed;
-  if (reader.piece_count_ < kPieces && (text == kLineFeed || reader.InParserBuffer(text, static_cast<size_t>(length)))) {
-    reader.pieces_[reader.piece_count_++] = std::string_view(text, static_cast<size_t>(length));
+  if (reader.piece_count_ < kPieces && (text == kLineFeed || reader.InParserBuffer(text, size))) {
+    reader.pieces_[reader.piece_count_++] = std::string_view(text, size);
     return;
   }
-  reader.AddText(text, static_cast<size_t>(length));
+  reader.AddText(text, size);
 }
 
 // A piece in the parser's buffer stays where it is until the parser is

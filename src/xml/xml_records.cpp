@@ -104,8 +104,9 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
                  lines_[static_cast<size_t>(row)]);
   }
   // Most fields have no attributes at all.
-  const char* stored = attributes && attributes[0] ? xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes) : nullptr;
-  if (stored) Additions().FieldBytes(reader, row, stored);
+  const bool any_attribute = attributes && attributes[0];
+  if (const char* stored = any_attribute ? xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes) : nullptr)
+    Additions().FieldBytes(reader, row, stored);
   if (!field_->IsSize()) BeginValueXml(field_->ops->type(), RecordsOf(*field_), field_->Member(record_), reader);
 }
 
