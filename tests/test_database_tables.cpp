@@ -516,6 +516,28 @@ TEST(AllTables, EveryRecordTypeRoundTripsThroughBothForms) {
   }
 }
 
+// A document names each field of every record type; each name finds its
+// row, a size row under "" (the last of them).
+TEST(AllTables, EveryFieldIsFoundByItsName) {
+  for (const RecordType& type : AllRecordTypes()) {
+    SCOPED_TRACE(type.type);
+    const auto& by_name = type.descriptor->by_name();
+    const tamarak::FieldRow* last_size = nullptr;
+    for (auto field = type.descriptor->fields; *field; ++field) {
+      if ((*field)->IsSize()) {
+        last_size = *field;
+        continue;
+      }
+      ASSERT_NE(by_name.find((*field)->name), by_name.end()) << (*field)->name;
+      EXPECT_EQ(by_name.find((*field)->name)->second, *field);
+    }
+    if (last_size) {
+      EXPECT_EQ(by_name.at(""), last_size);
+    }
+    EXPECT_EQ(by_name.find("no_such_field"), by_name.end());
+  }
+}
+
 // The database and map record types with their field counts (size fields
 // included) and whether they carry an id.
 TEST(AllTables, DatabaseAndMapTypesHaveTheirFieldsAndIds) {

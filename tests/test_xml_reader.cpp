@@ -48,8 +48,8 @@ class LogHandler : public XmlHandler {
       }
     }
   }
-  void CharacterData(XmlInput&, const std::string& text) override {
-    log_.push_back(name_ + " text '" + text + "'");
+  void CharacterData(XmlInput&, std::string_view text) override {
+    log_.push_back(name_ + " text '" + std::string(text) + "'");
   }
   void EndElement(XmlInput&, const char* element) override { log_.push_back(name_ + " end " + element); }
 
@@ -72,7 +72,7 @@ class TextHandler : public XmlHandler {
   struct Leaf : XmlHandler {
     explicit Leaf(std::string* out) : out(out) {}
     void StartElement(XmlInput&, const char*, const char**) override {}
-    void CharacterData(XmlInput&, const std::string& text) override { *out = text; }
+    void CharacterData(XmlInput&, std::string_view text) override { *out = text; }
     std::string* out;
   };
   std::string* out_;
@@ -237,6 +237,47 @@ TEST(XmlReaderText, TextInPiecesIsJoined) {
     ParseResult result = ParseText(document, source);
     EXPECT_TRUE(result.well_formed) << result.errors;
     EXPECT_EQ(result.text, text);
+  }
+}
+
+// An element's text comes in pieces: runs of characters, each line break,
+// each reference. It reads whole however many pieces there are, and where
+// its pieces lie on both sides of where one slice of the document given to
+// the parser ends and the next begins (a file's, or a large document's in
+// memory), or end right there. A full slice after it (in a comment) takes
+// the place in the parser's buffer where the slice before lay.
+TEST(XmlReaderText, TextIsWholeWhereverItsPiecesLie) {
+  const size_t file_slice = XmlInput::kFileSlice;
+  const size_t memory_slice = (size_t(8) << 20) - (size_t(64) << 10);
+  struct Case {
+    const char* what;
+    size_t text_at;  // where in the document the text begins; 0: anywhere
+    size_t after;    // bytes of comment after the text's element
+    std::string content;
+    std::string text;
+  };
+  const std::string many = "1\n2\n3\n4\n5\n6 &amp; 7\r\n8\r9&#x41;<![CDATA[<c>]]>\n\n\n\n\n\n10";
+  const std::string many_text = "1\n2\n3\n4\n5\n6 & 7\n8\n9A<c>\n\n\n\n\n\n10";
+  const Case cases[] = {
+      {"many pieces", 0, 0, many, many_text},
+      {"across a file's slices", 2 * file_slice - 20, file_slice, many, many_text},
+      {"up to the end of a file's slice", file_slice - 5, 0, "abcde", "abcde"},
+      {"from the start of a file's slice", file_slice, 0, "abcde\nf", "abcde\nf"},
+      {"across the slices of a document in memory", memory_slice - 20, memory_slice, many, many_text},
+      {"up to the end of a slice in memory", memory_slice - 5, 0, "abcde", "abcde"},
+  };
+  for (Source source : {Source::kMemory, Source::kFile}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (source == Source::kFile ? " (file)" : " (memory)"));
+      const std::string head = "<r><pad>", middle = "</pad>\n<v>";
+      const size_t pad = c.text_at > 0 ? c.text_at - head.size() - middle.size() : 0;
+      const std::string document = head + std::string(pad, 'p') + middle + c.content + "</v>\n<!--" +
+                                   std::string(c.after, 'c') + "-->\n</r>\n";
+      ASSERT_TRUE(c.text_at == 0 || document.compare(c.text_at, c.content.size(), c.content) == 0);
+      ParseResult result = ParseText(document, source);
+      EXPECT_TRUE(result.well_formed) << result.errors;
+      EXPECT_EQ(result.text, c.text);
+    }
   }
 }
 
@@ -706,6 +747,47 @@ TEST(XmlReaderValues, ListsSplitOnWhiteSpace) {
       {" T  F ", {}, {true, false}},
       {"T t 1", {}, {true, false, false}, kUnreadable},
       {"", {true}, {}},
+  });
+}
+
+// A list reads the same whether its tokens stand near the end of the text
+// or have more text after them, white space at the start or none.
+template <class T>
+void CheckListWherever(const std::vector<ReadCase<std::vector<T>>>& cases) {
+  for (const ReadCase<std::vector<T>>& c : cases) {
+    for (const char* before : {"", "  "}) {
+      for (const char* after : {"", " ", "        ", "\t\n\t\n\t\n\t\n\t"}) {
+        const std::string text = before + c.text + after;
+        SCOPED_TRACE("'" + text + "'");
+        std::vector<T> value = c.start;
+        EXPECT_EQ(XmlInput::Read(text, value), c.readable);
+        EXPECT_EQ(value, c.expected);
+      }
+    }
+  }
+}
+
+TEST(XmlReaderValues, IntegerListsReadAlikeWhereverTheirTokensStand) {
+  CheckListWherever<int32_t>({
+      // Every count of digits from one to ten.
+      {"1 12 123 1234 12345 123456 1234567 12345678 123456789 2147483647", {},
+       {1, 12, 123, 1234, 12345, 123456, 1234567, 12345678, 123456789, 2147483647}},
+      {"2147483648 -2147483648 0", {}, {0, INT32_MIN, 0}, kUnreadable},
+      {"0000001 00000012 000000123 0", {}, {1, 12, 123, 0}},
+      // Bytes just past the digits, and bytes that overflow a byte when 6
+      // is added to them, right after digits.
+      {"12: 12/ 3", {}, {0, 0, 3}, kUnreadable},
+      {"9\xFA 9\xFF 99999\xFF 4", {}, {0, 0, 0, 4}, kUnreadable},
+      {"5\t6\n7\r8\v9\f10 11", {}, {5, 6, 7, 8, 9, 10, 11}},
+      {"+5 -5 --5 7", {}, {5, -5, 0, 7}, kUnreadable},
+  });
+  CheckListWherever<int16_t>({
+      {"5143 4000 0 32767 7", {}, {5143, 4000, 0, 32767, 7}},
+      {"32768 99999 1234567 -32768 3", {}, {0, 0, 0, -32768, 3}, kUnreadable},
+  });
+  CheckListWherever<uint8_t>({
+      {"255 0 7 1", {}, {255, 0, 7, 1}},
+      {"256 1000 0255 2", {}, {0, 0, 255, 2}, kUnreadable},
   });
 }
 

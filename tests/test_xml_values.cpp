@@ -23,7 +23,7 @@ class ValueElementHandler : public XmlHandler {
   void StartElement(XmlInput& reader, const char*, const char**) override {
     BeginValueXml(type_, nullptr, value_, reader);
   }
-  void CharacterData(XmlInput& reader, const std::string& text) override {
+  void CharacterData(XmlInput& reader, std::string_view text) override {
     if (!ParseValueXml(type_, value_, text)) reader.WarnUnreadable(text, "value");
   }
 

@@ -392,8 +392,12 @@ using FieldTrace = std::function<void(const char* field, bool left_out)>;
 
 // The rows of one record type by name, size rows under "". A document's
 // reader looks a name up for every element it meets, with the name as the
-// parser gives it: kept sorted by length, then bytes, it is found by
-// comparing a few names of its length, with no string made of it.
+// parser gives it: each name has its slot in a table made for the type,
+// found by hashing the name's length and its first, middle and last eight
+// bytes with a multiplier tried until no two names share a slot, so that a
+// name is found by one comparison. The names stay sorted by length, then
+// bytes; a type whose names no multiplier tells apart (none does) is
+// searched in that order instead.
 class FieldNames {
  public:
   using Entry = std::pair<std::string_view, const FieldRow*>;
@@ -407,12 +411,17 @@ class FieldNames {
     auto last = std::unique(entries_.rbegin(), entries_.rend(),
                             [](const Entry& a, const Entry& b) { return a.first == b.first; });
     entries_.erase(entries_.begin(), last.base());
+    MakeSlots();
   }
 
   const_iterator begin() const { return entries_.data(); }
   const_iterator end() const { return entries_.data() + entries_.size(); }
   size_t size() const { return entries_.size(); }
   const_iterator find(std::string_view name) const {
+    if (!slots_.empty()) {
+      const uint16_t slot = slots_[Slot(name, multiplier_, shift_)];
+      return slot > 0 && entries_[slot - 1u].first == name ? begin() + (slot - 1u) : end();
+    }
     const_iterator found = std::lower_bound(begin(), end(), name,
                                             [](const Entry& entry, std::string_view key) { return Before(entry.first, key); });
     return found != end() && found->first == name ? found : end();
@@ -428,8 +437,53 @@ class FieldNames {
     if (a.size() != b.size()) return a.size() < b.size();
     return std::memcmp(a.data(), b.data(), a.size()) < 0;
   }
+  static uint64_t EightBytes(const char* at) {
+    uint64_t bytes;
+    std::memcpy(&bytes, at, 8);
+    return bytes;
+  }
+  static size_t Slot(std::string_view name, uint64_t multiplier, unsigned shift) {
+    const size_t n = name.size();
+    uint64_t head = 0, middle, tail;
+    if (n >= 8) {
+      head = EightBytes(name.data());
+      middle = EightBytes(name.data() + (n - 8) / 2);
+      tail = EightBytes(name.data() + n - 8);
+    } else {
+      if (n > 0) std::memcpy(&head, name.data(), n);
+      middle = tail = head;
+    }
+    const uint64_t key = head ^ (tail * 0x9E3779B97F4A7C15u) ^ (middle * 0xC2B2AE3D27D4EB4Fu) ^ n;
+    return static_cast<size_t>((key * multiplier) >> shift);
+  }
+  // A table of twice the names or more, its size a power of two; larger
+  // ones are tried when no multiplier fits a smaller one.
+  void MakeSlots() {
+    unsigned bits = 3;
+    while ((size_t(1) << bits) < 2 * entries_.size()) ++bits;
+    for (const unsigned most = bits + 4; bits <= most; ++bits) {
+      for (uint64_t seed = 1; seed <= 64; ++seed) {
+        if (TrySlots(bits, (seed * 0xD6E8FEB86659FD93u) | 1)) return;
+      }
+    }
+    slots_.clear();
+  }
+  bool TrySlots(unsigned bits, uint64_t multiplier) {
+    slots_.assign(size_t(1) << bits, 0);
+    multiplier_ = multiplier;
+    shift_ = 64 - bits;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      uint16_t& slot = slots_[Slot(entries_[i].first, multiplier_, shift_)];
+      if (slot != 0) return false;
+      slot = static_cast<uint16_t>(i + 1);
+    }
+    return true;
+  }
 
   std::vector<Entry> entries_;
+  std::vector<uint16_t> slots_;  // an entry's index + 1; 0 for none
+  uint64_t multiplier_ = 0;
+  unsigned shift_ = 0;
 };
 
 // The plain description of one record type, from its table: what the codec

@@ -26,7 +26,7 @@ bool MoveMemberWritten(const void* record, const MemberInfo& member) {
 
 // Rect members are read as unsigned 32-bit numbers and keep the bits, so
 // -1 and 4294967295 both give -1.
-bool ParseRectSide(const MemberInfo&, void* at, const std::string& text) {
+bool ParseRectSide(const MemberInfo&, void* at, std::string_view text) {
   uint32_t bits = static_cast<uint32_t>(*static_cast<int32_t*>(at));
   bool read = XmlInput::Read(text, bits);
   *static_cast<int32_t*>(at) = static_cast<int32_t>(bits);
@@ -35,7 +35,7 @@ bool ParseRectSide(const MemberInfo&, void* at, const std::string& text) {
 
 // An event command's parameters, and the map tree's order, take the
 // signed form only.
-bool ParseSignedArrays(const MemberInfo& member, void* at, const std::string& text) {
+bool ParseSignedArrays(const MemberInfo& member, void* at, std::string_view text) {
   if (member.type == &ModelType<std::vector<int32_t>>::Get())
     return XmlInput::Read(text, *static_cast<std::vector<int32_t>*>(at));
   return ParseValueXml(*member.type, at, text);
@@ -162,7 +162,7 @@ void MemberFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
   BeginValueXml(*member_->type, nullptr, member_->In(record_), reader);
 }
 
-void MemberFieldsXmlHandler::CharacterData(XmlInput& reader, const std::string& text) {
+void MemberFieldsXmlHandler::CharacterData(XmlInput& reader, std::string_view text) {
   if (!in_child_) {
     // The record's element has ended: every member is known.
     if (form_.finished) form_.finished(reader, type_, record_, [this](const void* at) { return LineOf(at); });

@@ -45,7 +45,7 @@ struct KindXmlForm {
   bool (*written)(const void* record, const MemberInfo& member) = nullptr;
   // Reads `text` into the member at `at`; null: as the member's type reads.
   // False when the text held no value of the member's kind.
-  bool (*parse)(const MemberInfo& member, void* at, const std::string& text) = nullptr;
+  bool (*parse)(const MemberInfo& member, void* at, std::string_view text) = nullptr;
   // Checks the members together when the record's element ends; `line_of`
   // gives the line of a member's element (0: left out).
   void (*finished)(XmlInput& reader, const ValueType& type, const void* record,
@@ -69,7 +69,7 @@ class MemberFieldsXmlHandler : public XmlHandler {
   MemberFieldsXmlHandler(const ValueType& type, void* record) : type_(type), form_(KindFormOf(type)), record_(record) {}
 
   void StartElement(XmlInput& reader, const char* name, const char**) override;
-  void CharacterData(XmlInput& reader, const std::string& text) override;
+  void CharacterData(XmlInput& reader, std::string_view text) override;
   void EndElement(XmlInput&, const char*) override {
     member_ = nullptr;
     in_child_ = false;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/file_system.h"
 #include "text/format_text.h"
 
@@ -38,6 +42,46 @@ bool BeginsUtf8Character(const unsigned char* p, size_t available) {
   return code >= least[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
 
+// The line feeds in [p, end), and whether a carriage return is among the
+// bytes; bytes up to `readable` may be read. Where the processor has 16-byte
+// vectors, 16 bytes are compared at once (the last block, reaching past
+// `end`, has its extra bytes masked off): the count moves a line or so at a
+// time, and a loop over single bytes, or calls, cost more than the line.
+int LineFeeds(const char* p, const char* end, const char* readable, bool& carriage_return) {
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n'), back = _mm_set1_epi8('\r');
+  int feeds = 0;
+  unsigned returns = 0;
+  for (; end - p >= 16 || (p < end && readable - p >= 16); p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned keep = end - p >= 16 ? 0xFFFFu : (1u << (end - p)) - 1;
+    // A block holds a line feed or two: they are counted one by one.
+    for (unsigned feed_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))) & keep;
+         feed_bits != 0; feed_bits &= feed_bits - 1)
+      ++feeds;
+    returns |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, back))) & keep;
+  }
+  for (; p < end; ++p) {
+    feeds += *p == '\n';
+    returns |= *p == '\r';
+  }
+  carriage_return = returns != 0;
+  return feeds;
+#else
+  (void)readable;
+  carriage_return = std::memchr(p, '\r', static_cast<size_t>(end - p)) != nullptr;
+  int feeds = 0;
+  while (const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+    ++feeds;
+    p = static_cast<const char*>(found) + 1;
+  }
+  return feeds;
+#endif
+}
+
+// The line feed of every line break the parser gives.
+constexpr char kLineFeed[] = "\n";
+
 // A document in UTF-16, as the parser recognises it from its first bytes.
 bool LooksLikeUtf16(const unsigned char* p, size_t available) {
   if (available < 2) return false;
@@ -46,7 +90,7 @@ bool LooksLikeUtf16(const unsigned char* p, size_t available) {
 }
 }  // namespace
 
-void XmlHandler::CharacterData(XmlInput&, const std::string&) {}
+void XmlHandler::CharacterData(XmlInput&, std::string_view) {}
 void XmlHandler::EndElement(XmlInput&, const char*) {}
 
 XmlInput::XmlInput(std::FILE* stream, std::string name, DiagnosticSink* diagnostics)
@@ -133,6 +177,8 @@ bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
   finished = document_pos_ + count == document_.size();
   // An empty view may have no bytes at all behind it (a null pointer).
   const char* at = count > 0 ? document_.data() + document_pos_ : "";
+  KeepText();
+  parser_buffer_known_ = false;
   if (document_pos_ == 0) {
     utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(at), count);
     window_ = {document_.data(), 0, document_.size()};
@@ -151,6 +197,8 @@ bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
 // then said to have failed.
 bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
   const size_t wanted = file_fed_ == 0 ? FirstSlice() : kFileSlice;
+  KeepText();
+  parser_buffer_known_ = false;
   char* bytes = static_cast<char*>(XML_GetBuffer(parser_, static_cast<int>(wanted)));
   if (!bytes) throw std::bad_alloc();
   const size_t carried = carried_return_ ? 1 : 0;
@@ -266,6 +314,18 @@ bool XmlInput::TagTooLong(size_t fed) {
   return fed - stopped_at_ > kMaxTextBytes;
 }
 
+// Out of line, as the one below, for the path every start tag takes.
+__attribute__((noinline, cold)) void XmlInput::RefuseDeepNesting() {
+  Refuse("elements nested more than " + std::to_string(kMaxElementDepth) + " deep, far deeper than any real file has");
+}
+
+// Out of line, so that the text's own path, taken for every piece, makes
+// no room for the message.
+__attribute__((noinline, cold)) void XmlInput::RefuseLongText() {
+  Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
+         ", far longer than any real file has");
+}
+
 void XmlInput::RefuseLongMarkup() {
   Refuse("a tag, comment or declaration longer than " + DescribeSize(kMaxTextBytes) +
          ", far longer than any real file has");
@@ -303,16 +363,15 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
   // The first entry stands for no element.
-  if (reader.handlers_.size() > kMaxElementDepth) {
-    return reader.Refuse("elements nested more than " + std::to_string(kMaxElementDepth) +
-                         " deep, far deeper than any real file has");
-  }
+  if (reader.handlers_.size() > kMaxElementDepth) return reader.RefuseDeepNesting();
   // A start tag is whole in what the parser holds, however long; measured
   // here, it is refused where it starts, not a slice later.
   if (static_cast<size_t>(XML_GetCurrentByteCount(reader.parser_)) > kMaxTextBytes) return reader.RefuseLongMarkup();
   reader.handlers_.push_back(reader.handlers_.back());
   if (XmlHandler* handler = reader.handlers_.back().handler) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
+  reader.piece_count_ = 0;
+  reader.text_size_ = 0;
   reader.text_bound_from_ = 0;
 }
 
@@ -320,11 +379,11 @@ void XmlInput::OnEnd(void* self, const char* name) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
   XmlHandler* served = reader.handlers_.back().handler;
-  if (served) served->CharacterData(reader, reader.text_);
+  if (served) served->CharacterData(reader, reader.Text());
   // What follows an element's end (the white space before the next tag) is
   // not its text: it is bounded from here, so an element at the bound
   // reads as writing leaves it.
-  reader.text_bound_from_ = reader.text_.size();
+  reader.text_bound_from_ = reader.text_size_;
   reader.ReleaseTop();
   reader.handlers_.pop_back();
   if (XmlHandler* parent = reader.handlers_.back().handler) parent->EndElement(reader, name);
@@ -333,11 +392,52 @@ void XmlInput::OnEnd(void* self, const char* name) {
 void XmlInput::OnText(void* self, const char* text, int length) {
   auto& reader = *static_cast<XmlInput*>(self);
   if (reader.refused_) return;
-  if (reader.text_.size() - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes) {
-    return reader.Refuse("the text of one element is longer than " + DescribeSize(kMaxTextBytes) +
-                         ", far longer than any real file has");
+  if (reader.text_size_ - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes)
+    return reader.RefuseLongText();
+  const size_t size = static_cast<size_t>(length);
+  reader.text_size_ += size;
+  if (length == 1 && *text == '\n') text = kLineFeed;
+  if (reader.piece_count_ < kPieces && (text == kLineFeed || reader.InParserBuffer(text, size))) {
+    reader.pieces_[reader.piece_count_++] = std::string_view(text, size);
+    return;
   }
-  reader.text_.append(text, static_cast<size_t>(length));
+  reader.AddText(text, size);
+}
+
+// A piece in the parser's buffer stays where it is until the parser is
+// called again. The parser gives a line break as a character of its own,
+// outside its buffer, and a reference's character, and text it converted
+// from another encoding, from buffers it reuses: a line feed stands for
+// itself (above), the rest is copied.
+void XmlInput::AddText(const char* text, size_t length) {
+  KeepText();
+  if (text == kLineFeed || InParserBuffer(text, length)) {
+    pieces_[piece_count_++] = std::string_view(text, length);
+  } else {
+    text_.append(text, length);
+  }
+}
+
+std::string_view XmlInput::Text() {
+  if (piece_count_ == 1 && text_.empty()) return pieces_[0];
+  KeepText();
+  return text_;
+}
+
+void XmlInput::KeepText() {
+  for (size_t i = 0; i < piece_count_; ++i) text_.append(pieces_[i]);
+  piece_count_ = 0;
+}
+
+bool XmlInput::InParserBuffer(const char* text, size_t length) {
+  if (!parser_buffer_known_) {
+    int offset = 0, size = 0;
+    parser_buffer_ = XML_GetInputContext(parser_, &offset, &size);
+    parser_buffer_size_ = parser_buffer_ && size > 0 ? static_cast<size_t>(size) : 0;
+    parser_buffer_known_ = true;
+  }
+  const auto at = reinterpret_cast<uintptr_t>(text), from = reinterpret_cast<uintptr_t>(parser_buffer_);
+  return at >= from && at - from <= parser_buffer_size_ && length <= parser_buffer_size_ - (at - from);
 }
 
 void XmlInput::Error(const char* format, ...) {
@@ -387,12 +487,19 @@ int XmlInput::CurrentLine() const {
 // The line breaks in bytes [from, to) of the document, both within the
 // bytes at hand. A line feed right after a carriage return ends no line of
 // its own. The count starts at a tag, so a byte before the bytes at hand
-// is never needed.
+// is never needed. A document without carriage returns, as the writer
+// makes them, has its line feeds counted alone (LineFeeds); the rest are
+// counted a byte at a time.
 int XmlInput::LineBreaks(size_t from, size_t to) const {
   const char* text = window_.bytes + (from - window_.from);
   const size_t count = to - from;
   if (count == 0) return 0;
   const char before = from > window_.from ? text[-1] : '\0';
+  bool carriage_return = before == '\r';
+  if (!carriage_return) {
+    const int feeds = LineFeeds(text, text + count, window_.bytes + window_.size, carriage_return);
+    if (!carriage_return) return feeds;
+  }
   size_t breaks = (text[0] == '\r') | ((text[0] == '\n') & (before != '\r'));
   for (size_t i = 1; i < count; ++i) breaks += (text[i] == '\r') | ((text[i] == '\n') & (text[i - 1] != '\r'));
   return static_cast<int>(breaks);
@@ -408,10 +515,10 @@ void XmlInput::Problem(int line, std::string text) {
   Report(Diagnostic::Severity::kProblem, line, 0, std::move(text));
 }
 
-void XmlInput::WarnUnreadable(const std::string& text, const char* field) {
+void XmlInput::WarnUnreadable(std::string_view text, const char* field) {
   // Long texts (whole lists) are shortened; the field name finds them.
   const size_t kShown = 40;
-  std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+  std::string shown = text.size() > kShown ? std::string(text.substr(0, kShown)) + "..." : std::string(text);
   Error("Unreadable value '%s' in field '%s'", shown.c_str(), field);
 }
 

@@ -28,7 +28,7 @@ class XmlHandler {
   virtual void StartElement(XmlInput& reader, const char* name, const char** attributes) = 0;
   // The text collected since the latest start tag, when the element this
   // handler served ends.
-  virtual void CharacterData(XmlInput& reader, const std::string& text);
+  virtual void CharacterData(XmlInput& reader, std::string_view text);
   // A child element of the one this handler serves has ended.
   virtual void EndElement(XmlInput& reader, const char* name);
 };
@@ -121,7 +121,7 @@ class XmlInput {
   // The line the parser is at: that of the start tag being served.
   int CurrentLine() const;
   // The problem of a value text that could not be read into `field`.
-  void WarnUnreadable(const std::string& text, const char* field);
+  void WarnUnreadable(std::string_view text, const char* field);
 
   // The text of one value read back: the value alone, with white space
   // around it at most. False, with `out` unchanged, when the text is no
@@ -130,18 +130,18 @@ class XmlInput {
   // A bool is T or F. A list reads every white-space separated entry; an
   // entry that cannot be read stands as 0 (false) so the entries after it
   // keep their places, and the result is false.
-  static bool Read(const std::string& text, bool& out);
-  static bool Read(const std::string& text, int32_t& out);
-  static bool Read(const std::string& text, int16_t& out);
-  static bool Read(const std::string& text, uint32_t& out);
-  static bool Read(const std::string& text, uint8_t& out);
-  static bool Read(const std::string& text, double& out);
-  static bool Read(const std::string& text, std::string& out);
-  static bool Read(const std::string& text, std::vector<bool>& out);
-  static bool Read(const std::string& text, std::vector<int32_t>& out);
-  static bool Read(const std::string& text, std::vector<uint8_t>& out);
-  static bool Read(const std::string& text, std::vector<int16_t>& out);
-  static bool Read(const std::string& text, std::vector<uint32_t>& out);
+  static bool Read(std::string_view text, bool& out);
+  static bool Read(std::string_view text, int32_t& out);
+  static bool Read(std::string_view text, int16_t& out);
+  static bool Read(std::string_view text, uint32_t& out);
+  static bool Read(std::string_view text, uint8_t& out);
+  static bool Read(std::string_view text, double& out);
+  static bool Read(std::string_view text, std::string& out);
+  static bool Read(std::string_view text, std::vector<bool>& out);
+  static bool Read(std::string_view text, std::vector<int32_t>& out);
+  static bool Read(std::string_view text, std::vector<uint8_t>& out);
+  static bool Read(std::string_view text, std::vector<int16_t>& out);
+  static bool Read(std::string_view text, std::vector<uint32_t>& out);
 
  private:
   static void OnStart(void* self, const char* name, const char** attributes);
@@ -160,6 +160,8 @@ class XmlInput {
   void Problem(int line, std::string text);
   void Refuse(const std::string& why);
   void RefuseLongMarkup();
+  void RefuseLongText();
+  void RefuseDeepNesting();
   bool TagTooLong(size_t fed);
   bool IsNotUtf8Here() const;
 
@@ -182,11 +184,28 @@ class XmlInput {
   void ReleaseTop();
   static void Release(const Entry& entry);
 
+  // The text since the latest start tag: what text_ holds, then the pieces
+  // the parser gave that are still where it gave them, in its buffer.
+  // Most elements have their text in one piece, handed on where it lies.
+  std::string_view Text();
+  void AddText(const char* text, size_t length);
+  // Moves the pieces into text_, before the parser's buffer changes.
+  void KeepText();
+  bool InParserBuffer(const char* text, size_t length);
+
   std::vector<Entry> handlers_;
   std::vector<std::unique_ptr<Room>> rooms_;  // by depth, made when first used
   std::string text_;
-  // Where in text_ the text under the length bound begins.
+  static constexpr size_t kPieces = 4;
+  std::string_view pieces_[kPieces];
+  size_t piece_count_ = 0;
+  size_t text_size_ = 0;  // text_ and the pieces
+  // Where in the text the text under the length bound begins.
   size_t text_bound_from_ = 0;
+  // The parser's buffer during the current call to it; found on first use.
+  const char* parser_buffer_ = nullptr;
+  size_t parser_buffer_size_ = 0;
+  bool parser_buffer_known_ = false;
   bool memory_ = false;
   std::string owned_document_;  // the document, where the reader holds it
   std::string_view document_;

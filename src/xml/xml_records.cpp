@@ -22,7 +22,7 @@ void WriteFieldXml(const FieldRow& row, const void* record, XmlOutput& out) {
   if (!row.IsSize()) WriteRowValueXml(row, row.Member(record), out);
 }
 
-bool ParseFieldXml(const FieldRow& row, void* record, const std::string& text) {
+bool ParseFieldXml(const FieldRow& row, void* record, std::string_view text) {
   return row.IsSize() || ParseValueXml(row.ops->type(), row.Member(record), text);
 }
 
@@ -73,7 +73,7 @@ void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput&
 
 RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordDescriptor& type, void* record, XmlInput& reader,
                                                const char** attributes)
-    : type_(type), record_(record) {
+    : type_(type), by_name_(type.by_name()), index_(type.index()), record_(record) {
   if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(reader, attributes);
   if (const char* unequal = xml_layout::FindAttribute(attributes, xml_layout::kUnequal)) {
     unequal_kept_ = std::strcmp(unequal, xml_layout::kUnequalKept) == 0;
@@ -85,9 +85,8 @@ RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordDescriptor& type, voi
 
 void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
   in_child_ = true;
-  const auto& by_name = type_.by_name();
-  auto found = by_name.find(name);
-  if (found == by_name.end()) {
+  auto found = by_name_.find(name);
+  if (found == by_name_.end()) {
     field_ = nullptr;
     chunk_ = std::strcmp(name, xml_layout::kChunk) == 0;
     if (chunk_) {
@@ -104,18 +103,20 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
     reader.Error("Field '%s' is given twice in %s (first on line %d); keep one", name, type_.name,
                  lines_[static_cast<size_t>(row)]);
   }
-  if (const char* stored = xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes))
+  // Most fields have no attributes at all.
+  const bool any_attribute = attributes && attributes[0];
+  if (const char* stored = any_attribute ? xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes) : nullptr)
     Additions().FieldBytes(reader, row, stored);
   if (!field_->IsSize()) BeginValueXml(field_->ops->type(), RecordsOf(*field_), field_->Member(record_), reader);
 }
 
-void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, const std::string& text) {
+void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, std::string_view text) {
   if (!in_child_) {
     // The record's own element ends: every value is known.
     if (!unequal_kept_) CheckRules(reader);
     if (additions_) type_.layout(record_).reset(additions_->Build(reader, record_));
   } else if (chunk_) {
-    Additions().ChunkBytes(reader, text);
+    Additions().ChunkBytes(reader, std::string(text));
   } else if (field_ && !ParseFieldXml(*field_, record_, text)) {
     reader.WarnUnreadable(text, field_->name);
   }
@@ -152,7 +153,7 @@ LayoutAdditions& RecordFieldsXmlHandler::Additions() {
 
 bool RecordFieldsXmlHandler::NoteLine(XmlInput& reader, int row) {
   if (!lines_begun_) {
-    std::fill_n(lines_, type_.index().counted.size(), 0);
+    std::fill_n(lines_, index_.counted.size(), 0);
     lines_begun_ = true;
   }
   int& line = lines_[static_cast<size_t>(row)];
@@ -163,9 +164,8 @@ bool RecordFieldsXmlHandler::NoteLine(XmlInput& reader, int row) {
 
 int RecordFieldsXmlHandler::LineOf(const char* field) const {
   if (!lines_begun_) return 0;
-  const auto& by_name = type_.by_name();
-  auto found = by_name.find(field);
-  return found == by_name.end() ? 0 : lines_[static_cast<size_t>(RowOf(found->second))];
+  auto found = by_name_.find(field);
+  return found == by_name_.end() ? 0 : lines_[static_cast<size_t>(RowOf(found->second))];
 }
 
 void RecordElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {

@@ -18,7 +18,7 @@ namespace tamarak {
 void WriteFieldXml(const FieldRow& row, const void* record, XmlOutput& out);
 // Reads `text` into field `row` of the record at `record`; false when the
 // text held no value of the field's kind (a size row takes any text).
-bool ParseFieldXml(const FieldRow& row, void* record, const std::string& text);
+bool ParseFieldXml(const FieldRow& row, void* record, std::string_view text);
 // The record's type element with its fields.
 void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out);
 
@@ -31,12 +31,12 @@ class RecordFieldsXmlHandler : public XmlHandler {
   // `attributes` are those of the record's own start tag.
   RecordFieldsXmlHandler(const RecordDescriptor& type, void* record, XmlInput& reader, const char** attributes);
   void StartElement(XmlInput& reader, const char* name, const char** attributes) override;
-  void CharacterData(XmlInput& reader, const std::string& text) override;
+  void CharacterData(XmlInput& reader, std::string_view text) override;
   void EndElement(XmlInput&, const char*) override;
 
  private:
   LayoutAdditions& Additions();
-  int RowOf(const FieldRow* field) const { return type_.index().Row(field->id); }
+  int RowOf(const FieldRow* field) const { return index_.Row(field->id); }
   // Notes the line of field `row`'s element; false when it was given before.
   bool NoteLine(XmlInput& reader, int row);
   // The line of the field's element; 0 when the document leaves it out.
@@ -46,6 +46,9 @@ class RecordFieldsXmlHandler : public XmlHandler {
   void CheckRules(XmlInput& reader) const;
 
   const RecordDescriptor& type_;
+  // The type's tables, taken once for the record rather than per field.
+  const FieldNames& by_name_;
+  const TableIndex& index_;
   void* record_;
   const FieldRow* field_ = nullptr;
   bool in_child_ = false;

@@ -14,7 +14,7 @@ namespace {
 struct TextForm {
   const ValueType* type;
   void (*write)(const char* name, const void* value, XmlOutput& out);
-  bool (*parse)(void* value, const std::string& text);
+  bool (*parse)(void* value, std::string_view text);
 };
 
 template <class T>
@@ -23,14 +23,14 @@ void WriteText(const char* name, const void* value, XmlOutput& out) {
 }
 
 template <class T>
-bool ParseText(void* value, const std::string& text) {
+bool ParseText(void* value, std::string_view text) {
   return XmlInput::Read(text, *static_cast<T*>(value));
 }
 
 // Signed 32-bit arrays read the unsigned form too (-2147483648 to
 // 4294967295, keeping the bits), so that documents written when they were
 // shown unsigned give the same bytes.
-bool ParseSignedOrUnsigned(void* value, const std::string& text) {
+bool ParseSignedOrUnsigned(void* value, std::string_view text) {
   std::vector<uint32_t> bits;
   bool read = XmlInput::Read(text, bits);
   static_cast<std::vector<int32_t>*>(value)->assign(bits.begin(), bits.end());
@@ -139,7 +139,7 @@ void BeginValueXml(const ValueType& type, const RecordDescriptor* records, void*
   }
 }
 
-bool ParseValueXml(const ValueType& type, void* value, const std::string& text) {
+bool ParseValueXml(const ValueType& type, void* value, std::string_view text) {
   if (type.kind == ValueKind::kRecord || type.kind == ValueKind::kList) return true;
   return TextFormOf(type).parse(value, text);
 }

@@ -108,22 +108,71 @@ bool ReadDouble(const char*& p, const char* end, double& out) {
 
 // At least as many as the entries of a list, and close for one a writer
 // made (one space between entries): entries need a separator each but the
-// last, and a character each. Written without branches, so that the
-// compiler makes vector code of it.
+// last, and a character each. Counted in byte-wide sums of at most 255
+// bytes, which the compiler makes vector code of without widening each
+// byte's answer to a word.
 size_t MostTokens(const char* p, const char* end) {
   size_t spaces = 0;
-  for (const char* q = p; q < end; ++q) {
-    const unsigned char c = static_cast<unsigned char>(*q);
-    spaces += (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
+  for (const char* block = p; block < end;) {
+    const size_t length = std::min<size_t>(255, static_cast<size_t>(end - block));
+    uint8_t in_block = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const unsigned char c = static_cast<unsigned char>(block[i]);
+      in_block += (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
+    }
+    spaces += in_block;
+    block += length;
   }
   return std::min(spaces + 1, (static_cast<size_t>(end - p) + 1) / 2);
 }
 
+// Up to eight bytes read at once and told apart as digits or not, and the
+// digits combined by three multiplications: a tile layer is a list of tens
+// of thousands of short numbers, which a loop over their digits reads at a
+// branch per digit. The bytes are assembled in memory order on any machine.
+uint64_t EightBytes(const char* p) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return word;
+}
+
+// How many of the word's first bytes are digits '0' to '9' (8: all). A
+// byte is one when its upper half is 3 both as it is and with 6 added; a
+// carry out of a byte comes only from one that is no digit, and reaches
+// only the bytes after it.
+int LeadingDigits(uint64_t word) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+  const uint64_t no_digit = ((word & kHigh) ^ kThrees) | (((word + 0x0606060606060606u) & kHigh) ^ kThrees);
+  return no_digit == 0 ? 8 : __builtin_ctzll(no_digit) / 8;
+}
+
+// The number of the word's first `digits` digits (1 to 7).
+uint32_t DigitsValue(uint64_t word, int digits) {
+  uint64_t value = (word & 0x0F0F0F0F0F0F0F0Fu) << (64 - 8 * digits);  // leading zeros in front
+  value = (value * 2561) >> 8 & 0x00FF00FF00FF00FFu;
+  value = (value * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
+  return static_cast<uint32_t>((value * 42949672960001u) >> 32);
+}
+
+// A token of at most seven digits, without sign, followed by white space,
+// with eight bytes of the text left to read at `p`. False leaves the
+// token to the loop below.
+template <class T>
+inline bool ReadShortInteger(const char*& p, const char* end, T& out) {
+  if (end - p < 8) return false;
+  const uint64_t word = EightBytes(p);
+  const int digits = LeadingDigits(word);
+  if (digits == 0 || digits == 8 || !IsSpace(p[digits])) return false;
+  const uint32_t value = DigitsValue(word, digits);
+  if (value > static_cast<uint64_t>(std::numeric_limits<T>::max())) return false;
+  out = static_cast<T>(value);
+  p += digits;
+  return true;
+}
+
 // The common token of a list of integers, plain digits with a minus sign at
-// most, read by a loop with no call and no bounds check in it: the text
-// ends in a null character (std::string's), which is no digit and no
-// space. False leaves the token to the general reading, which tells every
-// other kind of token apart.
+// most, read by a loop with no call in it. False leaves the token to the
+// general reading, which tells every other kind of token apart.
 template <class T>
 inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
   const char* q = p;
@@ -131,8 +180,8 @@ inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
   q += negative;
   const char* digits = q;
   uint64_t magnitude = 0;  // wraps only past 19 digits, which are refused
-  while (IsDigit(*q)) magnitude = magnitude * 10 + static_cast<unsigned>(*q++ - '0');
-  if (q == digits || q - digits > 18 || !(IsSpace(*q) || q == end)) return false;
+  while (q < end && IsDigit(*q)) magnitude = magnitude * 10 + static_cast<unsigned>(*q++ - '0');
+  if (q == digits || q - digits > 18 || !(q == end || IsSpace(*q))) return false;
   const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   if (value < int64_t(std::numeric_limits<T>::min()) || value > int64_t(std::numeric_limits<T>::max())) return false;
   out = static_cast<T>(value);
@@ -141,20 +190,20 @@ inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
 }
 
 template <class T, class Convert>
-bool ReadList(const std::string& text, std::vector<T>& out, Convert convert) {
+bool ReadList(std::string_view text, std::vector<T>& out, Convert convert) {
   constexpr bool kIntegers = std::is_integral<T>::value && !std::is_same<T, bool>::value;
   bool all_read = true;
-  const char* p = text.c_str();
+  const char* p = text.data();
   const char* end = p + text.size();
   // Made as long as it may need to be, filled by index, and cut to what it
   // holds: no check for room per entry.
   out.assign(MostTokens(p, end), T{});
   size_t held = 0;
   for (;;) {
-    while (IsSpace(*p)) ++p;  // the null at the end is none
+    while (p < end && IsSpace(*p)) ++p;
     if (p >= end) break;
     T value{};
-    if (kIntegers && ReadPlainInteger(p, end, value)) {
+    if (kIntegers && (ReadShortInteger(p, end, value) || ReadPlainInteger(p, end, value))) {
       out[held++] = value;
       continue;
     }
@@ -196,32 +245,32 @@ bool ConvertByte(const char*& p, const char* end, uint8_t& out) {
 
 }  // namespace
 
-bool XmlInput::Read(const std::string& text, bool& out) {
+bool XmlInput::Read(std::string_view text, bool& out) {
   const char* p = text.data();
   return ConvertBool(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, int32_t& out) {
+bool XmlInput::Read(std::string_view text, int32_t& out) {
   const char* p = text.data();
   return ConvertSigned(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, int16_t& out) {
+bool XmlInput::Read(std::string_view text, int16_t& out) {
   const char* p = text.data();
   return ConvertSigned(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, uint32_t& out) {
+bool XmlInput::Read(std::string_view text, uint32_t& out) {
   const char* p = text.data();
   return ReadUnsigned32(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, uint8_t& out) {
+bool XmlInput::Read(std::string_view text, uint8_t& out) {
   const char* p = text.data();
   return ConvertByte(p, p + text.size(), out);
 }
 
-bool XmlInput::Read(const std::string& text, double& out) {
+bool XmlInput::Read(std::string_view text, double& out) {
   const char* p = text.data();
   return ReadDouble(p, p + text.size(), out);
 }
@@ -230,7 +279,7 @@ bool XmlInput::Read(const std::string& text, double& out) {
 // the writer's way of carrying control characters. U+E03F directly in
 // front of another character of that range is the writer's marker for a
 // real character: the pair stands for that character itself.
-bool XmlInput::Read(const std::string& text, std::string& out) {
+bool XmlInput::Read(std::string_view text, std::string& out) {
   size_t first = text.find("\xEE\x80");
   if (first == std::string::npos) {
     out = text;
@@ -252,15 +301,15 @@ bool XmlInput::Read(const std::string& text, std::string& out) {
   return true;
 }
 
-bool XmlInput::Read(const std::string& text, std::vector<bool>& out) { return ReadList(text, out, ConvertBool); }
-bool XmlInput::Read(const std::string& text, std::vector<int32_t>& out) {
+bool XmlInput::Read(std::string_view text, std::vector<bool>& out) { return ReadList(text, out, ConvertBool); }
+bool XmlInput::Read(std::string_view text, std::vector<int32_t>& out) {
   return ReadList(text, out, ConvertSigned<int32_t>);
 }
-bool XmlInput::Read(const std::string& text, std::vector<uint8_t>& out) { return ReadList(text, out, ConvertByte); }
-bool XmlInput::Read(const std::string& text, std::vector<int16_t>& out) {
+bool XmlInput::Read(std::string_view text, std::vector<uint8_t>& out) { return ReadList(text, out, ConvertByte); }
+bool XmlInput::Read(std::string_view text, std::vector<int16_t>& out) {
   return ReadList(text, out, ConvertSigned<int16_t>);
 }
-bool XmlInput::Read(const std::string& text, std::vector<uint32_t>& out) {
+bool XmlInput::Read(std::string_view text, std::vector<uint32_t>& out) {
   return ReadList(text, out, ReadUnsigned32);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tamarak/record_model.h"
 #include "xml/xml_reader.h"
@@ -26,6 +27,6 @@ void WriteValueXml(const char* name, const ValueType& type, const RecordDescript
 void BeginValueXml(const ValueType& type, const RecordDescriptor* records, void* value, XmlInput& in);
 // Reads a value whose element holds text; false when the text held no
 // value of its kind. Kinds that hold elements take any text.
-bool ParseValueXml(const ValueType& type, void* value, const std::string& text);
+bool ParseValueXml(const ValueType& type, void* value, std::string_view text);
 
 }  // namespace tamarak
