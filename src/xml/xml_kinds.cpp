@@ -9,6 +9,7 @@
 #include "tamarak/rpg_map_tree.h"
 #include "xml/xml_member_handlers.h"
 #include "xml/xml_values.h"
+#include "xml/xml_write_plans.h"
 
 namespace tamarak {
 
@@ -115,11 +116,7 @@ const KindXmlForm& KindFormOf(const ValueType& type) {
 }
 
 void WriteMembersXml(const ValueType& type, const void* record, XmlOutput& out) {
-  const KindXmlForm& form = KindFormOf(type);
-  out.BeginElement(type.name);
-  for (const MemberInfo& member : type)
-    if (!form.written || form.written(record, member)) WriteValueXml(member.name, *member.type, nullptr, member.In(record), out);
-  out.EndElement(type.name);
+  WritePlannedKind(KindWritePlanOf(type), record, out);
 }
 
 void BeginMembersXml(const ValueType& type, void* record, XmlInput& in, bool* found) {

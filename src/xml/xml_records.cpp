@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xml/xml_values.h"
+#include "xml/xml_write_plans.h"
 
 namespace tamarak {
 
@@ -40,34 +41,24 @@ void WriteFieldsXml(const RecordDescriptor& type, const void* record, XmlOutput&
 }  // namespace
 
 void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
-  // A file may break a rule between fields that a document is held to: its
-  // document says so, so that it packs to the same file again.
-  const bool unequal =
-      type.rules->kind != RecordRule::kEnd && !FirstDisagreement(record, type.defaults(), type.rules).empty();
+  WritePlannedRecord(RecordWritePlanOf(type), record, out);
+}
+
+void WriteRecordWithAdditionsXml(const RecordDescriptor& type, const void* record, bool unequal, XmlOutput& out) {
   const StoredLayout& layout = type.LayoutOf(record);
   const int32_t* id = type.id(const_cast<void*>(record));
-  if (layout || unequal) {
-    if (layout) record_core::CheckLayout(type, *layout);
-    const LayoutAnnotations annotations = layout ? record_core::Annotate(type, record) : LayoutAnnotations();
-    std::string attributes;
-    if (id) attributes = XmlOutput::IdAttribute(*id);
-    if (layout) attributes += LayoutAttributes(type, annotations);
-    if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
-    out.BeginElementWithAttributes(type.name, attributes);
-    if (layout) {
-      WriteFieldsWithLayout(type, record, annotations, out);
-    } else {
-      WriteFieldsXml(type, record, out);
-    }
-    out.EndElement(type.name);
-    return;
-  }
-  if (id) {
-    out.BeginElement(type.name, *id);
+  if (layout) record_core::CheckLayout(type, *layout);
+  const LayoutAnnotations annotations = layout ? record_core::Annotate(type, record) : LayoutAnnotations();
+  std::string attributes;
+  if (id) attributes = XmlOutput::IdAttribute(*id);
+  if (layout) attributes += LayoutAttributes(type, annotations);
+  if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
+  out.BeginElementWithAttributes(type.name, attributes);
+  if (layout) {
+    WriteFieldsWithLayout(type, record, annotations, out);
   } else {
-    out.BeginElement(type.name);
+    WriteFieldsXml(type, record, out);
   }
-  WriteFieldsXml(type, record, out);
   out.EndElement(type.name);
 }
 

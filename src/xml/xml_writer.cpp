@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "platform/file_system.h"
 #include "streams/input_limits.h"
@@ -18,26 +20,45 @@ const char kHeader[] = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n";
 // Six significant digits ("%g") when they give the value back exactly;
 // otherwise as many more as it takes, so a double read back from the
 // document is the double that was written.
-std::string FormatDouble(double value) {
-  char text[64];
+// Writes at `at`, which has room for 64 bytes, and returns the end.
+char* FormatDouble(double value, char* at) {
+  char* end = at;
   for (int precision = 6; precision <= 17; ++precision) {
-    auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision).ptr;
+    end = std::to_chars(at, at + 64, value, std::chars_format::general, precision).ptr;
     double back = 0;
-    std::from_chars(text[0] == '-' ? text + 1 : text, end, back);
-    if (text[0] == '-') back = -back;
-    if (back == value || value != value || precision == 17) return std::string(text, end);
+    std::from_chars(at[0] == '-' ? at + 1 : at, end, back);
+    if (at[0] == '-') back = -back;
+    if (back == value || value != value) break;
   }
-  return "0";
+  return end;
 }
 
-// Indentation is copied from a run of spaces as deep as elements may nest.
+// Indentation is copied from a run of spaces as deep as elements may nest,
+// with room for the fixed-size copies past it.
 struct Spaces {
-  char text[kMaxElementDepth];
+  char text[kMaxElementDepth + 32];
   constexpr Spaces() : text() {
     for (char& c : text) c = ' ';
   }
 };
 constexpr Spaces kSpaces;
+
+// Copies `length` bytes from a source that may be read kSlack bytes past
+// them to room as long: up to 32 bytes go as two fixed copies, which the
+// compiler makes two moves, where a copy of a length it cannot see is a
+// call.
+inline char* CopyPadded(char* to, const char* from, size_t length) {
+  if (length <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + 16, from + 16, 16);
+  } else {
+    std::memcpy(to, from, length);
+  }
+  return to + length;
+}
+
+// A number's digits at `at`, which has room for 20 of them and a sign.
+inline char* PutDigits(char* at, int64_t value) { return std::to_chars(at, at + 24, value).ptr; }
 
 // " id=\"%04d\"" without the formatting machinery: at least four digits,
 // the sign counted among them.
@@ -61,15 +82,31 @@ size_t FormatIdAttribute(int32_t id, char* text) {
 }
 }  // namespace
 
+XmlTag::XmlTag(std::string_view name) : name_size_(name.size()) {
+  bytes_.reserve(2 * name.size() + 6 + 32);
+  bytes_ += '<';
+  bytes_ += name;
+  bytes_ += "></";
+  bytes_ += name;
+  bytes_ += ">\n";
+  bytes_.append(32, '\0');
+}
+
 XmlOutput::XmlOutput(const std::string& filename) : filename_(filename), stream_(OpenFile(filename, "wb")) {
   // Binary mode: LF line ends on every system, so documents are the same
   // bytes wherever they were written.
   buffer_.resize(kBlock);
+  Rebase(0);
   if (stream_) Put(kHeader, sizeof kHeader - 1);
 }
 
-XmlOutput::XmlOutput(ToMemory) : filename_("(memory)"), memory_(true) {
-  buffer_.resize(kBlock);
+XmlOutput::XmlOutput(ToMemory) : XmlOutput(ToMemory{}, std::string()) {}
+
+XmlOutput::XmlOutput(ToMemory, std::string&& room) : filename_("(memory)"), memory_(true), buffer_(std::move(room)) {
+  // Growing only past what the string held keeps its old bytes as room,
+  // without filling them again.
+  buffer_.resize(std::max(buffer_.capacity(), kBlock));
+  Rebase(0);
   Put(kHeader, sizeof kHeader - 1);
 }
 
@@ -82,12 +119,26 @@ XmlOutput::~XmlOutput() {
 
 bool XmlOutput::IsOk() const { return memory_ || (stream_ && !failed_ && !std::ferror(stream_)); }
 
+void XmlOutput::Rebase(size_t used) const {
+  at_ = &buffer_[0] + used;
+  end_ = &buffer_[0] + buffer_.size();
+}
+
+std::string XmlOutput::TakeText() {
+  buffer_.resize(Used());
+  std::string text = std::move(buffer_);
+  buffer_.clear();
+  Rebase(0);
+  return text;
+}
+
 void XmlOutput::Flush() {
-  if (memory_ || !stream_ || used_ == 0) return;
+  const size_t used = Used();
+  if (memory_ || !stream_ || used == 0) return;
   errno = 0;
-  if (std::fwrite(buffer_.data(), 1, used_, stream_) != used_) Fail(errno);
-  flushed_ += used_;
-  used_ = 0;
+  if (std::fwrite(buffer_.data(), 1, used, stream_) != used) Fail(errno);
+  flushed_ += used;
+  Rebase(0);
 }
 
 bool XmlOutput::Close() {
@@ -112,32 +163,33 @@ void XmlOutput::Fail(int error) {
 // doubling, so that its copies add up to less than the document.
 void XmlOutput::MakeRoom(size_t length) {
   if (!memory_ && stream_) Flush();
-  if (length <= buffer_.size() - used_) return;
-  buffer_.resize(std::max(buffer_.size() * 2, used_ + length));
+  if (length <= Room()) return;
+  const size_t used = Used();
+  buffer_.resize(std::max({buffer_.size() * 2, used + length, kBlock}));
+  Rebase(used);
 }
 
-void XmlOutput::PutNumber(int64_t value) {
-  char text[24];
-  auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  Put(text, end - text);
+char* XmlOutput::PutIndent(char* at) const {
+  for (int32_t done = 0; done < depth_; done += 32) std::memcpy(at + done, kSpaces.text, 32);
+  return at + depth_;
 }
 
 void XmlOutput::Indent() {
   if (!at_line_start_) return;
-  for (size_t left = static_cast<size_t>(depth_); left > 0;) {
-    const size_t run = std::min(left, sizeof kSpaces.text);
-    Put(kSpaces.text, run);
-    left -= run;
-  }
+  at_ = PutIndent(Reserve(static_cast<size_t>(depth_) + kSlack));
   at_line_start_ = false;
+}
+
+void XmlOutput::CheckDepth() const {
+  if (static_cast<size_t>(depth_) >= kMaxElementDepth)
+    throw LcfError("elements would be nested more than " + std::to_string(kMaxElementDepth) +
+                   " deep, more than a document may hold");
 }
 
 // A start tag begins a line of its own, at the current depth; `attributes`
 // stands between the name and the closing ">".
 void XmlOutput::StartTag(std::string_view name, const char* attributes, size_t length) {
-  if (static_cast<size_t>(depth_) >= kMaxElementDepth)
-    throw LcfError("elements would be nested more than " + std::to_string(kMaxElementDepth) +
-                   " deep, more than a document may hold");
+  CheckDepth();
   const size_t tag = name.size() + length + next_attributes_.size() + 2;
   if (tag > kMaxTextBytes)
     throw LcfError("the start tag of <" + std::string(name) + "> would be longer than " + DescribeSize(kMaxTextBytes) +
@@ -162,9 +214,40 @@ void XmlOutput::StartTag(std::string_view name, const char* attributes, size_t l
 
 void XmlOutput::BeginElement(std::string_view name) { StartTag(name, "", 0); }
 
+// A prepared tag without attributes: the line's start in one step.
+void XmlOutput::BeginElement(const XmlTag& tag) {
+  if (!next_attributes_.empty()) return StartTag(tag.Name(), "", 0);
+  CheckDepth();
+  element_ = tag.Name();
+  text_bytes_ = 0;
+  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + 2 * kSlack);
+  *at = '\n';
+  at += !at_line_start_;
+  at_ = CopyPadded(PutIndent(at), tag.Open(), tag.OpenSize());
+  at_line_start_ = false;
+  ++depth_;
+}
+
 void XmlOutput::BeginElement(std::string_view name, int32_t id) {
   char text[32];
   StartTag(name, text, FormatIdAttribute(id, text));
+}
+
+void XmlOutput::BeginElement(const XmlTag& tag, int32_t id) {
+  if (!next_attributes_.empty()) return BeginElement(tag.Name(), id);
+  CheckDepth();
+  element_ = tag.Name();
+  text_bytes_ = 0;
+  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + 32 + 2 * kSlack);
+  *at = '\n';
+  at += !at_line_start_;
+  // The start tag's name without its '>', the attribute, then the '>'.
+  at = CopyPadded(PutIndent(at), tag.Open(), tag.OpenSize() - 1);
+  at += FormatIdAttribute(id, at);
+  *at++ = '>';
+  at_ = at;
+  at_line_start_ = false;
+  ++depth_;
 }
 
 void XmlOutput::BeginElement(std::string_view name, const char* attribute, const std::string& value) {
@@ -219,17 +302,55 @@ void XmlOutput::EndElement(std::string_view name) {
   CheckDocumentSize();
 }
 
-void XmlOutput::CountText(uint64_t bytes) {
-  text_bytes_ += bytes;
-  if (text_bytes_ > kMaxTextBytes)
-    throw LcfError("the text of <" + std::string(element_) + "> would be longer than " + DescribeSize(kMaxTextBytes) +
-                   ", more than a document may hold");
+void XmlOutput::EndElement(const XmlTag& tag) {
+  --depth_;
+  char* at = Reserve(static_cast<size_t>(depth_) + tag.CloseSize() + 2 * kSlack);
+  if (at_line_start_) at = PutIndent(at);
+  at_ = CopyPadded(at, tag.Close(), tag.CloseSize());
+  at_line_start_ = true;
+  CheckDocumentSize();
 }
 
-void XmlOutput::CheckDocumentSize() const {
-  if (Position() > kMaxDocumentFileSize)
-    throw LcfError("the document would be larger than " + DescribeSize(kMaxDocumentFileSize) +
-                   ", more than a document file may be");
+// The whole line: the end of the line before it when that is open, the
+// indentation, both tags and the digits between them.
+void XmlOutput::WriteNumberElement(const XmlTag& tag, int64_t value) {
+  if (!next_attributes_.empty()) {
+    StartTag(tag.Name(), "", 0);
+    at_ = PutDigits(Reserve(24), value);
+    return EndElement(tag);
+  }
+  CheckDepth();
+  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + tag.CloseSize() + 24 + 2 * kSlack);
+  *at = '\n';
+  at += !at_line_start_;
+  at = CopyPadded(PutIndent(at), tag.Open(), tag.OpenSize());
+  at = PutDigits(at, value);
+  at_ = CopyPadded(at, tag.Close(), tag.CloseSize());
+  at_line_start_ = true;
+  CheckDocumentSize();
+}
+
+void XmlOutput::WriteFlagElement(const XmlTag& tag, bool value) {
+  if (!next_attributes_.empty()) return WriteElement(tag, value);
+  CheckDepth();
+  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + tag.CloseSize() + 1 + 2 * kSlack);
+  *at = '\n';
+  at += !at_line_start_;
+  at = CopyPadded(PutIndent(at), tag.Open(), tag.OpenSize());
+  *at++ = value ? 'T' : 'F';
+  at_ = CopyPadded(at, tag.Close(), tag.CloseSize());
+  at_line_start_ = true;
+  CheckDocumentSize();
+}
+
+void XmlOutput::TextTooLong() const {
+  throw LcfError("the text of <" + std::string(element_) + "> would be longer than " + DescribeSize(kMaxTextBytes) +
+                 ", more than a document may hold");
+}
+
+void XmlOutput::DocumentTooLarge() const {
+  throw LcfError("the document would be larger than " + DescribeSize(kMaxDocumentFileSize) +
+                 ", more than a document file may be");
 }
 
 void XmlOutput::Write(bool value) {
@@ -239,27 +360,28 @@ void XmlOutput::Write(bool value) {
 
 void XmlOutput::Write(int32_t value) {
   Indent();
-  PutNumber(value);
+  at_ = PutDigits(Reserve(24), value);
 }
 
 void XmlOutput::Write(uint8_t value) {
   Indent();
-  PutNumber(value);
+  at_ = PutDigits(Reserve(24), value);
 }
 
 void XmlOutput::Write(int16_t value) {
   Indent();
-  PutNumber(value);
+  at_ = PutDigits(Reserve(24), value);
 }
 
 void XmlOutput::Write(uint32_t value) {
   Indent();
-  PutNumber(value);
+  at_ = PutDigits(Reserve(24), value);
 }
 
 void XmlOutput::Write(double value) {
   Indent();
-  Put(FormatDouble(value));
+  char* at = Reserve(64);
+  at_ = FormatDouble(value, at);
 }
 
 // Markup characters become entities. Control characters travel as the
@@ -300,26 +422,43 @@ void XmlOutput::Write(const std::string& value) {
       Put("&gt;", 4);
     } else {
       read_back += 2;
-      char reference[16];
-      int n = std::snprintf(reference, sizeof reference, "&#x%04x;", 0xE000 + c);
-      Put(reference, static_cast<size_t>(n));
+      static const char kHex[] = "0123456789abcdef";
+      const char reference[8] = {'&', '#', 'x', 'e', '0', kHex[c >> 4], kHex[c & 15], ';'};
+      Put(reference, sizeof reference);
     }
   }
   Put(text + plain, length - plain);
   CountText(read_back);
 }
 
+namespace {
+// The widest entry of each kind with the space before it.
+template <class T>
+constexpr size_t kEntryBytes = std::is_same<T, bool>::value ? 2 : std::numeric_limits<T>::digits10 + 3;
+// Entries written between two checks for room.
+constexpr size_t kBlockEntries = 256;
+}  // namespace
+
+// A block of entries at a time goes into room made for its widest form,
+// each entry by a loop with no check in it.
 template <class T>
 void XmlOutput::WriteList(const std::vector<T>& values) {
   Indent();
   const uint64_t start = Position();
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i) Put(' ');
-    if constexpr (std::is_same_v<T, bool>) {
-      Put(values[i] ? 'T' : 'F');
-    } else {
-      PutNumber(values[i]);
+  const size_t count = values.size();
+  for (size_t first = 0; first < count; first += kBlockEntries) {
+    const size_t last = std::min(count, first + kBlockEntries);
+    char* at = Reserve((last - first) * kEntryBytes<T> + kSlack);
+    for (size_t i = first; i < last; ++i) {
+      *at = ' ';
+      at += i != 0;
+      if constexpr (std::is_same<T, bool>::value) {
+        *at++ = values[i] ? 'T' : 'F';
+      } else {
+        at = std::to_chars(at, at + kEntryBytes<T>, values[i]).ptr;
+      }
     }
+    at_ = at;
   }
   CountText(Position() - start);
 }
