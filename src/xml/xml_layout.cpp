@@ -5,6 +5,7 @@
 
 #include "xml/xml_reader.h"
 #include "xml/xml_records.h"
+#include "xml/xml_write_plans.h"
 
 namespace tamarak {
 namespace xml_layout {
@@ -72,19 +73,27 @@ void ReportBadAddition(XmlInput& reader, const char* where, const char* addition
 }  // namespace xml_layout
 
 namespace {
-// The names of the fields in `rows`, separated by spaces.
-std::string Names(const RecordDescriptor& type, const std::vector<int16_t>& rows) {
-  std::string names;
-  for (int16_t row : rows) names += (names.empty() ? "" : " ") + std::string(type.fields[row]->name);
-  return names;
+// ` addition="a b"`: the names of the fields in `rows`, separated by
+// spaces. Field names are the tables' identifiers, with nothing to escape.
+void AppendNames(std::string& attributes, const char* addition, const RecordDescriptor& type,
+                 const std::vector<int16_t>& rows) {
+  if (rows.empty()) return;
+  attributes += ' ';
+  attributes += addition;
+  attributes += "=\"";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i) attributes += ' ';
+    attributes += type.fields[rows[i]]->name;
+  }
+  attributes += '"';
 }
 }  // namespace
 
 std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotations& annotations) {
   using namespace xml_layout;
   std::string attributes;
-  if (!annotations.stored_defaults.empty())
-    XmlOutput::AppendAttribute(attributes, kStoredDefaults, Names(type, annotations.stored_defaults));
+  AppendNames(attributes, kStoredDefaults, type, annotations.stored_defaults);
+  // Built only for a record stored out of order, a few in a game.
   if (annotations.reordered) {
     std::string order;
     for (const LayoutAnnotations::Ordered& chunk : annotations.order)
@@ -92,16 +101,15 @@ std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotatio
                (chunk.row >= 0 ? std::string(type.fields[chunk.row]->name) : ChunkIdText(chunk.id));
     XmlOutput::AppendAttribute(attributes, kChunkOrder, order);
   }
-  if (!annotations.without_size.empty())
-    XmlOutput::AppendAttribute(attributes, kWithoutSize, Names(type, annotations.without_size));
-  if (!annotations.not_stored.empty())
-    XmlOutput::AppendAttribute(attributes, kNotStored, Names(type, annotations.not_stored));
+  AppendNames(attributes, kWithoutSize, type, annotations.without_size);
+  AppendNames(attributes, kNotStored, type, annotations.not_stored);
   return attributes;
 }
 
-void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, const LayoutAnnotations& annotations,
+void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,
                            XmlOutput& out) {
   using namespace xml_layout;
+  const RecordDescriptor& type = *plan.type;
   const auto fields = type.fields;
   size_t next_kept = 0;
   auto kept_before = [&](size_t row) {
@@ -114,6 +122,8 @@ void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, con
     }
   };
   auto bytes = annotations.field_bytes.begin();
+  auto field = plan.fields.begin();
+  const char* base = static_cast<const char*>(record);
   size_t row = 0;
   for (; fields[row]; ++row) {
     kept_before(row);
@@ -123,7 +133,10 @@ void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, con
       out.SetNextAttributes(attributes);
       ++bytes;
     }
-    WriteFieldXml(*fields[row], record, out);
+    // The plan holds the rows that are no size rows, in the same order.
+    if (fields[row]->IsSize()) continue;
+    WritePlannedValue(field->value, base + field->offset, out);
+    ++field;
   }
   kept_before(row);
 }

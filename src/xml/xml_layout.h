@@ -70,7 +70,8 @@ std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotatio
 
 // The fields of a record with a layout: each with its stored bytes, and the
 // kept chunks among them where the annotations place them.
-void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, const LayoutAnnotations& annotations,
+struct RecordWritePlan;
+void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,
                            XmlOutput& out);
 
 // The additions read from one record's element, as annotations that give

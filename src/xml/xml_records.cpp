@@ -27,24 +27,12 @@ bool ParseFieldXml(const FieldRow& row, void* record, const std::string& text) {
   return row.IsSize() || ParseValueXml(row.ops->type(), row.Member(record), text);
 }
 
-namespace {
-
-// The fields in table order, each reached by its offset (TableIndex).
-void WriteFieldsXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
-  const TableIndex& index = type.index();
-  for (size_t row = 0; type.fields[row]; ++row) {
-    const FieldRow& field = *type.fields[row];
-    if (!field.IsSize()) WriteRowValueXml(field, static_cast<const char*>(record) + index.offsets[row], out);
-  }
-}
-
-}  // namespace
-
 void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
   WritePlannedRecord(RecordWritePlanOf(type), record, out);
 }
 
-void WriteRecordWithAdditionsXml(const RecordDescriptor& type, const void* record, bool unequal, XmlOutput& out) {
+void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record, bool unequal, XmlOutput& out) {
+  const RecordDescriptor& type = *plan.type;
   const StoredLayout& layout = type.LayoutOf(record);
   const int32_t* id = type.id(const_cast<void*>(record));
   if (layout) record_core::CheckLayout(type, *layout);
@@ -53,13 +41,15 @@ void WriteRecordWithAdditionsXml(const RecordDescriptor& type, const void* recor
   if (id) attributes = XmlOutput::IdAttribute(*id);
   if (layout) attributes += LayoutAttributes(type, annotations);
   if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
-  out.BeginElementWithAttributes(type.name, attributes);
+  out.SetNextAttributes(std::move(attributes));
+  out.BeginElement(plan.tag);
   if (layout) {
-    WriteFieldsWithLayout(type, record, annotations, out);
+    WriteFieldsWithLayout(plan, record, annotations, out);
   } else {
-    WriteFieldsXml(type, record, out);
+    const char* base = static_cast<const char*>(record);
+    for (const RecordWritePlan::Field& field : plan.fields) WritePlannedValue(field.value, base + field.offset, out);
   }
-  out.EndElement(type.name);
+  out.EndElement(plan.tag);
 }
 
 RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordDescriptor& type, void* record, XmlInput& reader,

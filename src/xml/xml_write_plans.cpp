@@ -178,7 +178,7 @@ void WritePlannedRecord(const RecordWritePlan& plan, const void* record, XmlOutp
   // A file may break a rule between fields that a document is held to: its
   // document says so, so that it packs to the same file again.
   const bool unequal = plan.has_rules && !FirstDisagreement(record, type.defaults(), type.rules).empty();
-  if (unequal || type.LayoutOf(record)) return WriteRecordWithAdditionsXml(type, record, unequal, out);
+  if (unequal || type.LayoutOf(record)) return WriteRecordWithAdditionsXml(plan, record, unequal, out);
   if (const int32_t* id = type.id(const_cast<void*>(record))) {
     out.BeginElement(plan.tag, *id);
   } else {

@@ -68,6 +68,6 @@ void WritePlannedKind(const KindWritePlan& plan, const void* record, XmlOutput& 
 
 // The record's element when it carries layout additions or breaks a rule
 // between its fields (xml_records.cpp); `unequal` says it breaks one.
-void WriteRecordWithAdditionsXml(const RecordDescriptor& type, const void* record, bool unequal, XmlOutput& out);
+void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record, bool unequal, XmlOutput& out);
 
 }  // namespace tamarak

@@ -103,9 +103,8 @@ XmlOutput::XmlOutput(const std::string& filename) : filename_(filename), stream_
 XmlOutput::XmlOutput(ToMemory) : XmlOutput(ToMemory{}, std::string()) {}
 
 XmlOutput::XmlOutput(ToMemory, std::string&& room) : filename_("(memory)"), memory_(true), buffer_(std::move(room)) {
-  // Growing only past what the string held keeps its old bytes as room,
-  // without filling them again.
-  buffer_.resize(std::max(buffer_.capacity(), kBlock));
+  // Its old bytes are room already; a string only fills what it grows by.
+  buffer_.resize(std::max(buffer_.size(), kBlock));
   Rebase(0);
   Put(kHeader, sizeof kHeader - 1);
 }
@@ -160,12 +159,20 @@ void XmlOutput::Fail(int error) {
 }
 
 // A file's buffer is written out when full; a memory document grows, by
-// doubling, so that its copies add up to less than the document.
+// doubling, so that its copies add up to less than the document. Within
+// the room the string has, it grows a block at a time: growing fills what
+// it adds, and a string that held a long document has room far past a
+// short one.
 void XmlOutput::MakeRoom(size_t length) {
   if (!memory_ && stream_) Flush();
   if (length <= Room()) return;
   const size_t used = Used();
-  buffer_.resize(std::max({buffer_.size() * 2, used + length, kBlock}));
+  const size_t needed = used + length;
+  if (needed + kBlock <= buffer_.capacity()) {
+    buffer_.resize(needed + kBlock);
+  } else {
+    buffer_.resize(std::max({buffer_.size() * 2, needed, kBlock}));
+  }
   Rebase(used);
 }
 
@@ -280,15 +287,22 @@ void XmlOutput::AppendAttribute(std::string& attributes, const char* name, const
   attributes += ' ';
   attributes += name;
   attributes += "=\"";
-  for (char c : value) {
-    switch (c) {
-      case '&': attributes += "&amp;"; break;
-      case '<': attributes += "&lt;"; break;
-      case '>': attributes += "&gt;"; break;
-      case '"': attributes += "&quot;"; break;
-      default: attributes += c;
+  // Runs without markup are appended whole.
+  size_t plain = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char* entity = nullptr;
+    switch (value[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      default: continue;
     }
+    attributes.append(value, plain, i - plain);
+    attributes += entity;
+    plain = i + 1;
   }
+  attributes.append(value, plain, std::string::npos);
   attributes += '"';
 }
 
