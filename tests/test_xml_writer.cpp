@@ -241,6 +241,10 @@ TEST(XmlWriterDoubles, SixDigitsWhenThatIsExact) {
       {"160", Value(160.0), "160"},
       {"0.5", Value(0.5), "0.5"},
       {"zero", Value(0.0), "0"},
+      {"negative zero", Value(-0.0), "-0"},
+      {"minus one", Value(-1.0), "-1"},
+      {"the largest whole number of six digits", Value(999999.0), "999999"},
+      {"the smallest", Value(-999999.0), "-999999"},
       {"negative", Value(-0.25), "-0.25"},
       {"123456", Value(123456.0), "123456"},
       {"exponent from 10^6", Value(1000000.0), "1e+06"},
@@ -261,6 +265,11 @@ TEST(XmlWriterDoubles, MoreDigitsWhenSixWouldLoseTheValue) {
       {"0.1", Value(0.1), "0.1"},
       {"1234567", Value(1234567.0), "1234567"},
       {"one third", Value(1.0 / 3.0), "0.3333333333333333"},
+      {"a timestamp with seconds", Value(45927.28894675926), "45927.28894675926"},
+      // A power of two, whose lower neighbour is nearer: its shortest form's
+      // digit count, rounded from the value, reads back as another double.
+      {"2^-1017", Value(std::ldexp(1.0, -1017)), "7.1202363472230444e-307"},
+      {"2^-808", Value(-std::ldexp(1.0, -808)), "-5.8581906792798084e-244"},
   };
   for (const SpellingCase& c : cases) {
     SCOPED_TRACE(c.what);

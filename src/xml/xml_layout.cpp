@@ -10,9 +10,15 @@
 namespace tamarak {
 namespace xml_layout {
 
+// "0x%02X", without the formatting machinery: a save keeps a few such
+// chunks in many of its records.
 std::string ChunkIdText(int32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(id));
+  static const char kDigits[] = "0123456789ABCDEF";
+  char digits[8];
+  size_t count = 0;
+  for (uint32_t bits = static_cast<uint32_t>(id); bits != 0 || count < 2; bits >>= 4) digits[count++] = kDigits[bits & 15];
+  std::string text = "0x";
+  while (count > 0) text += digits[--count];
   return text;
 }
 

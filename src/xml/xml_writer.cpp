@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -16,22 +17,6 @@ namespace tamarak {
 namespace {
 constexpr size_t kBlock = 1 << 16;
 const char kHeader[] = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n";
-
-// Six significant digits ("%g") when they give the value back exactly;
-// otherwise as many more as it takes, so a double read back from the
-// document is the double that was written.
-// Writes at `at`, which has room for 64 bytes, and returns the end.
-char* FormatDouble(double value, char* at) {
-  char* end = at;
-  for (int precision = 6; precision <= 17; ++precision) {
-    end = std::to_chars(at, at + 64, value, std::chars_format::general, precision).ptr;
-    double back = 0;
-    std::from_chars(at[0] == '-' ? at + 1 : at, end, back);
-    if (at[0] == '-') back = -back;
-    if (back == value || value != value) break;
-  }
-  return end;
-}
 
 // Indentation is copied from a run of spaces as deep as elements may nest,
 // with room for the fixed-size copies past it.
@@ -57,8 +42,49 @@ inline char* CopyPadded(char* to, const char* from, size_t length) {
   return to + length;
 }
 
+// "00" to "99".
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+
+inline char* PutPair(char* at, uint32_t pair) {
+  std::memcpy(at, kPairs.text + 2 * pair, 2);
+  return at + 2;
+}
+
+// The digits of a number below 100000, the most a tile or a field usually
+// holds, by pairs: no division loop, no count of digits first.
+inline char* PutSmall(char* at, uint32_t value) {
+  if (value < 10) {
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+  }
+  if (value < 100) return PutPair(at, value);
+  if (value < 1000) {
+    *at = static_cast<char>('0' + value / 100);
+    return PutPair(at + 1, value % 100);
+  }
+  if (value < 10000) return PutPair(PutPair(at, value / 100), value % 100);
+  *at = static_cast<char>('0' + value / 10000);
+  return PutPair(PutPair(at + 1, value / 100 % 100), value % 100);
+}
+
 // A number's digits at `at`, which has room for 20 of them and a sign.
-inline char* PutDigits(char* at, int64_t value) { return std::to_chars(at, at + 24, value).ptr; }
+inline char* PutDigits(char* at, int64_t value) {
+  if (value >= 0 && value < 100000) return PutSmall(at, static_cast<uint32_t>(value));
+  if (value < 0 && value > -100000) {
+    *at = '-';
+    return PutSmall(at + 1, static_cast<uint32_t>(-value));
+  }
+  return std::to_chars(at, at + 24, value).ptr;
+}
 
 // " id=\"%04d\"" without the formatting machinery: at least four digits,
 // the sign counted among them.
@@ -80,6 +106,55 @@ size_t FormatIdAttribute(int32_t id, char* text) {
   *at++ = '"';
   return static_cast<size_t>(at - text);
 }
+// The significant digits of a finite double's shortest form that reads
+// back as it, and that form in scientific notation at `text`.
+size_t ShortestDigits(double value, char* text, char*& end) {
+  end = std::to_chars(text, text + 64, value, std::chars_format::scientific).ptr;
+  size_t digits = 0;
+  for (const char* at = text; at < end && *at != 'e'; ++at) digits += *at >= '0' && *at <= '9';
+  return digits;
+}
+
+// Six significant digits ("%g") when they give the value back exactly;
+// otherwise as many more as it takes, so a double read back from the
+// document is the double that was written. Writes at `at`, which has room
+// for 64 bytes, and returns the end.
+//
+// That is the shortest form's digit count n when n > 6, found without
+// reading numbers back: fewer than n digits never give the value back, and
+// n digits rounded from the value do exactly when they are the shortest
+// form's own (which is the closest among the forms that give it back).
+// Six digits give back a value whose shortest form has fewer: the next
+// six-digit number is a millionth away, the value a rounding error.
+// Only where rounding to n digits lands elsewhere are more digits tried
+// by reading them back, as before.
+char* FormatDouble(double value, char* at) {
+  // Whole numbers below a million, most of a save's doubles (a picture's
+  // place, size and colours), are their digits in six digits or fewer.
+  if (value > -1e6 && value < 1e6) {
+    const int32_t whole = static_cast<int32_t>(value);
+    if (whole == value && (whole != 0 || !std::signbit(value))) return PutDigits(at, whole);
+  }
+  if (!std::isfinite(value)) return std::to_chars(at, at + 64, value, std::chars_format::general, 6).ptr;
+  char shortest[64];
+  char* shortest_end = nullptr;
+  const int digits = static_cast<int>(ShortestDigits(value, shortest, shortest_end));
+  if (digits <= 6) return std::to_chars(at, at + 64, value, std::chars_format::general, 6).ptr;
+  char rounded[64];
+  char* rounded_end = std::to_chars(rounded, rounded + sizeof rounded, value, std::chars_format::scientific, digits - 1).ptr;
+  if (std::string_view(rounded, rounded_end - rounded) == std::string_view(shortest, shortest_end - shortest))
+    return std::to_chars(at, at + 64, value, std::chars_format::general, digits).ptr;
+  char* end = at;
+  for (int precision = digits + 1; precision <= 17; ++precision) {
+    end = std::to_chars(at, at + 64, value, std::chars_format::general, precision).ptr;
+    double back = 0;
+    std::from_chars(at[0] == '-' ? at + 1 : at, end, back);
+    if (at[0] == '-') back = -back;
+    if (back == value) break;
+  }
+  return end;
+}
+
 }  // namespace
 
 XmlTag::XmlTag(std::string_view name) : name_size_(name.size()) {
@@ -469,7 +544,7 @@ void XmlOutput::WriteList(const std::vector<T>& values) {
       if constexpr (std::is_same<T, bool>::value) {
         *at++ = values[i] ? 'T' : 'F';
       } else {
-        at = std::to_chars(at, at + kEntryBytes<T>, values[i]).ptr;
+        at = PutDigits(at, values[i]);
       }
     }
     at_ = at;
