@@ -95,9 +95,9 @@ void AppendNames(std::string& attributes, const char* addition, const RecordDesc
 }
 }  // namespace
 
-std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotations& annotations) {
+void AppendLayoutAttributes(std::string& attributes, const RecordDescriptor& type,
+                            const LayoutAnnotations& annotations) {
   using namespace xml_layout;
-  std::string attributes;
   AppendNames(attributes, kStoredDefaults, type, annotations.stored_defaults);
   // Built only for a record stored out of order, a few in a game.
   if (annotations.reordered) {
@@ -109,7 +109,6 @@ std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotatio
   }
   AppendNames(attributes, kWithoutSize, type, annotations.without_size);
   AppendNames(attributes, kNotStored, type, annotations.not_stored);
-  return attributes;
 }
 
 void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,
@@ -134,9 +133,10 @@ void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, cons
   for (; fields[row]; ++row) {
     kept_before(row);
     if (bytes != annotations.field_bytes.end() && static_cast<size_t>(bytes->row) == row) {
-      std::string attributes;
-      XmlOutput::AppendAttribute(attributes, kStoredBytes, HexPairs(bytes->bytes));
-      out.SetNextAttributes(attributes);
+      // In place of any still waiting, as SetNextAttributes would.
+      std::string& next = out.NextAttributes();
+      next.clear();
+      XmlOutput::AppendAttribute(next, kStoredBytes, HexPairs(bytes->bytes));
       ++bytes;
     }
     // The plan holds the rows that are no size rows, in the same order.

@@ -66,7 +66,8 @@ void ReportBadAddition(XmlInput& reader, const char* where, const char* addition
 
 // The record-level attributes of a record with a layout, from its
 // annotations (layout_annotations.h).
-std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotations& annotations);
+void AppendLayoutAttributes(std::string& attributes, const RecordDescriptor& type,
+                            const LayoutAnnotations& annotations);
 
 // The fields of a record with a layout: each with its stored bytes, and the
 // kept chunks among them where the annotations place them.

@@ -37,11 +37,10 @@ void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record
   const int32_t* id = type.id(const_cast<void*>(record));
   if (layout) record_core::CheckLayout(type, *layout);
   const LayoutAnnotations annotations = layout ? record_core::Annotate(type, record) : LayoutAnnotations();
-  std::string attributes;
-  if (id) attributes = XmlOutput::IdAttribute(*id);
-  if (layout) attributes += LayoutAttributes(type, annotations);
+  std::string& attributes = out.NextAttributes();
+  if (id) XmlOutput::AppendIdAttribute(attributes, *id);
+  if (layout) AppendLayoutAttributes(attributes, type, annotations);
   if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
-  out.SetNextAttributes(std::move(attributes));
   out.BeginElement(plan.tag);
   if (layout) {
     WriteFieldsWithLayout(plan, record, annotations, out);

@@ -358,6 +358,11 @@ std::string XmlOutput::IdAttribute(int32_t id) {
   return std::string(text, FormatIdAttribute(id, text));
 }
 
+void XmlOutput::AppendIdAttribute(std::string& attributes, int32_t id) {
+  char text[32];
+  attributes.append(text, FormatIdAttribute(id, text));
+}
+
 void XmlOutput::AppendAttribute(std::string& attributes, const char* name, const std::string& value) {
   attributes += ' ';
   attributes += name;

@@ -71,10 +71,13 @@ class XmlOutput {
   // Attributes (made by AppendAttribute) for the next start tag, whichever
   // routine writes it.
   void SetNextAttributes(std::string attributes) { next_attributes_ = std::move(attributes); }
+  // The same, appended to in place: the room stays from one tag to the next.
+  std::string& NextAttributes() { return next_attributes_; }
   // Appends ` name="value"` with the value's markup characters escaped.
   static void AppendAttribute(std::string& attributes, const char* name, const std::string& value);
   // The text of the id attribute that BeginElement(name, id) writes.
   static std::string IdAttribute(int32_t id);
+  static void AppendIdAttribute(std::string& attributes, int32_t id);
   void EndElement(std::string_view name);
   void EndElement(const XmlTag& tag);
 
