@@ -183,6 +183,9 @@ TEST(XmlWriterValues, EveryKindIsSpelledAsDefined) {
       {"uint32", Value(uint32_t{4294967295u}), "4294967295"},
       {"vector<bool>", Value(std::vector<bool>{true, false, true}), "T F T"},
       {"vector<int16>", Value(std::vector<int16_t>{-1, 2}), "-1 2"},
+      {"vector<int16> of every width", Value(std::vector<int16_t>{0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 32767,
+                                                                    -1, -10, -9999, -10000, -32768}),
+       "0 9 10 99 100 999 1000 9999 10000 32767 -1 -10 -9999 -10000 -32768"},
       {"vector<uint32>", Value(std::vector<uint32_t>{4294967295u}), "4294967295"},
       {"vector<uint8>", Value(std::vector<uint8_t>{255}), "255"},
       {"vector<uint8> several", Value(std::vector<uint8_t>{0, 128, 7}), "0 128 7"},
@@ -195,6 +198,16 @@ TEST(XmlWriterValues, EveryKindIsSpelledAsDefined) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ValueText(c.write), c.text);
   }
+}
+
+// A layer is written a block of tiles at a time: every tile of every
+// width, across the blocks' ends, as its digits.
+TEST(XmlWriterValues, EveryTileOfALayerIsItsNumber) {
+  std::vector<int16_t> tiles;
+  for (int32_t tile = -32768; tile <= 32767; tile += 7) tiles.push_back(static_cast<int16_t>(tile));
+  std::string expected;
+  for (int16_t tile : tiles) expected += (expected.empty() ? "" : " ") + std::to_string(tile);
+  EXPECT_EQ(ValueText(Value(tiles)), expected);
 }
 
 TEST(XmlWriterValues, StringEscaping) {

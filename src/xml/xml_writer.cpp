@@ -76,6 +76,37 @@ inline char* PutSmall(char* at, uint32_t value) {
   return PutPair(PutPair(at + 1, value / 100 % 100), value % 100);
 }
 
+// "0000" to "9999".
+struct FourDigits {
+  char text[4 * 10000];
+  FourDigits() : text() {
+    for (int i = 0; i < 10000; ++i) {
+      text[4 * i] = static_cast<char>('0' + i / 1000);
+      text[4 * i + 1] = static_cast<char>('0' + i / 100 % 10);
+      text[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
+      text[4 * i + 3] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+
+// The digits of a number that fits in 16 bits, the tiles of a layer: four
+// bytes from the table, started past the leading zeros, and the first
+// digit of a fifth; no branch but on the number's width.
+inline char* PutShort(char* at, const FourDigits& four, int32_t value) {
+  *at = '-';
+  at += value < 0;
+  const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+  if (magnitude < 10000) {
+    const unsigned width = 1u + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000);
+    std::memcpy(at, four.text + 4 * magnitude + (4 - width), 4);
+    return at + width;
+  }
+  const uint32_t high = magnitude / 10000;
+  *at = static_cast<char>('0' + high);
+  std::memcpy(at + 1, four.text + 4 * (magnitude - high * 10000), 4);
+  return at + 5;
+}
+
 // A number's digits at `at`, which has room for 20 of them and a sign.
 inline char* PutDigits(char* at, int64_t value) {
   if (value >= 0 && value < 100000) return PutSmall(at, static_cast<uint32_t>(value));
@@ -538,6 +569,8 @@ constexpr size_t kBlockEntries = 256;
 template <class T>
 void XmlOutput::WriteList(const std::vector<T>& values) {
   Indent();
+  // Made once, on first use, even when several threads start at once.
+  static const FourDigits four;
   const uint64_t start = Position();
   const size_t count = values.size();
   for (size_t first = 0; first < count; first += kBlockEntries) {
@@ -548,6 +581,8 @@ void XmlOutput::WriteList(const std::vector<T>& values) {
       at += i != 0;
       if constexpr (std::is_same<T, bool>::value) {
         *at++ = values[i] ? 'T' : 'F';
+      } else if constexpr (sizeof(T) <= 2) {
+        at = PutShort(at, four, values[i]);
       } else {
         at = PutDigits(at, values[i]);
       }
