@@ -32,7 +32,11 @@ void AnnotateChunks(const RecordDescriptor& type, const void* record, const Reco
     previous = static_cast<uint32_t>(chunk.id);
     if (chunk.field < 0) continue;
     in_layout.set(static_cast<size_t>(chunk.field));
-    if (!chunk.has_bytes && type.fields[chunk.field]->IsDefaultAt(record, defaults))
+    // By the member's offset: a document's writer asks this of every
+    // stored field.
+    const size_t offset = index.offsets[static_cast<size_t>(chunk.field)];
+    if (!chunk.has_bytes && type.fields[chunk.field]->ops->same(static_cast<const char*>(record) + offset,
+                                                                static_cast<const char*>(defaults) + offset))
       notes.stored_defaults.push_back(chunk.field);
     const int16_t size_row = index.size_of[static_cast<size_t>(chunk.field)];
     if (size_row >= 0 && (i == 0 || layout.chunks[i - 1].field != size_row)) notes.without_size.push_back(chunk.field);

@@ -81,7 +81,7 @@ void ReportBadAddition(XmlInput& reader, const char* where, const char* addition
 namespace {
 // ` addition="a b"`: the names of the fields in `rows`, separated by
 // spaces. Field names are the tables' identifiers, with nothing to escape.
-void AppendNames(std::string& attributes, const char* addition, const RecordDescriptor& type,
+void AppendNames(std::string& attributes, std::string_view addition, const RecordWritePlan& plan,
                  const std::vector<int16_t>& rows) {
   if (rows.empty()) return;
   attributes += ' ';
@@ -89,16 +89,17 @@ void AppendNames(std::string& attributes, const char* addition, const RecordDesc
   attributes += "=\"";
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i) attributes += ' ';
-    attributes += type.fields[rows[i]]->name;
+    attributes += plan.names[static_cast<size_t>(rows[i])];
   }
   attributes += '"';
 }
 }  // namespace
 
-void AppendLayoutAttributes(std::string& attributes, const RecordDescriptor& type,
+void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan,
                             const LayoutAnnotations& annotations) {
   using namespace xml_layout;
-  AppendNames(attributes, kStoredDefaults, type, annotations.stored_defaults);
+  const RecordDescriptor& type = *plan.type;
+  AppendNames(attributes, kStoredDefaults, plan, annotations.stored_defaults);
   // Built only for a record stored out of order, a few in a game.
   if (annotations.reordered) {
     std::string order;
@@ -107,8 +108,8 @@ void AppendLayoutAttributes(std::string& attributes, const RecordDescriptor& typ
                (chunk.row >= 0 ? std::string(type.fields[chunk.row]->name) : ChunkIdText(chunk.id));
     XmlOutput::AppendAttribute(attributes, kChunkOrder, order);
   }
-  AppendNames(attributes, kWithoutSize, type, annotations.without_size);
-  AppendNames(attributes, kNotStored, type, annotations.not_stored);
+  AppendNames(attributes, kWithoutSize, plan, annotations.without_size);
+  AppendNames(attributes, kNotStored, plan, annotations.not_stored);
 }
 
 void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,

@@ -66,12 +66,12 @@ void ReportBadAddition(XmlInput& reader, const char* where, const char* addition
 
 // The record-level attributes of a record with a layout, from its
 // annotations (layout_annotations.h).
-void AppendLayoutAttributes(std::string& attributes, const RecordDescriptor& type,
+struct RecordWritePlan;
+void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan,
                             const LayoutAnnotations& annotations);
 
 // The fields of a record with a layout: each with its stored bytes, and the
 // kept chunks among them where the annotations place them.
-struct RecordWritePlan;
 void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,
                            XmlOutput& out);
 

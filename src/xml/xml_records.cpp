@@ -39,7 +39,7 @@ void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record
   const LayoutAnnotations annotations = layout ? record_core::Annotate(type, record) : LayoutAnnotations();
   std::string& attributes = out.NextAttributes();
   if (id) XmlOutput::AppendIdAttribute(attributes, *id);
-  if (layout) AppendLayoutAttributes(attributes, type, annotations);
+  if (layout) AppendLayoutAttributes(attributes, plan, annotations);
   if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
   out.BeginElement(plan.tag);
   if (layout) {

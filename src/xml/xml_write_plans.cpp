@@ -60,6 +60,7 @@ class Plans {
     const TableIndex& index = type.index();
     for (size_t row = 0; type.fields[row]; ++row) {
       const FieldRow& field = *type.fields[row];
+      plan.names.emplace_back(field.name);
       if (field.IsSize()) continue;
       const RecordDescriptor* records = field.ops->records ? &field.ops->records() : nullptr;
       plan.fields.push_back({index.offsets[row], Value(field.name, field.ops->type(), records)});

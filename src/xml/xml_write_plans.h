@@ -51,6 +51,8 @@ struct RecordWritePlan {
     ValueWritePlan value;
   };
   std::vector<Field> fields;
+  // Every row's field name, for the layout's attributes that name fields.
+  std::vector<std::string_view> names;
 
   explicit RecordWritePlan(const RecordDescriptor& descriptor)
       : type(&descriptor), tag(descriptor.name), has_rules(descriptor.rules->kind != RecordRule::kEnd) {}
