@@ -54,6 +54,52 @@ TEST(XmlWriterLayout, WorkedExampleInMemory) {
   EXPECT_EQ(out.Text(), kWorkedExample);
 }
 
+// The worked example through tags made once, as the record walker writes:
+// the same bytes, also where a text needs escaping, an element takes
+// attributes set for it, or the text is long.
+TEST(XmlWriterLayout, PreparedTagsWriteWhatNamesWrite) {
+  const tamarak::XmlTag lsd("LSD"), save("Save"), title("title"), save_title("SaveTitle"), timestamp("timestamp"),
+      hero_name("hero_name"), hero_level("hero_level"), flag("flag"), list("list");
+  XmlOutput out(XmlOutput::ToMemory{});
+  out.BeginElement(lsd);
+  out.BeginElement(save);
+  out.BeginElement(title);
+  out.BeginElement(save_title);
+  out.WriteElement(timestamp, 40000.5);
+  out.WriteTextElement(hero_name, std::string("Alex & Co"));
+  out.WriteNumberElement(hero_level, 12);
+  out.EndElement(save_title);
+  out.EndElement(title);
+  out.EndElement(save);
+  out.EndElement(lsd);
+  EXPECT_EQ(out.Text(), kWorkedExample);
+
+  XmlOutput tags(XmlOutput::ToMemory{}), names(XmlOutput::ToMemory{});
+  const std::string long_text(5000, 'x');
+  tags.BeginElement(save_title, 7);
+  names.BeginElement("SaveTitle", 7);
+  tags.WriteTextElement(hero_name, "plain");
+  names.WriteElement("hero_name", std::string("plain"));
+  tags.WriteTextElement(hero_name, long_text);
+  names.WriteElement("hero_name", long_text);
+  tags.WriteTextElement(hero_name, "line\nbreak");
+  names.WriteElement("hero_name", std::string("line\nbreak"));
+  XmlOutput::AppendAttribute(tags.NextAttributes(), "stored_bytes", "01");
+  names.SetNextAttributes(" stored_bytes=\"01\"");
+  tags.WriteNumberElement(hero_level, -2147483647 - 1);
+  names.WriteElement("hero_level", int32_t{-2147483647 - 1});
+  XmlOutput::AppendAttribute(tags.NextAttributes(), "stored_bytes", "00");
+  names.SetNextAttributes(" stored_bytes=\"00\"");
+  tags.WriteFlagElement(flag, true);
+  names.WriteElement("flag", true);
+  tags.WriteElement(list, std::vector<int16_t>{1, -2});
+  names.WriteElement("list", std::vector<int16_t>{1, -2});
+  tags.EndElement(save_title);
+  names.EndElement("SaveTitle");
+  EXPECT_EQ(tags.Text(), names.Text());
+  EXPECT_NE(tags.Text().find("<hero_level stored_bytes=\"01\">-2147483648</hero_level>"), std::string::npos);
+}
+
 TEST(XmlWriterLayout, WorkedExampleInAFile) {
   test::ScratchDir dir(false);
   const std::string path = dir.File("Save01.xml");

@@ -99,6 +99,8 @@ class Plans {
                                         : ValueWritePlan::Number::kUint32;
     } else if (Is<bool>(type)) {
       plan.form = Form::kFlag;
+    } else if (Is<std::string>(type)) {
+      plan.form = Form::kText;
     } else {
       plan.write_other = OtherWriter(type);
     }
@@ -107,7 +109,6 @@ class Plans {
 
   // Null for a type without a text form: WriteValueXml then says so.
   static void (*OtherWriter(const ValueType& type))(const XmlTag&, const void*, XmlOutput&) {
-    if (Is<std::string>(type)) return &WriteOther<std::string>;
     if (Is<double>(type)) return &WriteOther<double>;
     if (Is<std::vector<int32_t>>(type)) return &WriteOther<std::vector<int32_t>>;
     if (Is<std::vector<int16_t>>(type)) return &WriteOther<std::vector<int16_t>>;
@@ -166,6 +167,8 @@ void WritePlannedValue(const ValueWritePlan& plan, const void* value, XmlOutput&
   switch (plan.form) {
     case ValueWritePlan::Form::kNumber: return WriteNumber(plan, value, out);
     case ValueWritePlan::Form::kFlag: return out.WriteFlagElement(plan.tag, *static_cast<const bool*>(value));
+    case ValueWritePlan::Form::kText:
+      return out.WriteTextElement(plan.tag, *static_cast<const std::string*>(value));
     case ValueWritePlan::Form::kOther:
       if (plan.write_other) return plan.write_other(plan.tag, value, out);
       return WriteValueXml(plan.name, *plan.type, nullptr, value, out);

@@ -20,7 +20,8 @@ struct ValueWritePlan {
   enum class Form : uint8_t {
     kNumber,   // an integer of any width
     kFlag,
-    kOther,    // a text, a double or an array: through its text form
+    kText,
+    kOther,    // a double or an array: through its text form
     kRecords,  // a table record, or a list of them (`list`)
     kKind,     // a hand-written record, or a list of them (`list`)
   };

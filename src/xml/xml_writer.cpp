@@ -293,10 +293,9 @@ void XmlOutput::Indent() {
   at_line_start_ = false;
 }
 
-void XmlOutput::CheckDepth() const {
-  if (static_cast<size_t>(depth_) >= kMaxElementDepth)
-    throw LcfError("elements would be nested more than " + std::to_string(kMaxElementDepth) +
-                   " deep, more than a document may hold");
+void XmlOutput::TooDeep() const {
+  throw LcfError("elements would be nested more than " + std::to_string(kMaxElementDepth) +
+                 " deep, more than a document may hold");
 }
 
 // A start tag begins a line of its own, at the current depth; `attributes`
@@ -464,6 +463,35 @@ void XmlOutput::WriteFlagElement(const XmlTag& tag, bool value) {
   at = CopyPadded(PutIndent(at), tag.Open(), tag.OpenSize());
   *at++ = value ? 'T' : 'F';
   at_ = CopyPadded(at, tag.Close(), tag.CloseSize());
+  at_line_start_ = true;
+  CheckDocumentSize();
+}
+
+namespace {
+// Whether the text goes into a document as it is: no markup, no control
+// character but tab, and no byte that may start a private-use character
+// (see Write(const std::string&)).
+bool Plain(const std::string& value) {
+  unsigned bad = 0;
+  for (char c : value) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    bad |= (byte < 0x20 && byte != '\t') | (byte == '&') | (byte == '<') | (byte == '>') | (byte == 0xEE);
+  }
+  return bad == 0;
+}
+}  // namespace
+
+void XmlOutput::WriteTextElement(const XmlTag& tag, const std::string& value) {
+  if (!next_attributes_.empty() || value.size() > 4096 || !Plain(value)) return WriteElement(tag, value);
+  CheckDepth();
+  element_ = tag.Name();
+  text_bytes_ = 0;
+  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + tag.CloseSize() + value.size() + 2 * kSlack);
+  *at = '\n';
+  at += !at_line_start_;
+  at = CopyPadded(PutIndent(at), tag.Open(), tag.OpenSize());
+  std::memcpy(at, value.data(), value.size());
+  at_ = CopyPadded(at + value.size(), tag.Close(), tag.CloseSize());
   at_line_start_ = true;
   CheckDocumentSize();
 }

@@ -110,6 +110,8 @@ class XmlOutput {
   // most elements of a document are these.
   void WriteNumberElement(const XmlTag& tag, int64_t value);
   void WriteFlagElement(const XmlTag& tag, bool value);
+  // The same for a text; one that needs escaping goes the long way.
+  void WriteTextElement(const XmlTag& tag, const std::string& value);
 
   // Writes out what is buffered and closes the file; false when anything
   // failed to reach the file since it was opened.
@@ -139,7 +141,10 @@ class XmlOutput {
   // kSlack more; returns their end.
   char* PutIndent(char* at) const;
   void StartTag(std::string_view name, const char* attributes, size_t length);
-  void CheckDepth() const;
+  void CheckDepth() const {
+    if (static_cast<size_t>(depth_) >= kMaxElementDepth) TooDeep();
+  }
+  [[noreturn]] void TooDeep() const;
   // Every piece of a document goes through here, most of them a few bytes
   // long: a copy into room the buffer already has, without a call.
   void Put(const char* text, size_t length) {
