@@ -272,6 +272,12 @@ TEST(XmlWriterValues, StringEscaping) {
       {"0x1F", Value(std::string("\x1F")), "&#xe01f;"},
       {"space is no control character", Value(std::string(" x ")), " x "},
       {"bytes from 0x80 up stay, even when not UTF-8", Value(std::string("\x80\xFF")), "\x80\xFF"},
+      {"markup after runs of plain text", Value(std::string(33, 'y') + "&" + std::string(16, 'z') + ">"),
+       std::string(33, 'y') + "&amp;" + std::string(16, 'z') + "&gt;"},
+      {"a private-use character at the end of a long text's first 4096 bytes",
+       Value(std::string(4095, 'x') + "\xEE\x80\x81" + "a<b\x01"),
+       std::string(4095, 'x') + "&#xe03f;\xEE\x80\x81" + "a&lt;b&#xe001;"},
+      {"0xEE that starts no private-use character", Value(std::string("\xEE\x81\x80\xEE")), "\xEE\x81\x80\xEE"},
   };
   for (const SpellingCase& c : cases) {
     SCOPED_TRACE(c.what);

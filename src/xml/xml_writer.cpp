@@ -107,6 +107,22 @@ inline char* PutShort(char* at, const FourDigits& four, int32_t value) {
   return at + 5;
 }
 
+// A markup character's entity, or a control character's private-use
+// character.
+inline char* PutEscaped(char* at, unsigned char c) {
+  static const char kHex[] = "0123456789abcdef";
+  switch (c) {
+    case '&': std::memcpy(at, "&amp;", 5); return at + 5;
+    case '<': std::memcpy(at, "&lt;", 4); return at + 4;
+    case '>': std::memcpy(at, "&gt;", 4); return at + 4;
+    default: {
+      const char reference[8] = {'&', '#', 'x', 'e', '0', kHex[c >> 4], kHex[c & 15], ';'};
+      std::memcpy(at, reference, sizeof reference);
+      return at + sizeof reference;
+    }
+  }
+}
+
 // A number's digits at `at`, which has room for 20 of them and a sign.
 inline char* PutDigits(char* at, int64_t value) {
   if (value >= 0 && value < 100000) return PutSmall(at, static_cast<uint32_t>(value));
@@ -537,6 +553,66 @@ void XmlOutput::Write(double value) {
   at_ = FormatDouble(value, at);
 }
 
+namespace {
+// The bytes a text cannot hold as they are: markup, control characters
+// but tab, and 0xEE, which may start a private-use character.
+struct SpecialBytes {
+  bool special[256];
+  constexpr SpecialBytes() : special() {
+    for (int c = 0; c < 0x20; ++c) special[c] = c != '\t';
+    special[static_cast<unsigned char>('&')] = special[static_cast<unsigned char>('<')] = true;
+    special[static_cast<unsigned char>('>')] = special[0xEE] = true;
+  }
+};
+constexpr SpecialBytes kSpecial;
+
+// Whether 16 bytes from `text` are all plain; written without branches,
+// so that the compiler makes vector code of it.
+inline bool PlainBlock(const unsigned char* text) {
+  unsigned char bad = 0;
+  for (int i = 0; i < 16; ++i) {
+    const unsigned char c = text[i];
+    bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t')) | (c == '&') | (c == '<') | (c == '>') | (c == 0xEE);
+  }
+  return bad == 0;
+}
+
+// Byte `i` of the text at `at`, or the marked character it starts;
+// advances `i` past what it wrote.
+inline char* PutTextByte(char* at, const unsigned char* text, size_t length, size_t& i, uint64_t& read_back) {
+  const unsigned char c = text[i];
+  if (!kSpecial.special[c]) {
+    *at++ = static_cast<char>(c);
+    ++i;
+  } else if (c == 0xEE) {
+    // A real character from U+E000 to U+E03F (a user-defined character of
+    // some code pages) would read back as a control byte: the marker
+    // U+E03F in front of it says it is meant as itself.
+    const bool marked = i + 2 < length && text[i + 1] == 0x80;
+    if (marked) {
+      read_back += 3;
+      std::memcpy(at, "&#xe03f;", 8);
+      at += 8;
+    }
+    const size_t bytes = marked ? 3 : 1;
+    std::memcpy(at, text + i, bytes);
+    at += bytes;
+    i += bytes;
+  } else {
+    at = PutEscaped(at, c);
+    read_back += c < 0x20 ? 2 : 0;
+    ++i;
+  }
+  return at;
+}
+
+// The most bytes one byte of a text becomes (a control character's
+// reference).
+constexpr size_t kMostPerByte = 8;
+// Bytes of a text written between two checks for room.
+constexpr size_t kTextBlock = 4096;
+}  // namespace
+
 // Markup characters become entities. Control characters travel as the
 // private-use characters U+E000 to U+E01F, which the reader turns back into
 // the bytes; real characters of that range get a marker in front. Line feed and carriage return go the same way: written as
@@ -544,45 +620,34 @@ void XmlOutput::Write(double value) {
 // up the indentation of the next line.
 void XmlOutput::Write(const std::string& value) {
   Indent();
-  const char* text = value.data();
-  size_t length = value.size();
-  size_t plain = 0;
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(value.data());
+  const size_t length = value.size();
   // What the reader gets back: each control byte as a character of three
   // bytes, each marker as three more; entities as the one byte they stand for.
   uint64_t read_back = length;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == 0xEE && i + 2 < length && static_cast<unsigned char>(text[i + 1]) == 0x80) {
-      read_back += 3;
-      // A real character from U+E000 to U+E03F (a user-defined character
-      // of some code pages) would read back as a control byte: the marker
-      // U+E03F in front of it says it is meant as itself.
-      Put(text + plain, i - plain);
-      plain = i;
-      Put("&#xe03f;", 8);
-      i += 2;
-      continue;
+  size_t i = 0;
+  while (i < length) {
+    // Room for a block at its widest; a marked character may run two
+    // bytes past the block, within the slack.
+    const size_t stop = std::min(length, i + kTextBlock);
+    char* at = Reserve((stop - i) * kMostPerByte + kSlack);
+    while (i < stop) {
+      if (i + 16 <= stop && PlainBlock(text + i)) {
+        std::memcpy(at, text + i, 16);
+        at += 16;
+        i += 16;
+        continue;
+      }
+      // A block with something to escape goes a byte at a time.
+      const size_t block_end = std::min(stop, i + 16);
+      while (i < block_end) at = PutTextByte(at, text, length, i, read_back);
     }
-    if (c >= 0x20 && c != '&' && c != '<' && c != '>') continue;
-    if (c == '\t') continue;
-    Put(text + plain, i - plain);
-    plain = i + 1;
-    if (c == '&') {
-      Put("&amp;", 5);
-    } else if (c == '<') {
-      Put("&lt;", 4);
-    } else if (c == '>') {
-      Put("&gt;", 4);
-    } else {
-      read_back += 2;
-      static const char kHex[] = "0123456789abcdef";
-      const char reference[8] = {'&', '#', 'x', 'e', '0', kHex[c >> 4], kHex[c & 15], ';'};
-      Put(reference, sizeof reference);
-    }
+    at_ = at;
   }
-  Put(text + plain, length - plain);
   CountText(read_back);
 }
+
+
 
 namespace {
 // The widest entry of each kind with the space before it.
