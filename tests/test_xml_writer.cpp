@@ -65,7 +65,7 @@ TEST(XmlWriterLayout, PreparedTagsWriteWhatNamesWrite) {
   out.BeginElement(save);
   out.BeginElement(title);
   out.BeginElement(save_title);
-  out.WriteElement(timestamp, 40000.5);
+  out.WriteRealElement(timestamp, 40000.5);
   out.WriteTextElement(hero_name, std::string("Alex & Co"));
   out.WriteNumberElement(hero_level, 12);
   out.EndElement(save_title);
@@ -92,6 +92,10 @@ TEST(XmlWriterLayout, PreparedTagsWriteWhatNamesWrite) {
   names.SetNextAttributes(" stored_bytes=\"00\"");
   tags.WriteFlagElement(flag, true);
   names.WriteElement("flag", true);
+  tags.WriteRealElement(timestamp, -0.0);
+  names.WriteElement("timestamp", -0.0);
+  tags.WriteRealElement(timestamp, 1.0 / 3.0);
+  names.WriteElement("timestamp", 1.0 / 3.0);
   tags.WriteElement(list, std::vector<int16_t>{1, -2});
   names.WriteElement("list", std::vector<int16_t>{1, -2});
   tags.EndElement(save_title);

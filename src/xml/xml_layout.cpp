@@ -115,8 +115,6 @@ void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan
 void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,
                            XmlOutput& out) {
   using namespace xml_layout;
-  const RecordDescriptor& type = *plan.type;
-  const auto fields = type.fields;
   size_t next_kept = 0;
   auto kept_before = [&](size_t row) {
     for (; next_kept < annotations.kept.size() && annotations.kept[next_kept].before_row <= row; ++next_kept) {
@@ -128,11 +126,11 @@ void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, cons
     }
   };
   auto bytes = annotations.field_bytes.begin();
-  auto field = plan.fields.begin();
   const char* base = static_cast<const char*>(record);
+  const size_t rows = plan.field_of_row.size();
   size_t row = 0;
-  for (; fields[row]; ++row) {
-    kept_before(row);
+  for (; row < rows; ++row) {
+    if (!annotations.kept.empty()) kept_before(row);
     if (bytes != annotations.field_bytes.end() && static_cast<size_t>(bytes->row) == row) {
       // In place of any still waiting, as SetNextAttributes would.
       std::string& next = out.NextAttributes();
@@ -140,10 +138,10 @@ void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, cons
       XmlOutput::AppendAttribute(next, kStoredBytes, HexPairs(bytes->bytes));
       ++bytes;
     }
-    // The plan holds the rows that are no size rows, in the same order.
-    if (fields[row]->IsSize()) continue;
-    WritePlannedValue(field->value, base + field->offset, out);
-    ++field;
+    const int16_t field = plan.field_of_row[row];
+    if (field < 0) continue;
+    const RecordWritePlan::Field& planned = plan.fields[static_cast<size_t>(field)];
+    WritePlannedValue(planned.value, base + planned.offset, out);
   }
   kept_before(row);
 }

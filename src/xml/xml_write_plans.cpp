@@ -61,6 +61,7 @@ class Plans {
     for (size_t row = 0; type.fields[row]; ++row) {
       const FieldRow& field = *type.fields[row];
       plan.names.emplace_back(field.name);
+      plan.field_of_row.push_back(field.IsSize() ? int16_t{-1} : static_cast<int16_t>(plan.fields.size()));
       if (field.IsSize()) continue;
       const RecordDescriptor* records = field.ops->records ? &field.ops->records() : nullptr;
       plan.fields.push_back({index.offsets[row], Value(field.name, field.ops->type(), records)});
@@ -101,6 +102,8 @@ class Plans {
       plan.form = Form::kFlag;
     } else if (Is<std::string>(type)) {
       plan.form = Form::kText;
+    } else if (Is<double>(type)) {
+      plan.form = Form::kReal;
     } else {
       plan.write_other = OtherWriter(type);
     }
@@ -109,7 +112,6 @@ class Plans {
 
   // Null for a type without a text form: WriteValueXml then says so.
   static void (*OtherWriter(const ValueType& type))(const XmlTag&, const void*, XmlOutput&) {
-    if (Is<double>(type)) return &WriteOther<double>;
     if (Is<std::vector<int32_t>>(type)) return &WriteOther<std::vector<int32_t>>;
     if (Is<std::vector<int16_t>>(type)) return &WriteOther<std::vector<int16_t>>;
     if (Is<std::vector<bool>>(type)) return &WriteOther<std::vector<bool>>;
@@ -167,6 +169,7 @@ void WritePlannedValue(const ValueWritePlan& plan, const void* value, XmlOutput&
   switch (plan.form) {
     case ValueWritePlan::Form::kNumber: return WriteNumber(plan, value, out);
     case ValueWritePlan::Form::kFlag: return out.WriteFlagElement(plan.tag, *static_cast<const bool*>(value));
+    case ValueWritePlan::Form::kReal: return out.WriteRealElement(plan.tag, *static_cast<const double*>(value));
     case ValueWritePlan::Form::kText:
       return out.WriteTextElement(plan.tag, *static_cast<const std::string*>(value));
     case ValueWritePlan::Form::kOther:

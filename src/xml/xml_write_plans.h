@@ -20,8 +20,9 @@ struct ValueWritePlan {
   enum class Form : uint8_t {
     kNumber,   // an integer of any width
     kFlag,
+    kReal,
     kText,
-    kOther,    // a double or an array: through its text form
+    kOther,    // an array: through its text form
     kRecords,  // a table record, or a list of them (`list`)
     kKind,     // a hand-written record, or a list of them (`list`)
   };
@@ -54,6 +55,8 @@ struct RecordWritePlan {
   std::vector<Field> fields;
   // Every row's field name, for the layout's attributes that name fields.
   std::vector<std::string_view> names;
+  // By row, the index of its field in `fields`; -1 for a size row.
+  std::vector<int16_t> field_of_row;
 
   explicit RecordWritePlan(const RecordDescriptor& descriptor)
       : type(&descriptor), tag(descriptor.name), has_rules(descriptor.rules->kind != RecordRule::kEnd) {}

@@ -470,6 +470,19 @@ void XmlOutput::WriteNumberElement(const XmlTag& tag, int64_t value) {
   CheckDocumentSize();
 }
 
+void XmlOutput::WriteRealElement(const XmlTag& tag, double value) {
+  if (!next_attributes_.empty()) return WriteElement(tag, value);
+  CheckDepth();
+  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + tag.CloseSize() + 64 + 2 * kSlack);
+  *at = '\n';
+  at += !at_line_start_;
+  at = CopyPadded(PutIndent(at), tag.Open(), tag.OpenSize());
+  at = FormatDouble(value, at);
+  at_ = CopyPadded(at, tag.Close(), tag.CloseSize());
+  at_line_start_ = true;
+  CheckDocumentSize();
+}
+
 void XmlOutput::WriteFlagElement(const XmlTag& tag, bool value) {
   if (!next_attributes_.empty()) return WriteElement(tag, value);
   CheckDepth();

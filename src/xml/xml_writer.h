@@ -110,6 +110,7 @@ class XmlOutput {
   // most elements of a document are these.
   void WriteNumberElement(const XmlTag& tag, int64_t value);
   void WriteFlagElement(const XmlTag& tag, bool value);
+  void WriteRealElement(const XmlTag& tag, double value);
   // The same for a text; one that needs escaping goes the long way.
   void WriteTextElement(const XmlTag& tag, const std::string& value);
 
