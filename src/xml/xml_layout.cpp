@@ -93,6 +93,21 @@ void AppendNames(std::string& attributes, std::string_view addition, const Recor
   }
   attributes += '"';
 }
+// ` addition="01 0A FF"`, as HexPairs spells the bytes; hex digits need
+// no escaping.
+void AppendHexPairs(std::string& attributes, std::string_view addition, std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  attributes += ' ';
+  attributes += addition;
+  attributes += "=\"";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (i) attributes += ' ';
+    attributes += kDigits[c >> 4];
+    attributes += kDigits[c & 15];
+  }
+  attributes += '"';
+}
 }  // namespace
 
 void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan,
@@ -135,7 +150,7 @@ void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, cons
       // In place of any still waiting, as SetNextAttributes would.
       std::string& next = out.NextAttributes();
       next.clear();
-      XmlOutput::AppendAttribute(next, kStoredBytes, HexPairs(bytes->bytes));
+      AppendHexPairs(next, kStoredBytes, bytes->bytes);
       ++bytes;
     }
     const int16_t field = plan.field_of_row[row];

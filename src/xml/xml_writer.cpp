@@ -342,16 +342,29 @@ void XmlOutput::StartTag(std::string_view name, const char* attributes, size_t l
 
 void XmlOutput::BeginElement(std::string_view name) { StartTag(name, "", 0); }
 
-// A prepared tag without attributes: the line's start in one step.
+// A prepared tag: the line's start in one step, with the attributes set
+// for it between the name and the '>'.
 void XmlOutput::BeginElement(const XmlTag& tag) {
-  if (!next_attributes_.empty()) return StartTag(tag.Name(), "", 0);
+  const size_t attributes = next_attributes_.size();
+  // A start tag too long to read back is refused there.
+  if (tag.Name().size() + attributes + 2 > kMaxTextBytes) return StartTag(tag.Name(), "", 0);
   CheckDepth();
   element_ = tag.Name();
   text_bytes_ = 0;
-  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + 2 * kSlack);
+  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + attributes + 2 * kSlack);
   *at = '\n';
   at += !at_line_start_;
-  at_ = CopyPadded(PutIndent(at), tag.Open(), tag.OpenSize());
+  at = PutIndent(at);
+  if (attributes == 0) {
+    at_ = CopyPadded(at, tag.Open(), tag.OpenSize());
+  } else {
+    at = CopyPadded(at, tag.Open(), tag.OpenSize() - 1);
+    std::memcpy(at, next_attributes_.data(), attributes);
+    at += attributes;
+    *at++ = '>';
+    at_ = at;
+    next_attributes_.clear();
+  }
   at_line_start_ = false;
   ++depth_;
 }
