@@ -89,6 +89,12 @@ struct FourDigits {
   }
 };
 
+// Made once, on first use, even when several threads start at once.
+const FourDigits& TheFourDigits() {
+  static const FourDigits four;
+  return four;
+}
+
 // The digits of a number that fits in 16 bits, the tiles of a layer: four
 // bytes from the table, started past the leading zeros, and the first
 // digit of a fifth; no branch but on the number's width.
@@ -688,8 +694,8 @@ constexpr size_t kBlockEntries = 256;
 template <class T>
 void XmlOutput::WriteList(const std::vector<T>& values) {
   Indent();
-  // Made once, on first use, even when several threads start at once.
-  static const FourDigits four;
+  const FourDigits* four = nullptr;
+  if constexpr (sizeof(T) <= 2 && !std::is_same<T, bool>::value) four = &TheFourDigits();
   const uint64_t start = Position();
   const size_t count = values.size();
   for (size_t first = 0; first < count; first += kBlockEntries) {
@@ -701,7 +707,7 @@ void XmlOutput::WriteList(const std::vector<T>& values) {
       if constexpr (std::is_same<T, bool>::value) {
         *at++ = values[i] ? 'T' : 'F';
       } else if constexpr (sizeof(T) <= 2) {
-        at = PutShort(at, four, values[i]);
+        at = PutShort(at, *four, values[i]);
       } else {
         at = PutDigits(at, values[i]);
       }
