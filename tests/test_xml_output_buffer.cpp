@@ -42,6 +42,23 @@ TEST(XmlOutputBuffer, MemoryAndFileGiveTheSameBytes) {
   EXPECT_EQ(test::ReadFile(path), text);
 }
 
+// A memory writer given a string's room writes over what it held: a
+// longer or a shorter old text leaves nothing behind, and growing past
+// the room keeps what was written.
+TEST(XmlOutputBuffer, TheRoomOfAStringGivesTheSameDocument) {
+  XmlOutput fresh(XmlOutput::ToMemory{});
+  WriteGrowingTexts(fresh);
+  const std::string expected = fresh.TakeText();
+  EXPECT_TRUE(fresh.TakeText().empty());
+  for (size_t old_size : {size_t(0), size_t(10), size_t(70000), expected.size(), 2 * expected.size()}) {
+    SCOPED_TRACE(old_size);
+    std::string room(old_size, '#');
+    XmlOutput reused(XmlOutput::ToMemory{}, std::move(room));
+    WriteGrowingTexts(reused);
+    EXPECT_EQ(reused.TakeText(), expected);
+  }
+}
+
 TEST(XmlOutputBuffer, TakingTheTextMidwayKeepsWriting) {
   XmlOutput whole(XmlOutput::ToMemory{});
   WriteGrowingTexts(whole);

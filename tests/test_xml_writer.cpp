@@ -54,6 +54,56 @@ TEST(XmlWriterLayout, WorkedExampleInMemory) {
   EXPECT_EQ(out.Text(), kWorkedExample);
 }
 
+// The worked example through tags made once, as the record walker writes:
+// the same bytes, also where a text needs escaping, an element takes
+// attributes set for it, or the text is long.
+TEST(XmlWriterLayout, PreparedTagsWriteWhatNamesWrite) {
+  const tamarak::XmlTag lsd("LSD"), save("Save"), title("title"), save_title("SaveTitle"), timestamp("timestamp"),
+      hero_name("hero_name"), hero_level("hero_level"), flag("flag"), list("list");
+  XmlOutput out(XmlOutput::ToMemory{});
+  out.BeginElement(lsd);
+  out.BeginElement(save);
+  out.BeginElement(title);
+  out.BeginElement(save_title);
+  out.WriteRealElement(timestamp, 40000.5);
+  out.WriteTextElement(hero_name, std::string("Alex & Co"));
+  out.WriteNumberElement(hero_level, 12);
+  out.EndElement(save_title);
+  out.EndElement(title);
+  out.EndElement(save);
+  out.EndElement(lsd);
+  EXPECT_EQ(out.Text(), kWorkedExample);
+
+  XmlOutput tags(XmlOutput::ToMemory{}), names(XmlOutput::ToMemory{});
+  const std::string long_text(5000, 'x');
+  tags.BeginElement(save_title, 7);
+  names.BeginElement("SaveTitle", 7);
+  tags.WriteTextElement(hero_name, "plain");
+  names.WriteElement("hero_name", std::string("plain"));
+  tags.WriteTextElement(hero_name, long_text);
+  names.WriteElement("hero_name", long_text);
+  tags.WriteTextElement(hero_name, "line\nbreak");
+  names.WriteElement("hero_name", std::string("line\nbreak"));
+  XmlOutput::AppendAttribute(tags.NextAttributes(), "stored_bytes", "01");
+  names.SetNextAttributes(" stored_bytes=\"01\"");
+  tags.WriteNumberElement(hero_level, -2147483647 - 1);
+  names.WriteElement("hero_level", int32_t{-2147483647 - 1});
+  XmlOutput::AppendAttribute(tags.NextAttributes(), "stored_bytes", "00");
+  names.SetNextAttributes(" stored_bytes=\"00\"");
+  tags.WriteFlagElement(flag, true);
+  names.WriteElement("flag", true);
+  tags.WriteRealElement(timestamp, -0.0);
+  names.WriteElement("timestamp", -0.0);
+  tags.WriteRealElement(timestamp, 1.0 / 3.0);
+  names.WriteElement("timestamp", 1.0 / 3.0);
+  tags.WriteElement(list, std::vector<int16_t>{1, -2});
+  names.WriteElement("list", std::vector<int16_t>{1, -2});
+  tags.EndElement(save_title);
+  names.EndElement("SaveTitle");
+  EXPECT_EQ(tags.Text(), names.Text());
+  EXPECT_NE(tags.Text().find("<hero_level stored_bytes=\"01\">-2147483648</hero_level>"), std::string::npos);
+}
+
 TEST(XmlWriterLayout, WorkedExampleInAFile) {
   test::ScratchDir dir(false);
   const std::string path = dir.File("Save01.xml");
@@ -183,6 +233,9 @@ TEST(XmlWriterValues, EveryKindIsSpelledAsDefined) {
       {"uint32", Value(uint32_t{4294967295u}), "4294967295"},
       {"vector<bool>", Value(std::vector<bool>{true, false, true}), "T F T"},
       {"vector<int16>", Value(std::vector<int16_t>{-1, 2}), "-1 2"},
+      {"vector<int16> of every width", Value(std::vector<int16_t>{0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 32767,
+                                                                    -1, -10, -9999, -10000, -32768}),
+       "0 9 10 99 100 999 1000 9999 10000 32767 -1 -10 -9999 -10000 -32768"},
       {"vector<uint32>", Value(std::vector<uint32_t>{4294967295u}), "4294967295"},
       {"vector<uint8>", Value(std::vector<uint8_t>{255}), "255"},
       {"vector<uint8> several", Value(std::vector<uint8_t>{0, 128, 7}), "0 128 7"},
@@ -195,6 +248,16 @@ TEST(XmlWriterValues, EveryKindIsSpelledAsDefined) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ValueText(c.write), c.text);
   }
+}
+
+// A layer is written a block of tiles at a time: every tile of every
+// width, across the blocks' ends, as its digits.
+TEST(XmlWriterValues, EveryTileOfALayerIsItsNumber) {
+  std::vector<int16_t> tiles;
+  for (int32_t tile = -32768; tile <= 32767; tile += 7) tiles.push_back(static_cast<int16_t>(tile));
+  std::string expected;
+  for (int16_t tile : tiles) expected += (expected.empty() ? "" : " ") + std::to_string(tile);
+  EXPECT_EQ(ValueText(Value(tiles)), expected);
 }
 
 TEST(XmlWriterValues, StringEscaping) {
@@ -213,6 +276,12 @@ TEST(XmlWriterValues, StringEscaping) {
       {"0x1F", Value(std::string("\x1F")), "&#xe01f;"},
       {"space is no control character", Value(std::string(" x ")), " x "},
       {"bytes from 0x80 up stay, even when not UTF-8", Value(std::string("\x80\xFF")), "\x80\xFF"},
+      {"markup after runs of plain text", Value(std::string(33, 'y') + "&" + std::string(16, 'z') + ">"),
+       std::string(33, 'y') + "&amp;" + std::string(16, 'z') + "&gt;"},
+      {"a private-use character at the end of a long text's first 4096 bytes",
+       Value(std::string(4095, 'x') + "\xEE\x80\x81" + "a<b\x01"),
+       std::string(4095, 'x') + "&#xe03f;\xEE\x80\x81" + "a&lt;b&#xe001;"},
+      {"0xEE that starts no private-use character", Value(std::string("\xEE\x81\x80\xEE")), "\xEE\x81\x80\xEE"},
   };
   for (const SpellingCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,6 +310,10 @@ TEST(XmlWriterDoubles, SixDigitsWhenThatIsExact) {
       {"160", Value(160.0), "160"},
       {"0.5", Value(0.5), "0.5"},
       {"zero", Value(0.0), "0"},
+      {"negative zero", Value(-0.0), "-0"},
+      {"minus one", Value(-1.0), "-1"},
+      {"the largest whole number of six digits", Value(999999.0), "999999"},
+      {"the smallest", Value(-999999.0), "-999999"},
       {"negative", Value(-0.25), "-0.25"},
       {"123456", Value(123456.0), "123456"},
       {"exponent from 10^6", Value(1000000.0), "1e+06"},
@@ -261,6 +334,11 @@ TEST(XmlWriterDoubles, MoreDigitsWhenSixWouldLoseTheValue) {
       {"0.1", Value(0.1), "0.1"},
       {"1234567", Value(1234567.0), "1234567"},
       {"one third", Value(1.0 / 3.0), "0.3333333333333333"},
+      {"a timestamp with seconds", Value(45927.28894675926), "45927.28894675926"},
+      // A power of two, whose lower neighbour is nearer: its shortest form's
+      // digit count, rounded from the value, reads back as another double.
+      {"2^-1017", Value(std::ldexp(1.0, -1017)), "7.1202363472230444e-307"},
+      {"2^-808", Value(-std::ldexp(1.0, -808)), "-5.8581906792798084e-244"},
   };
   for (const SpellingCase& c : cases) {
     SCOPED_TRACE(c.what);

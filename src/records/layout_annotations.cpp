@@ -23,7 +23,6 @@ void AnnotateChunks(const RecordDescriptor& type, const void* record, const Reco
   const void* defaults = type.defaults();
   bool first = true;
   uint32_t previous = 0;
-  std::vector<LayoutAnnotations::Ordered> order;
   for (size_t i = 0; i < layout.chunks.size(); ++i) {
     const StoredChunk& chunk = layout.chunks[i];
     // Size chunks are computed, and placed with the fields they count.
@@ -31,21 +30,29 @@ void AnnotateChunks(const RecordDescriptor& type, const void* record, const Reco
     if (!first && static_cast<uint32_t>(chunk.id) <= previous) notes.reordered = true;
     first = false;
     previous = static_cast<uint32_t>(chunk.id);
-    order.push_back({chunk.field, chunk.id});
     if (chunk.field < 0) continue;
     in_layout.set(static_cast<size_t>(chunk.field));
-    if (!chunk.has_bytes && type.fields[chunk.field]->IsDefaultAt(record, defaults))
+    // By the member's offset: a document's writer asks this of every
+    // stored field.
+    const size_t offset = index.offsets[static_cast<size_t>(chunk.field)];
+    if (!chunk.has_bytes && type.fields[chunk.field]->ops->same(static_cast<const char*>(record) + offset,
+                                                                static_cast<const char*>(defaults) + offset))
       notes.stored_defaults.push_back(chunk.field);
     const int16_t size_row = index.size_of[static_cast<size_t>(chunk.field)];
     if (size_row >= 0 && (i == 0 || layout.chunks[i - 1].field != size_row)) notes.without_size.push_back(chunk.field);
   }
-  if (notes.reordered) notes.order = std::move(order);
+  // Listed only for the few records stored out of order.
+  if (!notes.reordered) return;
+  for (const StoredChunk& chunk : layout.chunks)
+    if (!IsSizeChunk(index, chunk)) notes.order.push_back({chunk.field, chunk.id});
 }
 
 // The stored bytes of fields by row, and the kept chunks by id, each placed
 // before the first field whose id is not lower.
 void AnnotateBytes(const RecordDescriptor& type, const RecordLayout& layout, LayoutAnnotations& notes) {
   const size_t rows = type.index().counted.size();
+  const auto has_bytes = [](const StoredChunk& chunk) { return chunk.field < 0 || chunk.has_bytes; };
+  if (std::none_of(layout.chunks.begin(), layout.chunks.end(), has_bytes)) return;
   std::vector<const StoredChunk*> by_row(rows, nullptr);
   for (const StoredChunk& chunk : layout.chunks) {
     if (chunk.field < 0) notes.kept.push_back({chunk.id, std::string(layout.BytesOf(chunk))});

@@ -210,13 +210,16 @@ class XmlForm final : public DocumentForm {
 
   DocumentWritten WriteText(const DocumentRoot& root, const void* record, const std::string& encoding,
                             std::string& text) const override {
-    XmlOutput out(XmlOutput::ToMemory{});
+    // The caller's string lends its room; a document that fails leaves it
+    // empty, since part of it is written over by then.
+    XmlOutput out(XmlOutput::ToMemory{}, std::move(text));
+    text.clear();
     try {
       WriteDocumentXml(root, record, encoding, out);
     } catch (const LcfError& error) {
       return Failed(error.what());
     }
-    text = out.Text();
+    text = out.TakeText();
     return {};
   }
 };

@@ -9,18 +9,37 @@
 #include "tamarak/rpg_map_tree.h"
 #include "xml/xml_member_handlers.h"
 #include "xml/xml_values.h"
+#include "xml/xml_write_plans.h"
 
 namespace tamarak {
 
 namespace {
 
+// The members a move command may leave out, found by name once: the
+// writer asks for every member of every command.
+struct MoveParameters {
+  const MemberInfo* string;
+  const MemberInfo* a;
+  const MemberInfo* b;
+  const MemberInfo* c;
+};
+
+const MoveParameters& MoveParameterMembers() {
+  static const MoveParameters members = [] {
+    const ValueType& type = *ModelType<std::vector<MoveCommand>>::Get().element;
+    return MoveParameters{type.Member("parameter_string"), type.Member("parameter_a"), type.Member("parameter_b"),
+                          type.Member("parameter_c")};
+  }();
+  return members;
+}
+
 // A move command shows only the parameters its code carries.
 bool MoveMemberWritten(const void* record, const MemberInfo& member) {
   const int32_t code = static_cast<const MoveCommand*>(record)->command_id;
-  if (std::strcmp(member.name, "parameter_string") == 0) return move_codes::CarriesString(code);
-  if (std::strcmp(member.name, "parameter_a") == 0) return move_codes::CarriesA(code);
-  if (std::strcmp(member.name, "parameter_b") == 0 || std::strcmp(member.name, "parameter_c") == 0)
-    return move_codes::CarriesBC(code);
+  const MoveParameters& parameters = MoveParameterMembers();
+  if (&member == parameters.string) return move_codes::CarriesString(code);
+  if (&member == parameters.a) return move_codes::CarriesA(code);
+  if (&member == parameters.b || &member == parameters.c) return move_codes::CarriesBC(code);
   return true;
 }
 
@@ -115,11 +134,7 @@ const KindXmlForm& KindFormOf(const ValueType& type) {
 }
 
 void WriteMembersXml(const ValueType& type, const void* record, XmlOutput& out) {
-  const KindXmlForm& form = KindFormOf(type);
-  out.BeginElement(type.name);
-  for (const MemberInfo& member : type)
-    if (!form.written || form.written(record, member)) WriteValueXml(member.name, *member.type, nullptr, member.In(record), out);
-  out.EndElement(type.name);
+  WritePlannedKind(KindWritePlanOf(type), record, out);
 }
 
 void BeginMembersXml(const ValueType& type, void* record, XmlInput& in, bool* found) {

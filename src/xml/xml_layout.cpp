@@ -5,13 +5,20 @@
 
 #include "xml/xml_reader.h"
 #include "xml/xml_records.h"
+#include "xml/xml_write_plans.h"
 
 namespace tamarak {
 namespace xml_layout {
 
+// "0x%02X", without the formatting machinery: a save keeps a few such
+// chunks in many of its records.
 std::string ChunkIdText(int32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(id));
+  static const char kDigits[] = "0123456789ABCDEF";
+  char digits[8];
+  size_t count = 0;
+  for (uint32_t bits = static_cast<uint32_t>(id); bits != 0 || count < 2; bits >>= 4) digits[count++] = kDigits[bits & 15];
+  std::string text = "0x";
+  while (count > 0) text += digits[--count];
   return text;
 }
 
@@ -72,19 +79,43 @@ void ReportBadAddition(XmlInput& reader, const char* where, const char* addition
 }  // namespace xml_layout
 
 namespace {
-// The names of the fields in `rows`, separated by spaces.
-std::string Names(const RecordDescriptor& type, const std::vector<int16_t>& rows) {
-  std::string names;
-  for (int16_t row : rows) names += (names.empty() ? "" : " ") + std::string(type.fields[row]->name);
-  return names;
+// ` addition="a b"`: the names of the fields in `rows`, separated by
+// spaces. Field names are the tables' identifiers, with nothing to escape.
+void AppendNames(std::string& attributes, std::string_view addition, const RecordWritePlan& plan,
+                 const std::vector<int16_t>& rows) {
+  if (rows.empty()) return;
+  attributes += ' ';
+  attributes += addition;
+  attributes += "=\"";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i) attributes += ' ';
+    attributes += plan.names[static_cast<size_t>(rows[i])];
+  }
+  attributes += '"';
+}
+// ` addition="01 0A FF"`, as HexPairs spells the bytes; hex digits need
+// no escaping.
+void AppendHexPairs(std::string& attributes, std::string_view addition, std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  attributes += ' ';
+  attributes += addition;
+  attributes += "=\"";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (i) attributes += ' ';
+    attributes += kDigits[c >> 4];
+    attributes += kDigits[c & 15];
+  }
+  attributes += '"';
 }
 }  // namespace
 
-std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotations& annotations) {
+void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan,
+                            const LayoutAnnotations& annotations) {
   using namespace xml_layout;
-  std::string attributes;
-  if (!annotations.stored_defaults.empty())
-    XmlOutput::AppendAttribute(attributes, kStoredDefaults, Names(type, annotations.stored_defaults));
+  const RecordDescriptor& type = *plan.type;
+  AppendNames(attributes, kStoredDefaults, plan, annotations.stored_defaults);
+  // Built only for a record stored out of order, a few in a game.
   if (annotations.reordered) {
     std::string order;
     for (const LayoutAnnotations::Ordered& chunk : annotations.order)
@@ -92,17 +123,13 @@ std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotatio
                (chunk.row >= 0 ? std::string(type.fields[chunk.row]->name) : ChunkIdText(chunk.id));
     XmlOutput::AppendAttribute(attributes, kChunkOrder, order);
   }
-  if (!annotations.without_size.empty())
-    XmlOutput::AppendAttribute(attributes, kWithoutSize, Names(type, annotations.without_size));
-  if (!annotations.not_stored.empty())
-    XmlOutput::AppendAttribute(attributes, kNotStored, Names(type, annotations.not_stored));
-  return attributes;
+  AppendNames(attributes, kWithoutSize, plan, annotations.without_size);
+  AppendNames(attributes, kNotStored, plan, annotations.not_stored);
 }
 
-void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, const LayoutAnnotations& annotations,
+void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,
                            XmlOutput& out) {
   using namespace xml_layout;
-  const auto fields = type.fields;
   size_t next_kept = 0;
   auto kept_before = [&](size_t row) {
     for (; next_kept < annotations.kept.size() && annotations.kept[next_kept].before_row <= row; ++next_kept) {
@@ -114,16 +141,22 @@ void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, con
     }
   };
   auto bytes = annotations.field_bytes.begin();
+  const char* base = static_cast<const char*>(record);
+  const size_t rows = plan.field_of_row.size();
   size_t row = 0;
-  for (; fields[row]; ++row) {
-    kept_before(row);
+  for (; row < rows; ++row) {
+    if (!annotations.kept.empty()) kept_before(row);
     if (bytes != annotations.field_bytes.end() && static_cast<size_t>(bytes->row) == row) {
-      std::string attributes;
-      XmlOutput::AppendAttribute(attributes, kStoredBytes, HexPairs(bytes->bytes));
-      out.SetNextAttributes(attributes);
+      // In place of any still waiting, as SetNextAttributes would.
+      std::string& next = out.NextAttributes();
+      next.clear();
+      AppendHexPairs(next, kStoredBytes, bytes->bytes);
       ++bytes;
     }
-    WriteFieldXml(*fields[row], record, out);
+    const int16_t field = plan.field_of_row[row];
+    if (field < 0) continue;
+    const RecordWritePlan::Field& planned = plan.fields[static_cast<size_t>(field)];
+    WritePlannedValue(planned.value, base + planned.offset, out);
   }
   kept_before(row);
 }

@@ -66,11 +66,13 @@ void ReportBadAddition(XmlInput& reader, const char* where, const char* addition
 
 // The record-level attributes of a record with a layout, from its
 // annotations (layout_annotations.h).
-std::string LayoutAttributes(const RecordDescriptor& type, const LayoutAnnotations& annotations);
+struct RecordWritePlan;
+void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan,
+                            const LayoutAnnotations& annotations);
 
 // The fields of a record with a layout: each with its stored bytes, and the
 // kept chunks among them where the annotations place them.
-void WriteFieldsWithLayout(const RecordDescriptor& type, const void* record, const LayoutAnnotations& annotations,
+void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,
                            XmlOutput& out);
 
 // The additions read from one record's element, as annotations that give

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xml/xml_values.h"
+#include "xml/xml_write_plans.h"
 
 namespace tamarak {
 
@@ -26,49 +27,28 @@ bool ParseFieldXml(const FieldRow& row, void* record, std::string_view text) {
   return row.IsSize() || ParseValueXml(row.ops->type(), row.Member(record), text);
 }
 
-namespace {
-
-// The fields in table order, each reached by its offset (TableIndex).
-void WriteFieldsXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
-  const TableIndex& index = type.index();
-  for (size_t row = 0; type.fields[row]; ++row) {
-    const FieldRow& field = *type.fields[row];
-    if (!field.IsSize()) WriteRowValueXml(field, static_cast<const char*>(record) + index.offsets[row], out);
-  }
+void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
+  WritePlannedRecord(RecordWritePlanOf(type), record, out);
 }
 
-}  // namespace
-
-void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput& out) {
-  // A file may break a rule between fields that a document is held to: its
-  // document says so, so that it packs to the same file again.
-  const bool unequal =
-      type.rules->kind != RecordRule::kEnd && !FirstDisagreement(record, type.defaults(), type.rules).empty();
+void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record, bool unequal, XmlOutput& out) {
+  const RecordDescriptor& type = *plan.type;
   const StoredLayout& layout = type.LayoutOf(record);
   const int32_t* id = type.id(const_cast<void*>(record));
-  if (layout || unequal) {
-    if (layout) record_core::CheckLayout(type, *layout);
-    const LayoutAnnotations annotations = layout ? record_core::Annotate(type, record) : LayoutAnnotations();
-    std::string attributes;
-    if (id) attributes = XmlOutput::IdAttribute(*id);
-    if (layout) attributes += LayoutAttributes(type, annotations);
-    if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
-    out.BeginElementWithAttributes(type.name, attributes);
-    if (layout) {
-      WriteFieldsWithLayout(type, record, annotations, out);
-    } else {
-      WriteFieldsXml(type, record, out);
-    }
-    out.EndElement(type.name);
-    return;
-  }
-  if (id) {
-    out.BeginElement(type.name, *id);
+  if (layout) record_core::CheckLayout(type, *layout);
+  const LayoutAnnotations annotations = layout ? record_core::Annotate(type, record) : LayoutAnnotations();
+  std::string& attributes = out.NextAttributes();
+  if (id) XmlOutput::AppendIdAttribute(attributes, *id);
+  if (layout) AppendLayoutAttributes(attributes, plan, annotations);
+  if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
+  out.BeginElement(plan.tag);
+  if (layout) {
+    WriteFieldsWithLayout(plan, record, annotations, out);
   } else {
-    out.BeginElement(type.name);
+    const char* base = static_cast<const char*>(record);
+    for (const RecordWritePlan::Field& field : plan.fields) WritePlannedValue(field.value, base + field.offset, out);
   }
-  WriteFieldsXml(type, record, out);
-  out.EndElement(type.name);
+  out.EndElement(plan.tag);
 }
 
 RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordDescriptor& type, void* record, XmlInput& reader,
