@@ -76,6 +76,30 @@ void CheckOrder(const RecordDescriptor& type, size_t rows) {
                              std::to_string(type.fields[row - 1]->id) + " in struct " + type.name);
 }
 
+// Whether a record of `type`, or a record it holds, has rules between its
+// fields; `open` holds the types being asked about further out, so that a
+// type that holds itself is asked once.
+bool HasRulesWithin(const RecordDescriptor& type, std::vector<const RecordDescriptor*>& open) {
+  if (type.rules->kind != RecordRule::kEnd) return true;
+  if (std::find(open.begin(), open.end(), &type) != open.end()) return false;
+  open.push_back(&type);
+  bool found = false;
+  for (auto field = type.fields; *field && !found; ++field)
+    found = (*field)->HoldsRecords() && HasRulesWithin((*field)->ops->records(), open);
+  open.pop_back();
+  return found;
+}
+
+// Which rows Disagreement must walk into: most record types have no rules
+// and hold none that have, and it runs over every record read.
+void FindRules(const RecordDescriptor& type, TableIndex& built) {
+  std::vector<const RecordDescriptor*> open = {&type};
+  for (size_t row = 0; type.fields[row]; ++row)
+    if (type.fields[row]->HoldsRecords() && HasRulesWithin(type.fields[row]->ops->records(), open))
+      built.rows_with_rules.push_back(static_cast<int16_t>(row));
+  built.has_rules = type.rules->kind != RecordRule::kEnd || !built.rows_with_rules.empty();
+}
+
 }  // namespace
 
 TableIndex BuildIndex(const RecordDescriptor& type) {
@@ -117,6 +141,7 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
         built.has_sizes = true;
       }
   }
+  FindRules(type, built);
   return built;
 }
 
@@ -502,12 +527,13 @@ int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutput
 std::string Disagreement(const RecordDescriptor& type, const void* record) {
   // Most records have no rules and most fields hold no records: this runs
   // over every record read, so it asks only those that can answer.
+  const TableIndex& index = type.index();
+  if (!index.has_rules) return "";
   std::string why;
   if (type.rules->kind != RecordRule::kEnd) why = FirstDisagreement(record, type.defaults(), type.rules);
   if (!why.empty()) return std::string(type.name) + ": " + why;
-  for (auto field = type.fields; *field; ++field) {
-    if (!(*field)->HoldsRecords()) continue;
-    why = (*field)->ops->disagreement((*field)->Member(record));
+  for (int16_t row : index.rows_with_rules) {
+    why = type.fields[row]->ops->disagreement(ValueAt(index, record, static_cast<size_t>(row)));
     if (!why.empty()) return why;
   }
   return "";

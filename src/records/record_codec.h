@@ -354,6 +354,11 @@ struct TableIndex {
   std::vector<size_t> offsets;
   // The rows with kAlwaysWritten.
   std::vector<int16_t> always_written;
+  // The rows holding records in which a rule between fields
+  // (record_agreements.h) may be broken, and whether the record's own
+  // rules or those rows may break one at all.
+  std::vector<int16_t> rows_with_rules;
+  bool has_rules = false;
   bool has_sizes = false;
 
   // The row of chunk id `id`, or -1 when the table does not declare it.
