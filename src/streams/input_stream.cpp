@@ -205,10 +205,10 @@ void LcfInputStream::ReadString(uint32_t size, std::string& out) {
     return;
   }
   non_ascii_text_ = true;
-  text_.ToUtf8(stored, out);
+  // Whether the text gives its bytes back is found while decoding it: an
+  // encoding to compare would cost as much again.
+  if (!text_.ToUtf8Exactly(stored, out)) noncanonical_ = true;
   ReplaceNoncharacters(out);
-  text_.FromUtf8(out, given_back_);
-  if (given_back_ != stored) noncanonical_ = true;
 }
 
 void LcfInputStream::Seek(int64_t offset) {

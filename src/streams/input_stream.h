@@ -159,7 +159,6 @@ class LcfInputStream {
   std::string filename_;
   std::string encoding_;
   CodePageText text_;      // encoding_, resolved once for every string
-  std::string given_back_;  // a string's bytes again, to compare; kept for its capacity
   std::string owned_;      // the bytes, where the stream holds them
   std::string_view data_;  // the bytes read
   size_t pos_ = 0;

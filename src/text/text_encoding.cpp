@@ -155,6 +155,45 @@ void Run(const Side& source, const Side& target, std::string_view text, std::str
 
 constexpr Side kUtf8Side = {true, nullptr};
 
+// Hands each character of `bytes` (U+FFFD for what decodes to none) to
+// `put`, and tells whether each comes back as its own bytes when encoded:
+// how FromUtf8 treats what ToUtf8 gives, one character at a time. Stops
+// at the first that does not when `put` says false.
+template <class Put>
+bool DecodeEach(const Side& side, std::string_view bytes, Put&& put) {
+  bool exact = true;
+  if (!side.table) {
+    for (size_t i = 0, length; i < bytes.size(); i += length ? length : 1) {
+      uint32_t character = 0xFFFD;
+      length = DecodeUtf8(bytes, i, character);
+      exact = exact && length != 0 && character != 0xFFFE && character != 0xFFFF;
+      if (!put(length ? character : 0xFFFD, exact)) return false;
+    }
+    return exact;
+  }
+  const CodePageTable& table = *side.table;
+  const uint16_t* codes = code_pages::CodesOfCharacters(table);
+  for (size_t i = 0, length; i < bytes.size(); i += length) {
+    const uint16_t character = DecodeOne(table, bytes, i, length);
+    int32_t code = static_cast<uint8_t>(bytes[i]);
+    if (length == 2) code = code << 8 | static_cast<uint8_t>(bytes[i + 1]);
+    // A noncharacter is written as U+FFFD, like what decodes to none.
+    const uint16_t written = character == 0xFFFE || character == 0xFFFF ? code_pages::kUndefined : character;
+    const int32_t encoded = !codes ? code_pages::EncodeCharacter(table, written)
+                            : codes[written] == code_pages::kNoCode ? -1
+                                                                    : codes[written];
+    exact = exact && encoded == code;
+    if (!put(character, exact)) return false;
+  }
+  return exact;
+}
+
+bool HasNoncharacter(std::string_view text) {
+  for (size_t at = text.find("\xEF\xBF"); at != std::string_view::npos; at = text.find("\xEF\xBF", at + 1))
+    if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsAsciiText(std::string_view text) {
@@ -248,6 +287,33 @@ void CodePageText::ToUtf8(std::string_view bytes, std::string& out, size_t* repl
     Run({supported_, table_}, kUtf8Side, bytes, out, count);
   }
   if (replaced) *replaced = count;
+}
+
+bool CodePageText::ToUtf8Exactly(std::string_view bytes, std::string& out) const {
+  if (!supported_ || IsAsciiText(bytes)) {
+    out.assign(bytes);
+    return !HasNoncharacter(out);
+  }
+  out.clear();
+  out.reserve(bytes.size() * 3 / 2 + 8);
+  return DecodeEach({supported_, table_}, bytes, [&out](uint32_t character, bool) {
+    AppendUtf8(out, character);
+    return true;
+  });
+}
+
+bool CodePageText::DecodesExactlyTo(std::string_view bytes, std::string_view text) const {
+  if (!supported_ || IsAsciiText(bytes)) return bytes == text && !HasNoncharacter(text);
+  size_t at = 0;
+  std::string one;
+  const bool exact = DecodeEach({supported_, table_}, bytes, [&](uint32_t character, bool so_far) {
+    one.clear();
+    AppendUtf8(one, character);
+    if (!so_far || text.size() - at < one.size() || text.compare(at, one.size(), one) != 0) return false;
+    at += one.size();
+    return true;
+  });
+  return exact && at == text.size();
 }
 
 void CodePageText::FromUtf8(std::string_view text, std::string& out, size_t* replaced) const {

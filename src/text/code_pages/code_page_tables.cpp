@@ -1,6 +1,8 @@
 // The generated tables, gathered under their code page numbers.
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <mutex>
 
 #include "code_page_table.h"
 
@@ -53,6 +55,37 @@ int32_t EncodeCharacter(const CodePageTable& table, uint32_t character) {
   });
   if (found != end && CharacterOf(table, *found) == character) return *found;
   return -1;
+}
+
+namespace {
+
+// EncodeCharacter for every character at once: ASCII as itself, else the
+// one-way code, else the first code of the character in `by_character`.
+std::unique_ptr<uint16_t[]> MakeCodes(const CodePageTable& table) {
+  auto codes = std::make_unique<uint16_t[]>(0x10000);
+  std::fill(codes.get(), codes.get() + 0x10000, kNoCode);
+  for (size_t i = table.by_character_count; i-- > 0;) {
+    const uint16_t code = table.by_character[i];
+    if (code == kNoCode) return nullptr;
+    codes[CharacterOf(table, code)] = code;
+  }
+  for (size_t i = 0; i < table.one_way_count; ++i) {
+    if (table.one_way[i].code == kNoCode) return nullptr;
+    codes[table.one_way[i].character] = table.one_way[i].code;
+  }
+  for (uint16_t c = 0; c < 0x80; ++c) codes[c] = c;
+  return codes;
+}
+
+}  // namespace
+
+const uint16_t* CodesOfCharacters(const CodePageTable& table) {
+  static std::once_flag made[std::size(kTables)];
+  static std::unique_ptr<uint16_t[]> codes[std::size(kTables)];
+  const size_t at = static_cast<size_t>(std::find(std::begin(kTables), std::end(kTables), &table) - std::begin(kTables));
+  if (at == std::size(kTables)) return nullptr;
+  std::call_once(made[at], [&] { codes[at] = MakeCodes(table); });
+  return codes[at].get();
 }
 
 }  // namespace tamarak::code_pages
