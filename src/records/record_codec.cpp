@@ -7,6 +7,22 @@ namespace tamarak {
 
 int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule) {
   if (length < 1 || length > 5) throw ChunkLengthError(rule);
+  if (stream.Remaining() >= length) {
+    // The chunk's bytes are all there (as the record reader has already
+    // seen): read without a check a byte, leaving the position where the
+    // loop below would.
+    const uint8_t* bytes = stream.Ahead();
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+      value = value << 7 | (bytes[i] & 0x7F);
+      if (bytes[i] & 0x80) continue;
+      stream.Skip(i + 1);
+      if (i + 1 != length) throw ChunkLengthError(rule);
+      return static_cast<int32_t>(value);
+    }
+    stream.Skip(length);
+    throw ChunkLengthError(rule);
+  }
   uint32_t value = 0;
   for (uint32_t i = 0; i < length; ++i) {
     uint8_t byte;
@@ -147,8 +163,9 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
 
 namespace {
 
-void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& stream, ReadContext& context,
-               LayoutRecorder& recorder, const TableIndex& index, int32_t id, uint32_t length) {
+// `defaults`: the type's, taken once per record rather than once a chunk.
+void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults, LcfInputStream& stream,
+               ReadContext& context, LayoutRecorder& recorder, const TableIndex& index, int32_t id, uint32_t length) {
   const uint32_t start = static_cast<uint32_t>(stream.Tell());
   const int row = index.Row(id);
   const bool ascending = recorder.Ascending(id);
@@ -179,7 +196,7 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
   }
   // A field stored twice: its earlier chunk is kept as bytes, and the value
   // is the later chunk's alone.
-  if (!ascending && recorder.KeepEarlier(row16)) info.ResetAt(record, type.defaults());
+  if (!ascending && recorder.KeepEarlier(row16)) info.ResetAt(record, defaults);
   if (length == 0) {
     // The value keeps its default; bytes are needed when the default's own
     // form is not empty.
@@ -194,7 +211,7 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
     if (byte < 0x80) {
       stream.Seek(1);
       *static_cast<int32_t*>(value) = byte;
-      recorder.Field(id, row16, start, 1, false, IntMatches(value, ValueAt(index, type.defaults(), static_cast<size_t>(row))));
+      recorder.Field(id, row16, start, 1, false, IntMatches(value, ValueAt(index, defaults, static_cast<size_t>(row))));
       return;
     }
   }
@@ -212,7 +229,8 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
   // A nested record reads to its own end, which need not be its chunk's;
   // should the chunk be kept as bytes later, these are its bytes.
   if (holds_records) length = static_cast<uint32_t>(stream.Tell()) - start;
-  recorder.Field(id, row16, start, length, keep_bytes, info.MatchesDefaultAt(record, type.defaults()));
+  recorder.Field(id, row16, start, length, keep_bytes,
+                 info.ops->matches_default(value, ValueAt(index, defaults, static_cast<size_t>(row))));
 }
 
 void CheckSizeChunks(const RecordDescriptor& type, LayoutRecorder& recorder, LcfInputStream& stream) {
@@ -350,6 +368,7 @@ bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stre
   const TableIndex& index = type.index();
   ReadScope scope(stream);
   LayoutRecorder recorder(scope.Context().notes);
+  const void* defaults = type.defaults();
   bool terminated = false;
   while (!stream.Eof()) {
     stream.ClearNoncanonical();
@@ -372,7 +391,7 @@ bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stre
       stream.MarkIrregular(at, "a chunk header takes more bytes than needed", "write it in its shortest form");
     if (length < 0) throw LcfError("negative chunk length");
     if (static_cast<size_t>(length) > stream.Remaining()) throw LcfError("chunk runs past the end of the file");
-    ReadChunk(type, record, stream, scope.Context(), recorder, index, id, static_cast<uint32_t>(length));
+    ReadChunk(type, record, defaults, stream, scope.Context(), recorder, index, id, static_cast<uint32_t>(length));
   }
   CheckSizeChunks(type, recorder, stream);
   // Without a deviation so far each chunk is a field's, stored once.

@@ -188,6 +188,32 @@ bool DecodeEach(const Side& side, std::string_view bytes, Put&& put) {
   return exact;
 }
 
+// The UTF-8 of `code` (below 0x10000, as every code page's characters
+// and U+FFFD are, or beyond for UTF-8 itself) at `out`; its length. Put
+// through a pointer: appending a byte at a time cost more than decoding.
+size_t PutUtf8(char* out, uint32_t code) {
+  if (code < 0x80) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (code >> 6));
+    out[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (code >> 12));
+    out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (code >> 18));
+  out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
 bool HasNoncharacter(std::string_view text) {
   for (size_t at = text.find("\xEF\xBF"); at != std::string_view::npos; at = text.find("\xEF\xBF", at + 1))
     if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) return true;
@@ -294,26 +320,30 @@ bool CodePageText::ToUtf8Exactly(std::string_view bytes, std::string& out) const
     out.assign(bytes);
     return !HasNoncharacter(out);
   }
-  out.clear();
-  out.reserve(bytes.size() * 3 / 2 + 8);
-  return DecodeEach({supported_, table_}, bytes, [&out](uint32_t character, bool) {
-    AppendUtf8(out, character);
+  // No byte becomes more than three: a byte or pair of a code page is a
+  // character below U+10000, and a byte that is no UTF-8 is U+FFFD.
+  out.resize(bytes.size() * 3);
+  char* at = &out[0];
+  const bool exact = DecodeEach({supported_, table_}, bytes, [&at](uint32_t character, bool) {
+    at += PutUtf8(at, character);
     return true;
   });
+  out.resize(static_cast<size_t>(at - out.data()));
+  return exact;
 }
 
 bool CodePageText::DecodesExactlyTo(std::string_view bytes, std::string_view text) const {
   if (!supported_ || IsAsciiText(bytes)) return bytes == text && !HasNoncharacter(text);
-  size_t at = 0;
-  std::string one;
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
   const bool exact = DecodeEach({supported_, table_}, bytes, [&](uint32_t character, bool so_far) {
-    one.clear();
-    AppendUtf8(one, character);
-    if (!so_far || text.size() - at < one.size() || text.compare(at, one.size(), one) != 0) return false;
-    at += one.size();
+    char one[4];
+    const size_t length = PutUtf8(one, character);
+    if (!so_far || static_cast<size_t>(end - at) < length || std::memcmp(at, one, length) != 0) return false;
+    at += length;
     return true;
   });
-  return exact && at == text.size();
+  return exact && at == end;
 }
 
 void CodePageText::FromUtf8(std::string_view text, std::string& out, size_t* replaced) const {
