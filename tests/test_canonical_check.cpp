@@ -56,7 +56,7 @@ Form Kept(const char* name, const std::string& hex, int32_t id, const std::strin
             EXPECT_EQ(Hex(test::WriteRecordBytes(back)), Hex(bytes)) << "through the document";
             return KeptBytes(record, id);
           },
-          Hex(FromHex(kept_hex))};
+          kept_hex == "none" ? kept_hex : Hex(FromHex(kept_hex))};
 }
 
 TEST(CanonicalCheck, FormsNoCodecReportsKeepTheirBytes) {
@@ -65,6 +65,12 @@ TEST(CanonicalCheck, FormsNoCodecReportsKeepTheirBytes) {
       Kept<KindsRecord>("an integer with a leading zero group", "01 02 80 05 00", 0x01, "80 05"),
       Kept<KindsRecord>("an integer in five bytes with a leading zero group", "01 05 80 80 80 81 00 00", 0x01,
                         "80 80 80 81 00"),
+      Kept<KindsRecord>("an integer in two bytes, its own form", "01 02 81 00 00", 0x01, "none"),
+      Kept<KindsRecord>("an integer beyond 32 bits in five bytes", "01 05 9F FF FF FF 7F 00", 0x01,
+                        "9F FF FF FF 7F"),
+      Kept<KindsRecord>("an integer that ends before its chunk does", "01 02 05 06 00", 0x01, "05 06"),
+      Kept<KindsRecord>("an integer that does not end in its chunk", "01 02 81 82 00", 0x01, "81 82"),
+      Kept<KindsRecord>("an integer chunk of six bytes", "01 06 81 80 80 80 80 00 00", 0x01, "81 80 80 80 80 00"),
       Kept<KindsRecord>("a NaN with a payload", "04 08 01 00 00 00 00 00 F8 7F 00", 0x04,
                         "01 00 00 00 00 00 F8 7F"),
       // Written again, a NaN gives its own bytes back; the document keeps

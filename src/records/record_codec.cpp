@@ -76,6 +76,20 @@ bool IntMatches(const void* value, const void* defaults) {
 }
 int32_t IntOf(const void* value) { return *static_cast<const int32_t*>(value); }
 
+// The BER integer that fills the chunk's `length` bytes at `bytes` exactly,
+// as ReadChunkInt reads it; false where ReadChunkInt refuses the chunk.
+bool IntFillsChunk(const uint8_t* bytes, uint32_t length, int32_t& number) {
+  if (length < 1 || length > 5) return false;
+  uint32_t value = 0;
+  for (uint32_t i = 0; i + 1 < length; ++i) {
+    if (!(bytes[i] & 0x80)) return false;
+    value = value << 7 | (bytes[i] & 0x7F);
+  }
+  if (bytes[length - 1] & 0x80) return false;
+  number = static_cast<int32_t>(value << 7 | bytes[length - 1]);
+  return true;
+}
+
 size_t RowCount(const RecordDescriptor& type) {
   size_t rows = 0;
   while (type.fields[rows]) ++rows;
@@ -204,16 +218,18 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
     return;
   }
   void* value = ValueAt(index, record, static_cast<size_t>(row));
-  if ((flags & TableIndex::kPlainInt) && length == 1) {
-    // Most chunks of most records: a number below 128 in one byte, its
-    // own form, read as ValueCodec<int32_t> reads it but without the calls.
-    const auto byte = static_cast<uint8_t>(stream.Bytes(start, 1)[0]);
-    if (byte < 0x80) {
-      stream.Seek(1);
-      *static_cast<int32_t*>(value) = byte;
-      recorder.Field(id, row16, start, 1, false, IntMatches(value, ValueAt(index, defaults, static_cast<size_t>(row))));
-      return;
-    }
+  int32_t number = 0;
+  if ((flags & TableIndex::kPlainInt) && IntFillsChunk(stream.Ahead(), length, number)) {
+    // Most chunks of most records: read and checked as ValueCodec<int32_t>
+    // and its own form would, but without the calls; one byte is always
+    // its own form. A chunk this cannot read goes the common way, which
+    // refuses it.
+    stream.Skip(length);
+    *static_cast<int32_t*>(value) = number;
+    const bool keep_bytes = length > 1 && !IsBerOf(stream.Bytes(start, length), static_cast<uint32_t>(number));
+    recorder.Field(id, row16, start, length, keep_bytes,
+                   IntMatches(value, ValueAt(index, defaults, static_cast<size_t>(row))));
+    return;
   }
   try {
     info.ops->read(value, stream, length);

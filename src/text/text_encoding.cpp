@@ -339,7 +339,10 @@ bool CodePageText::DecodesExactlyTo(std::string_view bytes, std::string_view tex
   const bool exact = DecodeEach({supported_, table_}, bytes, [&](uint32_t character, bool so_far) {
     char one[4];
     const size_t length = PutUtf8(one, character);
-    if (!so_far || static_cast<size_t>(end - at) < length || std::memcmp(at, one, length) != 0) return false;
+    // A byte at a time: a call to compare one to four bytes costs more.
+    if (!so_far || static_cast<size_t>(end - at) < length) return false;
+    for (size_t k = 0; k < length; ++k)
+      if (at[k] != one[k]) return false;
     at += length;
     return true;
   });
