@@ -75,6 +75,10 @@ void LayoutRecorder::Replace(const std::vector<StoredChunk>& chunks) {
 std::unique_ptr<RecordLayout> LayoutRecorder::MakeLayout(const LcfInputStream& stream) const {
   auto layout = std::make_unique<RecordLayout>();
   layout->chunks.reserve(notes_.size - begin_);
+  // The kept bytes take one allocation, not one per chunk that outgrows it.
+  size_t kept = 0;
+  for (size_t i = begin_; i < notes_.size; ++i) kept += notes_.chunks[i].has_bytes ? notes_.chunks[i].length : 0;
+  layout->bytes.reserve(kept);
   for (size_t i = begin_; i < notes_.size; ++i) {
     const StoredChunk* chunk = &notes_.chunks[i];
     if (chunk->has_bytes) {
