@@ -188,7 +188,9 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
     stream.Seek(length);
     return;
   }
-  const FieldRow& info = *type.fields[row];
+  // The row's own entry is looked at only where the index cannot answer:
+  // most chunks are numbers, read and checked by the index alone.
+  const FieldRow* const* info = type.fields + row;
   const int16_t row16 = static_cast<int16_t>(row);
   const uint8_t flags = index.flags[static_cast<size_t>(row)];
   if (flags & TableIndex::kAlwaysWritten) recorder.SawAlwaysWritten();
@@ -200,7 +202,7 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
     // size chunks only before the chunks they count, would drop it then.
     if (length > 0) {
       try {
-        info.ReadAt(record, stream, length);
+        (*info)->ReadAt(record, stream, length);
       } catch (const ChunkLengthError&) {
         stream.Seek(int64_t(start) + length - stream.Tell());
       }
@@ -210,7 +212,7 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
   }
   // A field stored twice: its earlier chunk is kept as bytes, and the value
   // is the later chunk's alone.
-  if (!ascending && recorder.KeepEarlier(row16)) info.ResetAt(record, defaults);
+  if (!ascending && recorder.KeepEarlier(row16)) (*info)->ResetAt(record, defaults);
   if (length == 0) {
     // The value keeps its default; bytes are needed when the default's own
     // form is not empty.
@@ -232,7 +234,7 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
     return;
   }
   try {
-    info.ops->read(value, stream, length);
+    (*info)->ops->read(value, stream, length);
   } catch (const ChunkLengthError&) {
     // Bytes the field's rule cannot read leave the default and are kept.
     stream.Seek(int64_t(start) + length - stream.Tell());
@@ -241,12 +243,13 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
   }
   const bool holds_records = flags & TableIndex::kHoldsRecords;
   // Records keep layouts of their own and are not written again here.
-  const bool keep_bytes = !holds_records && !context.WritesAs(*info.ops, value, stream.Bytes(start, length));
+  const ValueOps& ops = *(*info)->ops;
+  const bool keep_bytes = !holds_records && !context.WritesAs(ops, value, stream.Bytes(start, length));
   // A nested record reads to its own end, which need not be its chunk's;
   // should the chunk be kept as bytes later, these are its bytes.
   if (holds_records) length = static_cast<uint32_t>(stream.Tell()) - start;
   recorder.Field(id, row16, start, length, keep_bytes,
-                 info.ops->matches_default(value, ValueAt(index, defaults, static_cast<size_t>(row))));
+                 ops.matches_default(value, ValueAt(index, defaults, static_cast<size_t>(row))));
 }
 
 void CheckSizeChunks(const RecordDescriptor& type, LayoutRecorder& recorder, LcfInputStream& stream) {
