@@ -194,6 +194,14 @@ TEST(CanonicalCheck, QuickAnswersAreThoseThatWritingGives) {
   ExpectQuickAnswersAsWritten<std::vector<int16_t>>({{}, {-1, 256}}, {"FF FF 00 01", "FF FF 00 01 00"});
   ExpectQuickAnswersAsWritten<std::vector<uint32_t>>({{0xFFFFFFFFu, 1}}, {"FF FF FF FF 01 00 00 00"});
   ExpectQuickAnswersAsWritten<std::vector<int32_t>>({{-5}}, {"FB FF FF FF"});
+  tamarak::Parameters uneven = tamarak::Parameters::WithSetup(1);
+  uneven.attack = {-1, 300, 7};  // longer than maxhp: cut
+  uneven.spirit = {5};           // shorter: padded with 0
+  ExpectQuickAnswersAsWritten<tamarak::Parameters>(
+      {tamarak::Parameters{}, tamarak::Parameters::WithSetup(1), uneven},
+      {"01 00 01 00", "01 00 01 00 00 00 00 00 01 00 01 00 FF FF 2C 01 01 00 01 00 05 00 00 00 01 00 01 00",
+       "01 00 01 00 00 00 00 00 01 00 01 00 FF FF 2C 01 01 00 01 00 05 00 00 00 01 00 01 00 00",
+       "01 00 01 00 00 00 00 00 FF FF 2C 01 01 00 01 00 01 00 01 00 05 00 00 00 01 00 01 00"});
   using Commands = std::vector<tamarak::EventCommand>;
   ExpectQuickAnswersAsWritten<Commands>(
       {{}, {{150, 0, "A", {0, 1}}}, {{10, 2, "caf\xC3\xA9", {}}, {150, 1, "", {-1, 300}}}},
