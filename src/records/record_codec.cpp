@@ -383,11 +383,22 @@ void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutp
 
 }  // namespace
 
-bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
-  const TableIndex& index = type.index();
-  ReadScope scope(stream);
-  LayoutRecorder recorder(scope.Context().notes);
-  const void* defaults = type.defaults();
+namespace {
+
+// What reading a record of one type takes from the type and the read,
+// found once for all the elements of a list.
+struct RecordReading {
+  const RecordDescriptor& type;
+  const TableIndex& index;
+  const void* defaults;
+  ReadContext& context;
+};
+
+bool ReadFields(const RecordReading& reading, void* record, LcfInputStream& stream) {
+  const RecordDescriptor& type = reading.type;
+  const TableIndex& index = reading.index;
+  const void* defaults = reading.defaults;
+  LayoutRecorder recorder(reading.context.notes);
   bool terminated = false;
   while (!stream.Eof()) {
     stream.ClearNoncanonical();
@@ -410,13 +421,20 @@ bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stre
       stream.MarkIrregular(at, "a chunk header takes more bytes than needed", "write it in its shortest form");
     if (length < 0) throw LcfError("negative chunk length");
     if (static_cast<size_t>(length) > stream.Remaining()) throw LcfError("chunk runs past the end of the file");
-    ReadChunk(type, record, defaults, stream, scope.Context(), recorder, index, id, static_cast<uint32_t>(length));
+    ReadChunk(type, record, defaults, stream, reading.context, recorder, index, id, static_cast<uint32_t>(length));
   }
   CheckSizeChunks(type, recorder, stream);
   // Without a deviation so far each chunk is a field's, stored once.
   if (recorder.AlwaysWrittenSeen() < index.always_written.size()) recorder.MarkDeviating();
   type.layout(record).reset(recorder.Finish(stream));
   return terminated;
+}
+
+}  // namespace
+
+bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
+  ReadScope scope(stream);
+  return ReadFields({type, type.index(), type.defaults(), scope.Context()}, record, stream);
 }
 
 void ReadRootRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
@@ -439,6 +457,7 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
   stream.TakeListElements(type.list_size(list), static_cast<size_t>(count), type.element_bytes(), type.name);
   type.list_resize(list, static_cast<size_t>(count));
+  const RecordReading reading{type, type.index(), type.defaults(), scope.Context()};
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
     void* element = type.list_at(list, i);
     // At the end of the file ReadInt gives 0, which would invent elements.
@@ -449,7 +468,7 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
       *id = stream.ReadInt();
       if (stream.Noncanonical()) stream.MarkIrregular(id_at, "a record id takes more bytes than needed", "shorten it");
     }
-    if (!ReadRecord(type, element, stream))
+    if (!ReadFields(reading, element, stream))
       stream.MarkIrregular(stream.Tell(), "a list ends with the file, without the 0 that ends its last record",
                            "add the 0");
   }
