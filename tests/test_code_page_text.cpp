@@ -224,3 +224,22 @@ TEST(CodePageText, ASecondFormIsNotShownByDecoding) {
   EXPECT_TRUE(japanese.ToUtf8Exactly(minus, text));
   EXPECT_EQ(text, "\xEF\xBC\x8D");
 }
+
+// Text longer than the block the decoder gathers characters in comes out
+// whole, and a second form at its very end is still found.
+TEST(CodePageText, LongTextIsDecodedWholeAndCheckedToItsEnd) {
+  const CodePageText japanese("932");
+  std::string kana;
+  for (int i = 0; i < 300; ++i) kana += test::FromHex("82 A0");
+  std::string expected, out;
+  japanese.ToUtf8(kana, expected);
+  EXPECT_TRUE(japanese.ToUtf8Exactly(kana, out));
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(out.size(), 900u);
+  EXPECT_TRUE(japanese.DecodesExactlyTo(kana, out));
+  const std::string ends_apart = kana + test::FromHex("87 90") + test::FromHex("81 E0");
+  japanese.ToUtf8(ends_apart, expected);
+  EXPECT_FALSE(japanese.ToUtf8Exactly(ends_apart, out));
+  EXPECT_EQ(out, expected);
+  EXPECT_FALSE(japanese.DecodesExactlyTo(ends_apart, out));
+}

@@ -320,15 +320,21 @@ bool CodePageText::ToUtf8Exactly(std::string_view bytes, std::string& out) const
     out.assign(bytes);
     return !HasNoncharacter(out);
   }
-  // No byte becomes more than three: a byte or pair of a code page is a
-  // character below U+10000, and a byte that is no UTF-8 is U+FFFD.
-  out.resize(bytes.size() * 3);
-  char* at = &out[0];
-  const bool exact = DecodeEach({supported_, table_}, bytes, [&at](uint32_t character, bool) {
-    at += PutUtf8(at, character);
+  // The room ToUtf8 makes, so that a record holds no more than it did;
+  // the characters gather in a block appended at once.
+  out.clear();
+  out.reserve(bytes.size() * 3 / 2 + 8);
+  char block[256];
+  size_t held = 0;
+  const bool exact = DecodeEach({supported_, table_}, bytes, [&](uint32_t character, bool) {
+    if (held > sizeof block - 4) {
+      out.append(block, held);
+      held = 0;
+    }
+    held += PutUtf8(block + held, character);
     return true;
   });
-  out.resize(static_cast<size_t>(at - out.data()));
+  out.append(block, held);
   return exact;
 }
 
