@@ -56,7 +56,7 @@ Form Kept(const char* name, const std::string& hex, int32_t id, const std::strin
             EXPECT_EQ(Hex(test::WriteRecordBytes(back)), Hex(bytes)) << "through the document";
             return KeptBytes(record, id);
           },
-          Hex(FromHex(kept_hex))};
+          kept_hex == "none" ? kept_hex : Hex(FromHex(kept_hex))};
 }
 
 TEST(CanonicalCheck, FormsNoCodecReportsKeepTheirBytes) {
@@ -65,6 +65,12 @@ TEST(CanonicalCheck, FormsNoCodecReportsKeepTheirBytes) {
       Kept<KindsRecord>("an integer with a leading zero group", "01 02 80 05 00", 0x01, "80 05"),
       Kept<KindsRecord>("an integer in five bytes with a leading zero group", "01 05 80 80 80 81 00 00", 0x01,
                         "80 80 80 81 00"),
+      Kept<KindsRecord>("an integer in two bytes, its own form", "01 02 81 00 00", 0x01, "none"),
+      Kept<KindsRecord>("an integer beyond 32 bits in five bytes", "01 05 9F FF FF FF 7F 00", 0x01,
+                        "9F FF FF FF 7F"),
+      Kept<KindsRecord>("an integer that ends before its chunk does", "01 02 05 06 00", 0x01, "05 06"),
+      Kept<KindsRecord>("an integer that does not end in its chunk", "01 02 81 82 00", 0x01, "81 82"),
+      Kept<KindsRecord>("an integer chunk of six bytes", "01 06 81 80 80 80 80 00 00", 0x01, "81 80 80 80 80 00"),
       Kept<KindsRecord>("a NaN with a payload", "04 08 01 00 00 00 00 00 F8 7F 00", 0x04,
                         "01 00 00 00 00 00 F8 7F"),
       // Written again, a NaN gives its own bytes back; the document keeps
@@ -153,9 +159,10 @@ TEST(CanonicalCheck, AValueIsItsBytesWhenWritingItGivesThemBack) {
 // it writes, those bytes changed at either end or in their first byte, no
 // bytes, and the forms a file can hold besides.
 template <class T>
-void ExpectQuickAnswersAsWritten(const std::vector<T>& values, const std::vector<std::string>& other_hex) {
+void ExpectQuickAnswersAsWritten(const std::vector<T>& values, const std::vector<std::string>& other_hex,
+                                 const std::string& code_page = "1252") {
   for (const T& value : values) {
-    tamarak::LcfOutputStream written(tamarak::LcfOutputStream::ToMemory{}, "1252");
+    tamarak::LcfOutputStream written(tamarak::LcfOutputStream::ToMemory{}, code_page);
     tamarak::ValueCodec<T>::WriteValue(value, written);
     const std::string own = written.Bytes();
     std::vector<std::string> candidates = {own, own + '\0', ""};
@@ -166,8 +173,8 @@ void ExpectQuickAnswersAsWritten(const std::vector<T>& values, const std::vector
     for (const std::string& hex : other_hex) candidates.push_back(FromHex(hex));
     for (const std::string& stored : candidates) {
       SCOPED_TRACE("stored " + Hex(stored) + ", value written as " + Hex(own));
-      tamarak::LcfOutputStream quick(tamarak::LcfOutputStream::ToMemory{}, "1252");
-      tamarak::LcfOutputStream slow(tamarak::LcfOutputStream::ToMemory{}, "1252");
+      tamarak::LcfOutputStream quick(tamarak::LcfOutputStream::ToMemory{}, code_page);
+      tamarak::LcfOutputStream slow(tamarak::LcfOutputStream::ToMemory{}, code_page);
       EXPECT_EQ(tamarak::OwnForm<T>::Is(value, stored, quick), tamarak::WrittenAs(value, stored, slow));
     }
   }
@@ -187,12 +194,43 @@ TEST(CanonicalCheck, QuickAnswersAreThoseThatWritingGives) {
   ExpectQuickAnswersAsWritten<std::vector<int16_t>>({{}, {-1, 256}}, {"FF FF 00 01", "FF FF 00 01 00"});
   ExpectQuickAnswersAsWritten<std::vector<uint32_t>>({{0xFFFFFFFFu, 1}}, {"FF FF FF FF 01 00 00 00"});
   ExpectQuickAnswersAsWritten<std::vector<int32_t>>({{-5}}, {"FB FF FF FF"});
+  tamarak::Parameters uneven = tamarak::Parameters::WithSetup(1);
+  uneven.attack = {-1, 300, 7};  // longer than maxhp: cut
+  uneven.spirit = {5};           // shorter: padded with 0
+  ExpectQuickAnswersAsWritten<tamarak::Parameters>(
+      {tamarak::Parameters{}, tamarak::Parameters::WithSetup(1), uneven},
+      {"01 00 01 00", "01 00 01 00 00 00 00 00 01 00 01 00 FF FF 2C 01 01 00 01 00 05 00 00 00 01 00 01 00",
+       "01 00 01 00 00 00 00 00 01 00 01 00 FF FF 2C 01 01 00 01 00 05 00 00 00 01 00 01 00 00",
+       "01 00 01 00 00 00 00 00 FF FF 2C 01 01 00 01 00 01 00 01 00 05 00 00 00 01 00 01 00"});
   using Commands = std::vector<tamarak::EventCommand>;
   ExpectQuickAnswersAsWritten<Commands>(
       {{}, {{150, 0, "A", {0, 1}}}, {{10, 2, "caf\xC3\xA9", {}}, {150, 1, "", {-1, 300}}}},
       {"00 00 00 00", "81 16 00 01 41 02 00 01 00 00 00 00", "81 16 00 01 41 02 00 01 00 01 02 03",
        "80 81 16 00 01 41 02 00 01 00 00 00 00", "81 16 00 01 41 8F FF FF FF 7F 00 00 00 00",
        "81 16 00 02 41 00 02 00 01 00 00 00 00", "81 16 00 01 41 02 00 01"});
+}
+
+// Text beyond ASCII is shown its own form by decoding its bytes: against
+// writing it, in a double-byte code page (a character in its second form,
+// one written one way only, a lead byte without its trail) and in UTF-8
+// (a noncharacter, which no document holds).
+TEST(CanonicalCheck, TextIsShownItsOwnFormByDecodingAsByWriting) {
+  // U+3042, U+2252 (stored at 81 E0 and at 87 90), U+2212 (written 81 7C,
+  // which reads as U+FF0D).
+  ExpectQuickAnswersAsWritten<std::string>(
+      {"\xE3\x81\x82", "a\xE2\x89\x92", "\xE2\x88\x92", "\xEF\xBC\x8D", "\xEF\xBF\xBD"},
+      {"82 A0", "61 81 E0", "61 87 90", "81 7C", "82", "3F", "82 A0 00"}, "932");
+  ExpectQuickAnswersAsWritten<std::string>({"\xE3\x81\x82", "\xEF\xBF\xBD"},
+                                           {"E3 81 82", "EF BF BE", "EF BF BD", "E3 81"}, "65001");
+  using Commands = std::vector<tamarak::EventCommand>;
+  ExpectQuickAnswersAsWritten<Commands>(
+      {{{10, 0, "\xE3\x81\x82", {}}},
+       {{10, 0, "a\xE2\x89\x92", {7}}, {20, 1, "b", {}}},
+       {{10, 0, "\xE2\x88\x92", {}}, {10, 0, "\xE3\x81\x82", {}}}},
+      {"0A 00 02 82 A0 00 00 00 00 00", "0A 00 03 61 81 E0 01 07 14 01 01 62 00 00 00 00 00",
+       "0A 00 03 61 87 90 01 07 14 01 01 62 00 00 00 00 00", "0A 00 80 02 82 A0 00 00 00 00 00",
+       "0A 00 02 81 7C 00 0A 00 02 82 A0 00 00 00 00 00", "0A 00 03 82 A0 00 00 00 00 00"},
+      "932");
 }
 
 // A tile layer longer than the blocks the quick answer compares in: a

@@ -144,3 +144,102 @@ TEST(CodePageText, ReadingSaysWhetherTheStoredBytesComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// What reading decided by encoding the text again: whether FromUtf8 of
+// the text, noncharacters made U+FFFD, gives the bytes back.
+bool GivesBackByEncoding(const CodePageText& page, const std::string& bytes, const std::string& utf8) {
+  std::string shown = utf8;
+  for (size_t at = shown.find("\xEF\xBF"); at != std::string::npos; at = shown.find("\xEF\xBF", at + 1))
+    if (at + 2 < shown.size() && (shown[at + 2] == '\xBE' || shown[at + 2] == '\xBF')) shown[at + 2] = '\xBD';
+  std::string back;
+  page.FromUtf8(shown, back);
+  return back == bytes;
+}
+
+// Every byte and every pair of a code page, alone and after a character,
+// and every form UTF-8 may take that the tables give a meaning to.
+std::vector<std::string> EveryCode(const std::string& code_page) {
+  std::vector<std::string> codes;
+  for (int first = 0x80; first <= 0xFF; ++first) {
+    codes.push_back(std::string(1, static_cast<char>(first)));
+    codes.push_back("a" + std::string(1, static_cast<char>(first)));
+    if (code_page == "65001") continue;
+    for (int second = 0; second <= 0xFF; ++second)
+      codes.push_back(std::string{static_cast<char>(first), static_cast<char>(second)});
+  }
+  if (code_page == "65001")
+    for (const char* hex : {"E3 81 82", "EF BF BE", "EF BF BF", "EF BF BD", "C0 80", "ED A0 80", "F4 90 80 80",
+                            "F0 9F 98 80", "E3 81", "E3 81 82 80"})
+      codes.push_back(test::FromHex(hex));
+  return codes;
+}
+
+}  // namespace
+
+// Whether text gives its bytes back is found while decoding it, with no
+// encoding to compare: for every code the tables hold, the answer is the
+// one encoding gives, including a character stored in a second form (its
+// code page's duplicates) and one the code page encodes one way only.
+TEST(CodePageText, DecodingFindsWhatEncodingAgainWouldFind) {
+  for (const char* code_page : {"932", "936", "949", "950", "1252", "1258", "874", "65001"}) {
+    SCOPED_TRACE(code_page);
+    const CodePageText page(code_page);
+    size_t exact = 0;
+    for (const std::string& bytes : EveryCode(code_page)) {
+      std::string expected, out = "previous";
+      page.ToUtf8(bytes, expected);
+      const bool gives_back = GivesBackByEncoding(page, bytes, expected);
+      ASSERT_EQ(page.ToUtf8Exactly(bytes, out), gives_back) << test::Hex(bytes);
+      ASSERT_EQ(out, expected) << test::Hex(bytes);
+      // Shown by decoding only where encoding agrees, and found for every
+      // text that gives its bytes back.
+      ASSERT_EQ(page.DecodesExactlyTo(bytes, expected), gives_back) << test::Hex(bytes);
+      EXPECT_FALSE(page.DecodesExactlyTo(bytes, expected + "x")) << test::Hex(bytes);
+      exact += gives_back;
+    }
+    EXPECT_GT(exact, std::string(code_page) == "65001" ? 2u : 100u);
+  }
+}
+
+// A character stored in the form that its code page does not write back,
+// and a character the code page writes one way only: decoding cannot show
+// either, and neither is taken for its own form.
+TEST(CodePageText, ASecondFormIsNotShownByDecoding) {
+  const CodePageText japanese("932");
+  std::string text;
+  // U+2252 stands at 81 E0 and again at 87 90; only one is written.
+  const bool first = japanese.ToUtf8Exactly(test::FromHex("81 E0"), text);
+  const bool second = japanese.ToUtf8Exactly(test::FromHex("87 90"), text);
+  EXPECT_EQ(text, "\xE2\x89\x92");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(japanese.DecodesExactlyTo(test::FromHex("81 E0"), text), first);
+  EXPECT_EQ(japanese.DecodesExactlyTo(test::FromHex("87 90"), text), second);
+  // The minus sign U+2212 is written as 81 7C, which reads as U+FF0D.
+  std::string minus;
+  japanese.FromUtf8("\xE2\x88\x92", minus);
+  EXPECT_EQ(test::Hex(minus), "81 7C");
+  EXPECT_FALSE(japanese.DecodesExactlyTo(minus, "\xE2\x88\x92"));
+  EXPECT_TRUE(japanese.ToUtf8Exactly(minus, text));
+  EXPECT_EQ(text, "\xEF\xBC\x8D");
+}
+
+// Text longer than the block the decoder gathers characters in comes out
+// whole, and a second form at its very end is still found.
+TEST(CodePageText, LongTextIsDecodedWholeAndCheckedToItsEnd) {
+  const CodePageText japanese("932");
+  std::string kana;
+  for (int i = 0; i < 300; ++i) kana += test::FromHex("82 A0");
+  std::string expected, out;
+  japanese.ToUtf8(kana, expected);
+  EXPECT_TRUE(japanese.ToUtf8Exactly(kana, out));
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(out.size(), 900u);
+  EXPECT_TRUE(japanese.DecodesExactlyTo(kana, out));
+  const std::string ends_apart = kana + test::FromHex("87 90") + test::FromHex("81 E0");
+  japanese.ToUtf8(ends_apart, expected);
+  EXPECT_FALSE(japanese.ToUtf8Exactly(ends_apart, out));
+  EXPECT_EQ(out, expected);
+  EXPECT_FALSE(japanese.DecodesExactlyTo(ends_apart, out));
+}

@@ -122,6 +122,59 @@ TEST(LcfStreamBer, LongerThanFiveBytesOrBeyond32BitsIsDamage) {
   }
 }
 
+// An integer is read alike whether the file ends with it or goes on: with
+// five bytes ahead it is read without a check a byte, and must give the
+// same value, position and finding of a longer form as at the end.
+TEST(LcfStreamBer, ReadsAlikeWhereTheFileGoesOnAndWhereItEnds) {
+  std::vector<std::string> forms = {"80 80 05", "80 00", "80 80 80 80 05", "80 8F FF FF 7F", "05", "81 00"};
+  for (const BerCase& c : kBerCases) forms.push_back(c.hex);
+  for (const std::string& hex : forms) {
+    SCOPED_TRACE(hex);
+    LcfInputStream at_end = Input(hex);
+    LcfInputStream going_on = Input(hex + " 01 02 03 04 05");
+    EXPECT_EQ(going_on.ReadInt(), at_end.ReadInt());
+    EXPECT_EQ(going_on.Tell(), at_end.Tell());
+    EXPECT_EQ(going_on.Noncanonical(), at_end.Noncanonical());
+    EXPECT_EQ(going_on.Noncanonical(), hex.rfind("80 ", 0) == 0);
+  }
+}
+
+// The single integer of a chunk, read where its bytes are all there (with
+// more after them or not) and where the file ends first: the value, or the
+// refusal, and the position it leaves.
+TEST(LcfStreamBer, AChunkIntegerIsReadAlikeWhereTheFileGoesOn) {
+  struct Case {
+    const char* hex;
+    uint32_t length;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"05", 1, "5 at 1"},           {"81 00", 2, "128 at 2"},       {"8F FF FF FF 7F", 5, "-1 at 5"},
+      {"80 05", 2, "5 at 2"},        {"05 06", 2, "refused at 1"},  {"81 82", 2, "refused at 2"},
+      {"81 80 80 80 80", 5, "refused at 5"}, {"81 00", 1, "refused at 1"}, {"05", 6, "refused at 0"},
+      {"81", 2, "damaged at 1"},     {"", 1, "damaged at 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    auto read = [&](const std::string& hex) {
+      LcfInputStream in = Input(hex);
+      std::string got;
+      try {
+        got = std::to_string(tamarak::ReadChunkInt(in, c.length, "rule"));
+      } catch (const tamarak::ChunkLengthError&) {
+        got = "refused";
+      } catch (const LcfError&) {
+        got = "damaged";
+      }
+      return got + " at " + std::to_string(in.Tell());
+    };
+    EXPECT_EQ(read(c.hex), c.read);
+    if (test::FromHex(c.hex).size() >= c.length) {
+      EXPECT_EQ(read(std::string(c.hex) + " 07 08 09 0A 0B"), c.read);
+    }
+  }
+}
+
 TEST(LcfStreamBer, EndOfFileGivesZeroOnlyWhenNoBitsWereGathered) {
   {
     LcfInputStream in = Input("");

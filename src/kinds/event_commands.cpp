@@ -18,12 +18,18 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
                                                       uint32_t length) {
   int64_t end = int64_t(stream.Tell()) + length;
   for (;;) {
-    uint8_t first;
-    stream.Read0(&first, 1, 1);
-    if (first == 0) break;
-    stream.PushBack(first);
+    // The first byte is looked at where it lies: only a 0 is taken.
+    if (stream.Remaining() == 0) {
+      uint8_t first;
+      stream.Read0(&first, 1, 1);
+    }
+    if (*stream.Ahead() == 0) {
+      stream.Skip(1);
+      break;
+    }
     stream.TakeListElements(value.size(), 1, sizeof(EventCommand), "EventCommand");
-    EventCommand command;
+    // Read in its place in the list: a failed read fails the whole file.
+    EventCommand& command = value.emplace_back();
     const int32_t start = stream.Tell();
     command.code = stream.ReadInt();
     // Only the end of the list begins with a 0 byte; a code 0 in a longer
@@ -46,7 +52,6 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
       for (int32_t i = 0; i < count; ++i) command.parameters.push_back(stream.ReadInt());
     }
     if (stream.Tell() > end) throw LcfError("stream.Tell() == endpos");
-    value.push_back(std::move(command));
   }
   // The list ends with four 0 bytes, the first one read; the other three
   // are stepped over whatever they hold (the chunk keeps its bytes).

@@ -27,6 +27,26 @@ struct ValueCodec<Parameters> {
   static bool MatchesDefault(const Parameters&, const Parameters&) { return false; }
 };
 
+// Actors' parameters fill much of a database: each list is compared
+// where it stands, in the order and the length WriteValue writes it (as
+// many entries as maxhp has, a shorter list padded with 0, a longer one
+// cut), without writing it.
+template <>
+struct OwnForm<Parameters> {
+  static bool Is(const Parameters& value, std::string_view stored, LcfOutputStream&) {
+    const size_t count = value.maxhp.size();
+    size_t at = 0;
+    for (const MemberInfo& list : ModelType<Parameters>::Get()) {
+      const std::vector<int16_t>& entries = MemberValue<std::vector<int16_t>>(list, &value);
+      auto entry = [&entries](size_t i) { return static_cast<uint16_t>(i < entries.size() ? entries[i] : 0); };
+      if (stored.size() - at < 2 * count || !IsLittleEndian<2>(stored.substr(at, 2 * count), count, entry))
+        return false;
+      at += 2 * count;
+    }
+    return at == stored.size();
+  }
+};
+
 template <>
 struct ValueCodec<Equipment> {
   static void ReadValue(Equipment& value, LcfInputStream& stream, uint32_t length);

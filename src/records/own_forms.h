@@ -119,12 +119,18 @@ struct OwnForm<double> {
   }
 };
 
+// Whether `text`, not ASCII, is written as `stored`: shown by decoding
+// `stored` (a look-up a character) where that shows it, else written.
+inline bool EncodesAs(const std::string& text, std::string_view stored, LcfOutputStream& scratch) {
+  return scratch.Text().DecodesExactlyTo(stored, text) || WrittenAs(text, stored, scratch);
+}
+
 template <>
 struct OwnForm<std::string> {
   // Every code page of the game agrees with ASCII, so ASCII text is written
   // as itself; other text goes through its code page.
   static bool Is(const std::string& value, std::string_view stored, LcfOutputStream& scratch) {
-    return IsAsciiText(value) ? stored == value : WrittenAs(value, stored, scratch);
+    return IsAsciiText(value) ? stored == value : EncodesAs(value, stored, scratch);
   }
 };
 
@@ -158,24 +164,46 @@ struct OwnForm<std::vector<uint32_t>> : OwnFormOfNumbers<uint32_t> {};
 template <>
 struct OwnForm<std::vector<int32_t>> : OwnFormOfNumbers<int32_t> {};
 
+// The length of a command's text that is not ASCII, as `stored` holds it
+// at `at` in its shortest form; moves `at` past it. False where there is
+// none: the text's own length cannot be known without encoding it.
+inline bool TextLengthAt(std::string_view stored, size_t& at, uint32_t& length) {
+  uint32_t value = 0;
+  for (size_t i = at; i < stored.size() && i < at + 5; ++i) {
+    const auto byte = static_cast<uint8_t>(stored[i]);
+    value = value << 7 | (byte & 0x7F);
+    if (byte & 0x80) continue;
+    length = value;
+    return IsBerAt(stored, at, value) && stored.size() - at >= length;
+  }
+  return false;
+}
+
 // Event commands fill most of a map and many a save: each command's
-// numbers and ASCII text are compared where they stand, in the order the
-// writer writes them (code, indent, text length and text, parameter count
-// and parameters; four 0 bytes at the end). A list with other text, or a
+// numbers and text are compared where they stand, in the order the writer
+// writes them (code, indent, text length and text, parameter count and
+// parameters; four 0 bytes at the end); text beyond ASCII by decoding its
+// bytes (EncodesAs). A list whose text that does not show, or with a
 // command of code 0 (which cannot be written), goes the written way.
 template <class Command>
 struct OwnFormOfCommands {
   static bool Is(const std::vector<Command>& value, std::string_view stored, LcfOutputStream& scratch) {
     size_t at = 0;
     for (const Command& command : value) {
-      if (command.code == 0 || !IsAsciiText(command.string)) return WrittenAs(value, stored, scratch);
+      if (command.code == 0) return WrittenAs(value, stored, scratch);
       const std::string& text = command.string;
       if (!IsBerAt(stored, at, static_cast<uint32_t>(command.code)) ||
-          !IsBerAt(stored, at, static_cast<uint32_t>(command.indent)) ||
-          !IsBerAt(stored, at, static_cast<uint32_t>(text.size())) || stored.size() - at < text.size() ||
-          stored.compare(at, text.size(), text) != 0)
+          !IsBerAt(stored, at, static_cast<uint32_t>(command.indent)))
         return false;
-      at += text.size();
+      uint32_t length = static_cast<uint32_t>(text.size());
+      if (IsAsciiText(text)) {
+        if (!IsBerAt(stored, at, length) || stored.size() - at < length || stored.compare(at, length, text) != 0)
+          return false;
+      } else if (!TextLengthAt(stored, at, length) ||
+                 !scratch.Text().DecodesExactlyTo(stored.substr(at, length), text)) {
+        return WrittenAs(value, stored, scratch);
+      }
+      at += length;
       if (!IsBerAt(stored, at, static_cast<uint32_t>(command.parameters.size()))) return false;
       for (int32_t parameter : command.parameters)
         if (!IsBerAt(stored, at, static_cast<uint32_t>(parameter))) return false;

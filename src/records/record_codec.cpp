@@ -7,6 +7,22 @@ namespace tamarak {
 
 int32_t ReadChunkInt(LcfInputStream& stream, uint32_t length, const char* rule) {
   if (length < 1 || length > 5) throw ChunkLengthError(rule);
+  if (stream.Remaining() >= length) {
+    // The chunk's bytes are all there (as the record reader has already
+    // seen): read without a check a byte, leaving the position where the
+    // loop below would.
+    const uint8_t* bytes = stream.Ahead();
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+      value = value << 7 | (bytes[i] & 0x7F);
+      if (bytes[i] & 0x80) continue;
+      stream.Skip(i + 1);
+      if (i + 1 != length) throw ChunkLengthError(rule);
+      return static_cast<int32_t>(value);
+    }
+    stream.Skip(length);
+    throw ChunkLengthError(rule);
+  }
   uint32_t value = 0;
   for (uint32_t i = 0; i < length; ++i) {
     uint8_t byte;
@@ -68,6 +84,20 @@ bool IsDefaultRow(const RecordDescriptor& type, const TableIndex& index, const v
   return type.fields[row]->ops->same(value, default_value);
 }
 
+// The BER integer that fills the chunk's `length` bytes at `bytes` exactly,
+// as ReadChunkInt reads it; false where ReadChunkInt refuses the chunk.
+bool IntFillsChunk(const uint8_t* bytes, uint32_t length, int32_t& number) {
+  if (length < 1 || length > 5) return false;
+  uint32_t value = 0;
+  for (uint32_t i = 0; i + 1 < length; ++i) {
+    if (!(bytes[i] & 0x80)) return false;
+    value = value << 7 | (bytes[i] & 0x7F);
+  }
+  if (bytes[length - 1] & 0x80) return false;
+  number = static_cast<int32_t>(value << 7 | bytes[length - 1]);
+  return true;
+}
+
 size_t RowCount(const RecordDescriptor& type) {
   size_t rows = 0;
   while (type.fields[rows]) ++rows;
@@ -110,6 +140,30 @@ void MaskPlainBytes(TableIndex& index, size_t offset, uint32_t width) {
     bytes[byte % 8] = 0xFF;
     std::memcpy(&index.plain_masks[at], bytes, 8);
   }
+}
+
+// Whether a record of `type`, or a record it holds, has rules between its
+// fields; `open` holds the types being asked about further out, so that a
+// type that holds itself is asked once.
+bool HasRulesWithin(const RecordDescriptor& type, std::vector<const RecordDescriptor*>& open) {
+  if (type.rules->kind != RecordRule::kEnd) return true;
+  if (std::find(open.begin(), open.end(), &type) != open.end()) return false;
+  open.push_back(&type);
+  bool found = false;
+  for (auto field = type.fields; *field && !found; ++field)
+    found = (*field)->HoldsRecords() && HasRulesWithin((*field)->ops->records(), open);
+  open.pop_back();
+  return found;
+}
+
+// Which rows Disagreement must walk into: most record types have no rules
+// and hold none that have, and it runs over every record read.
+void FindRules(const RecordDescriptor& type, TableIndex& built) {
+  std::vector<const RecordDescriptor*> open = {&type};
+  for (size_t row = 0; type.fields[row]; ++row)
+    if (type.fields[row]->HoldsRecords() && HasRulesWithin(type.fields[row]->ops->records(), open))
+      built.rows_with_rules.push_back(static_cast<int16_t>(row));
+  built.has_rules = type.rules->kind != RecordRule::kEnd || !built.rows_with_rules.empty();
 }
 
 }  // namespace
@@ -164,13 +218,15 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
   for (size_t row = 0; row < rows; ++row)
     built.facts.push_back({static_cast<uint32_t>(built.offsets[row]), type.fields[row]->id, built.flags[row],
                            static_cast<uint8_t>(BerSize(type.fields[row]->id))});
+  FindRules(type, built);
   return built;
 }
 
 namespace {
 
-void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& stream, ReadContext& context,
-               LayoutRecorder& recorder, const TableIndex& index, int32_t id, uint32_t length) {
+// `defaults`: the type's, taken once per record rather than once a chunk.
+void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults, LcfInputStream& stream,
+               ReadContext& context, LayoutRecorder& recorder, const TableIndex& index, int32_t id, uint32_t length) {
   const uint32_t start = static_cast<uint32_t>(stream.Tell());
   const int row = index.Row(id);
   const bool ascending = recorder.Ascending(id);
@@ -179,7 +235,9 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
     stream.Seek(length);
     return;
   }
-  const FieldRow& info = *type.fields[row];
+  // The row's own entry is looked at only where the index cannot answer:
+  // most chunks are numbers, read and checked by the index alone.
+  const FieldRow* const* info = type.fields + row;
   const int16_t row16 = static_cast<int16_t>(row);
   const uint8_t flags = index.flags[static_cast<size_t>(row)];
   if (flags & TableIndex::kAlwaysWritten) recorder.SawAlwaysWritten();
@@ -191,7 +249,7 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
     // size chunks only before the chunks they count, would drop it then.
     if (length > 0) {
       try {
-        info.ReadAt(record, stream, length);
+        (*info)->ReadAt(record, stream, length);
       } catch (const ChunkLengthError&) {
         stream.Seek(int64_t(start) + length - stream.Tell());
       }
@@ -201,7 +259,7 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
   }
   // A field stored twice: its earlier chunk is kept as bytes, and the value
   // is the later chunk's alone.
-  if (!ascending && recorder.KeepEarlier(row16)) info.ResetAt(record, type.defaults());
+  if (!ascending && recorder.KeepEarlier(row16)) (*info)->ResetAt(record, defaults);
   if (length == 0) {
     // The value keeps its default; bytes are needed when the default's own
     // form is not empty.
@@ -209,19 +267,21 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
     return;
   }
   void* value = ValueAt(index, record, static_cast<size_t>(row));
-  if ((flags & TableIndex::kPlainInt) && length == 1) {
-    // Most chunks of most records: a number below 128 in one byte, its
-    // own form, read as ValueCodec<int32_t> reads it but without the calls.
-    const auto byte = static_cast<uint8_t>(stream.Bytes(start, 1)[0]);
-    if (byte < 0x80) {
-      stream.Seek(1);
-      *static_cast<int32_t*>(value) = byte;
-      recorder.Field(id, row16, start, 1, false, IntMatches(value, ValueAt(index, type.defaults(), static_cast<size_t>(row))));
-      return;
-    }
+  int32_t number = 0;
+  if ((flags & TableIndex::kPlainInt) && IntFillsChunk(stream.Ahead(), length, number)) {
+    // Most chunks of most records: read and checked as ValueCodec<int32_t>
+    // and its own form would, but without the calls; one byte is always
+    // its own form. A chunk this cannot read goes the common way, which
+    // refuses it.
+    stream.Skip(length);
+    *static_cast<int32_t*>(value) = number;
+    const bool keep_bytes = length > 1 && !IsBerOf(stream.Bytes(start, length), static_cast<uint32_t>(number));
+    recorder.Field(id, row16, start, length, keep_bytes,
+                   IntMatches(value, ValueAt(index, defaults, static_cast<size_t>(row))));
+    return;
   }
   try {
-    info.ops->read(value, stream, length);
+    (*info)->ops->read(value, stream, length);
   } catch (const ChunkLengthError&) {
     // Bytes the field's rule cannot read leave the default and are kept.
     stream.Seek(int64_t(start) + length - stream.Tell());
@@ -230,11 +290,13 @@ void ReadChunk(const RecordDescriptor& type, void* record, LcfInputStream& strea
   }
   const bool holds_records = flags & TableIndex::kHoldsRecords;
   // Records keep layouts of their own and are not written again here.
-  const bool keep_bytes = !holds_records && !context.WritesAs(*info.ops, value, stream.Bytes(start, length));
+  const ValueOps& ops = *(*info)->ops;
+  const bool keep_bytes = !holds_records && !context.WritesAs(ops, value, stream.Bytes(start, length));
   // A nested record reads to its own end, which need not be its chunk's;
   // should the chunk be kept as bytes later, these are its bytes.
   if (holds_records) length = static_cast<uint32_t>(stream.Tell()) - start;
-  recorder.Field(id, row16, start, length, keep_bytes, info.MatchesDefaultAt(record, type.defaults()));
+  recorder.Field(id, row16, start, length, keep_bytes,
+                 ops.matches_default(value, ValueAt(index, defaults, static_cast<size_t>(row))));
 }
 
 void CheckSizeChunks(const RecordDescriptor& type, LayoutRecorder& recorder, LcfInputStream& stream) {
@@ -495,10 +557,22 @@ void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutp
 
 }  // namespace
 
-bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
-  const TableIndex& index = type.index();
-  ReadScope scope(stream);
-  LayoutRecorder recorder(scope.Context().notes);
+namespace {
+
+// What reading a record of one type takes from the type and the read,
+// found once for all the elements of a list.
+struct RecordReading {
+  const RecordDescriptor& type;
+  const TableIndex& index;
+  const void* defaults;
+  ReadContext& context;
+};
+
+bool ReadFields(const RecordReading& reading, void* record, LcfInputStream& stream) {
+  const RecordDescriptor& type = reading.type;
+  const TableIndex& index = reading.index;
+  const void* defaults = reading.defaults;
+  LayoutRecorder recorder(reading.context.notes);
   bool terminated = false;
   while (!stream.Eof()) {
     stream.ClearNoncanonical();
@@ -521,13 +595,20 @@ bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stre
       stream.MarkIrregular(at, "a chunk header takes more bytes than needed", "write it in its shortest form");
     if (length < 0) throw LcfError("negative chunk length");
     if (static_cast<size_t>(length) > stream.Remaining()) throw LcfError("chunk runs past the end of the file");
-    ReadChunk(type, record, stream, scope.Context(), recorder, index, id, static_cast<uint32_t>(length));
+    ReadChunk(type, record, defaults, stream, reading.context, recorder, index, id, static_cast<uint32_t>(length));
   }
   CheckSizeChunks(type, recorder, stream);
   // Without a deviation so far each chunk is a field's, stored once.
   if (recorder.AlwaysWrittenSeen() < index.always_written.size()) recorder.MarkDeviating();
   type.layout(record).reset(recorder.Finish(stream));
   return terminated;
+}
+
+}  // namespace
+
+bool ReadRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
+  ReadScope scope(stream);
+  return ReadFields({type, type.index(), type.defaults(), scope.Context()}, record, stream);
 }
 
 void ReadRootRecord(const RecordDescriptor& type, void* record, LcfInputStream& stream) {
@@ -550,6 +631,7 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
   if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("list count larger than the file");
   stream.TakeListElements(type.list_size(list), static_cast<size_t>(count), type.element_bytes(), type.name);
   type.list_resize(list, static_cast<size_t>(count));
+  const RecordReading reading{type, type.index(), type.defaults(), scope.Context()};
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
     void* element = type.list_at(list, i);
     // At the end of the file ReadInt gives 0, which would invent elements.
@@ -560,7 +642,7 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
       *id = stream.ReadInt();
       if (stream.Noncanonical()) stream.MarkIrregular(id_at, "a record id takes more bytes than needed", "shorten it");
     }
-    if (!ReadRecord(type, element, stream))
+    if (!ReadFields(reading, element, stream))
       stream.MarkIrregular(stream.Tell(), "a list ends with the file, without the 0 that ends its last record",
                            "add the 0");
   }
@@ -682,12 +764,13 @@ int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutput
 std::string Disagreement(const RecordDescriptor& type, const void* record) {
   // Most records have no rules and most fields hold no records: this runs
   // over every record read, so it asks only those that can answer.
+  const TableIndex& index = type.index();
+  if (!index.has_rules) return "";
   std::string why;
   if (type.rules->kind != RecordRule::kEnd) why = FirstDisagreement(record, type.defaults(), type.rules);
   if (!why.empty()) return std::string(type.name) + ": " + why;
-  for (auto field = type.fields; *field; ++field) {
-    if (!(*field)->HoldsRecords()) continue;
-    why = (*field)->ops->disagreement((*field)->Member(record));
+  for (int16_t row : index.rows_with_rules) {
+    why = type.fields[row]->ops->disagreement(ValueAt(index, record, static_cast<size_t>(row)));
     if (!why.empty()) return why;
   }
   return "";

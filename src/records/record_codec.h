@@ -375,6 +375,11 @@ struct TableIndex {
   size_t plain_first_word = 0;
   size_t plain_end = 0;  // the offset just past the last of them
   std::vector<uint64_t> plain_masks;
+  // The rows holding records in which a rule between fields
+  // (record_agreements.h) may be broken, and whether the record's own
+  // rules or those rows may break one at all.
+  std::vector<int16_t> rows_with_rules;
+  bool has_rules = false;
   bool has_sizes = false;
 
   // The row of chunk id `id`, or -1 when the table does not declare it.

@@ -74,14 +74,19 @@ void LayoutRecorder::Replace(const std::vector<StoredChunk>& chunks) {
 
 std::unique_ptr<RecordLayout> LayoutRecorder::MakeLayout(const LcfInputStream& stream) const {
   auto layout = std::make_unique<RecordLayout>();
-  layout->chunks.reserve(notes_.size - begin_);
-  for (size_t i = begin_; i < notes_.size; ++i) {
-    const StoredChunk* chunk = &notes_.chunks[i];
-    if (chunk->has_bytes) {
-      layout->AddBytes(chunk->id, chunk->field, stream.Bytes(chunk->offset, chunk->length));
-    } else {
-      layout->AddField(chunk->id, chunk->field);
-    }
+  // The notes are copied whole, then each kept chunk's place in the stream
+  // becomes its place in the layout's bytes, which take one allocation.
+  layout->chunks.assign(notes_.chunks.begin() + static_cast<std::ptrdiff_t>(begin_),
+                        notes_.chunks.begin() + static_cast<std::ptrdiff_t>(notes_.size));
+  size_t kept = 0;
+  for (const StoredChunk& chunk : layout->chunks) kept += chunk.has_bytes ? chunk.length : 0;
+  layout->bytes.reserve(kept);
+  for (StoredChunk& chunk : layout->chunks) {
+    const std::string_view stored =
+        chunk.has_bytes ? stream.Bytes(chunk.offset, chunk.length) : std::string_view();
+    chunk.offset = chunk.has_bytes ? static_cast<uint32_t>(layout->bytes.size()) : 0;
+    chunk.length = static_cast<uint32_t>(stored.size());
+    layout->bytes.append(stored);
   }
   return layout;
 }

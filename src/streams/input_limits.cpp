@@ -17,7 +17,8 @@ RecordBudget::RecordBudget()
     : limit_(current_allowance ? current_allowance->bytes() : kMaxRecordBytes), allowance_(current_allowance) {}
 
 bool RecordBudget::Take(size_t count, size_t size) {
-  if (size != 0 && count > (limit_ - used_) / size) {
+  // One element at a time (an event command's) needs no division.
+  if (count == 1 ? size > limit_ - used_ : size != 0 && count > (limit_ - used_) / size) {
     if (allowance_ && count <= (kMaxRecordBytes - used_) / size) allowance_->exceeded_ = true;
     return false;
   }

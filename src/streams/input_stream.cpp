@@ -122,6 +122,22 @@ void LcfInputStream::Read(double& value) {
 
 int32_t LcfInputStream::ReadLongInt() {
   const size_t start = pos_;
+  if (data_.size() - std::min(pos_, data_.size()) >= kMaxBerBytes) {
+    // Five bytes are there, all an integer may take: no check a byte for
+    // the end of the file, and the edge cases decided as the loop below
+    // decides them.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data_.data()) + pos_;
+    if (bytes[0] == 0x80) noncanonical_ = true;
+    uint32_t value = 0;
+    for (int i = 0; i < kMaxBerBytes; ++i) {
+      if (value >> (32 - 7) != 0) throw LcfError(kBerTooLarge);
+      value = value << 7 | (bytes[i] & 0x7F);
+      if (bytes[i] & 0x80) continue;
+      pos_ += static_cast<size_t>(i) + 1;
+      return static_cast<int32_t>(value);
+    }
+    throw LcfError(kBerTooLong);
+  }
   uint32_t value = 0;
   for (int count = 1;; ++count) {
     // Damage is reported at the integer's first byte; wrapping around
@@ -205,10 +221,10 @@ void LcfInputStream::ReadString(uint32_t size, std::string& out) {
     return;
   }
   non_ascii_text_ = true;
-  text_.ToUtf8(stored, out);
+  // Whether the text gives its bytes back is found while decoding it: an
+  // encoding to compare would cost as much again.
+  if (!text_.ToUtf8Exactly(stored, out)) noncanonical_ = true;
   ReplaceNoncharacters(out);
-  text_.FromUtf8(out, given_back_);
-  if (given_back_ != stored) noncanonical_ = true;
 }
 
 void LcfInputStream::Seek(int64_t offset) {

@@ -101,6 +101,12 @@ class LcfInputStream {
   // counts and lengths that the file cannot hold before anything is allocated.
   size_t Remaining() const { return pos_ < data_.size() ? data_.size() - pos_ : 0; }
 
+  // The bytes at the position, Remaining() of them, for readers that check
+  // once that a value's bytes are there and then read them without a check
+  // a byte; Skip(n) moves past n of them (n <= Remaining()).
+  const uint8_t* Ahead() const { return reinterpret_cast<const uint8_t*>(data_.data()) + pos_; }
+  void Skip(size_t bytes) { pos_ += bytes; }
+
   // `length` bytes of the file from `offset`, as stored (within the file).
   std::string_view Bytes(size_t offset, size_t length) const {
     return std::string_view(data_).substr(offset, length);
@@ -159,7 +165,6 @@ class LcfInputStream {
   std::string filename_;
   std::string encoding_;
   CodePageText text_;      // encoding_, resolved once for every string
-  std::string given_back_;  // a string's bytes again, to compare; kept for its capacity
   std::string owned_;      // the bytes, where the stream holds them
   std::string_view data_;  // the bytes read
   size_t pos_ = 0;

@@ -40,6 +40,7 @@ class LcfOutputStream {
 
   bool IsOk() const;
   const std::string& Encoding() const { return encoding_; }
+  const CodePageText& Text() const { return text_; }
   // The most bytes the stream takes, the largest binary file that reading
   // accepts (kMaxBinaryFileSize) unless set otherwise; a write beyond it
   // throws LcfError, so no file is written that could not be read back.

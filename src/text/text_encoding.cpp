@@ -155,6 +155,71 @@ void Run(const Side& source, const Side& target, std::string_view text, std::str
 
 constexpr Side kUtf8Side = {true, nullptr};
 
+// Hands each character of `bytes` (U+FFFD for what decodes to none) to
+// `put`, and tells whether each comes back as its own bytes when encoded:
+// how FromUtf8 treats what ToUtf8 gives, one character at a time. Stops
+// at the first that does not when `put` says false.
+template <class Put>
+bool DecodeEach(const Side& side, std::string_view bytes, Put&& put) {
+  bool exact = true;
+  if (!side.table) {
+    for (size_t i = 0, length; i < bytes.size(); i += length ? length : 1) {
+      uint32_t character = 0xFFFD;
+      length = DecodeUtf8(bytes, i, character);
+      exact = exact && length != 0 && character != 0xFFFE && character != 0xFFFF;
+      if (!put(length ? character : 0xFFFD, exact)) return false;
+    }
+    return exact;
+  }
+  const CodePageTable& table = *side.table;
+  const uint16_t* codes = code_pages::CodesOfCharacters(table);
+  for (size_t i = 0, length; i < bytes.size(); i += length) {
+    const uint16_t character = DecodeOne(table, bytes, i, length);
+    int32_t code = static_cast<uint8_t>(bytes[i]);
+    if (length == 2) code = code << 8 | static_cast<uint8_t>(bytes[i + 1]);
+    // A noncharacter is written as U+FFFD, like what decodes to none.
+    const uint16_t written = character == 0xFFFE || character == 0xFFFF ? code_pages::kUndefined : character;
+    const int32_t encoded = !codes ? code_pages::EncodeCharacter(table, written)
+                            : codes[written] == code_pages::kNoCode ? -1
+                                                                    : codes[written];
+    exact = exact && encoded == code;
+    if (!put(character, exact)) return false;
+  }
+  return exact;
+}
+
+// The UTF-8 of `code` (below 0x10000, as every code page's characters
+// and U+FFFD are, or beyond for UTF-8 itself) at `out`; its length. Put
+// through a pointer: appending a byte at a time cost more than decoding.
+size_t PutUtf8(char* out, uint32_t code) {
+  if (code < 0x80) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (code >> 6));
+    out[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (code >> 12));
+    out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (code >> 18));
+  out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
+bool HasNoncharacter(std::string_view text) {
+  for (size_t at = text.find("\xEF\xBF"); at != std::string_view::npos; at = text.find("\xEF\xBF", at + 1))
+    if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsAsciiText(std::string_view text) {
@@ -248,6 +313,46 @@ void CodePageText::ToUtf8(std::string_view bytes, std::string& out, size_t* repl
     Run({supported_, table_}, kUtf8Side, bytes, out, count);
   }
   if (replaced) *replaced = count;
+}
+
+bool CodePageText::ToUtf8Exactly(std::string_view bytes, std::string& out) const {
+  if (!supported_ || IsAsciiText(bytes)) {
+    out.assign(bytes);
+    return !HasNoncharacter(out);
+  }
+  // The room ToUtf8 makes, so that a record holds no more than it did;
+  // the characters gather in a block appended at once.
+  out.clear();
+  out.reserve(bytes.size() * 3 / 2 + 8);
+  char block[256];
+  size_t held = 0;
+  const bool exact = DecodeEach({supported_, table_}, bytes, [&](uint32_t character, bool) {
+    if (held > sizeof block - 4) {
+      out.append(block, held);
+      held = 0;
+    }
+    held += PutUtf8(block + held, character);
+    return true;
+  });
+  out.append(block, held);
+  return exact;
+}
+
+bool CodePageText::DecodesExactlyTo(std::string_view bytes, std::string_view text) const {
+  if (!supported_ || IsAsciiText(bytes)) return bytes == text && !HasNoncharacter(text);
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  const bool exact = DecodeEach({supported_, table_}, bytes, [&](uint32_t character, bool so_far) {
+    char one[4];
+    const size_t length = PutUtf8(one, character);
+    // A byte at a time: a call to compare one to four bytes costs more.
+    if (!so_far || static_cast<size_t>(end - at) < length) return false;
+    for (size_t k = 0; k < length; ++k)
+      if (at[k] != one[k]) return false;
+    at += length;
+    return true;
+  });
+  return exact && at == end;
 }
 
 void CodePageText::FromUtf8(std::string_view text, std::string& out, size_t* replaced) const {

@@ -85,6 +85,16 @@ class CodePageText {
 
   // Bytes in the code page as UTF-8 (Convert(bytes, code_page, "65001")).
   void ToUtf8(std::string_view bytes, std::string& out, size_t* replaced = nullptr) const;
+  // ToUtf8, and whether FromUtf8 gives `bytes` back from what it gives,
+  // once U+FFFE and U+FFFF are made U+FFFD (which no document may hold):
+  // found while decoding, each character against its own bytes, without
+  // encoding anything.
+  bool ToUtf8Exactly(std::string_view bytes, std::string& out) const;
+  // True when `bytes` decode to `text` and each character comes back as
+  // its own bytes, so that FromUtf8(text) gives `bytes`. False says no
+  // more than that this could not be shown (FromUtf8 may still give them,
+  // as for a character that the code page encodes one way only).
+  bool DecodesExactlyTo(std::string_view bytes, std::string_view text) const;
   // UTF-8 as bytes in the code page (Convert(text, "65001", code_page)).
   void FromUtf8(std::string_view text, std::string& out, size_t* replaced = nullptr) const;
   // The size of what FromUtf8 gives, without building it.

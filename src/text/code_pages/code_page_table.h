@@ -54,4 +54,14 @@ inline uint16_t PairCharacter(const CodePageTable& table, uint8_t lead, uint8_t 
 // code page has none.
 int32_t EncodeCharacter(const CodePageTable& table, uint32_t character);
 
+// Where CodesOfCharacters gives no code.
+constexpr uint16_t kNoCode = 0xFFFF;
+
+// EncodeCharacter's answer for every character below 0x10000 (kNoCode for
+// -1), made on the first call for the table and kept: reading checks that
+// each character it decodes comes back as its own bytes, and a look-up
+// there costs a fraction of the search. Null where a code would be kNoCode
+// itself; then EncodeCharacter answers.
+const uint16_t* CodesOfCharacters(const CodePageTable& table);
+
 }  // namespace tamarak::code_pages

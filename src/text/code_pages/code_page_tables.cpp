@@ -1,8 +1,8 @@
 // The generated tables, gathered under their code page numbers.
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "code_page_table.h"
 
@@ -42,41 +42,57 @@ const CodePageTable* FindCodePageTable(int number) {
   return found != std::end(kTables) && (*found)->number == number ? *found : nullptr;
 }
 
-namespace {
-// The code of every character of a page, 0 for none (no character beyond
-// ASCII has code 0), built on the page's first text that is not ASCII: a
-// search of the tables for each character of a double-byte page's text was
-// a third of writing a database in it. Of the codes of one character, the
-// lookalike's comes first, then the first in the order of the characters.
-std::vector<uint16_t> BuildCodes(const CodePageTable& table) {
-  std::vector<uint16_t> codes(0x10000, 0);
-  for (size_t i = 0; i < table.one_way_count; ++i)
-    if (!codes[table.one_way[i].character]) codes[table.one_way[i].character] = table.one_way[i].code;
-  for (size_t i = 0; i < table.by_character_count; ++i) {
-    uint16_t& code = codes[CharacterOf(table, table.by_character[i])];
-    if (!code) code = table.by_character[i];
-  }
-  return codes;
-}
-
-const std::vector<uint16_t>& CodesOf(const CodePageTable& table) {
-  static std::once_flag built[std::size(kTables)];
-  static std::vector<uint16_t> codes[std::size(kTables)];
-  // Every table is one of kTables, in the order of their numbers.
-  const size_t page = static_cast<size_t>(
-      std::lower_bound(std::begin(kTables), std::end(kTables), table.number,
-                       [](const CodePageTable* other, int n) { return other->number < n; }) -
-      std::begin(kTables));
-  std::call_once(built[page], [&] { codes[page] = BuildCodes(table); });
-  return codes[page];
-}
-}  // namespace
-
+// A search of the tables for each character of a double-byte page's text
+// was a third of writing a database in it: the table of every character's
+// code answers, and the search only for a page that has none.
 int32_t EncodeCharacter(const CodePageTable& table, uint32_t character) {
   if (character < 0x80) return static_cast<int32_t>(character);
   if (character > 0xFFFF) return -1;
-  const uint16_t code = CodesOf(table)[character];
-  return code ? code : -1;
+  if (const uint16_t* codes = CodesOfCharacters(table)) {
+    const uint16_t code = codes[character];
+    return code == kNoCode ? -1 : code;
+  }
+  const OneWay* one_way_end = table.one_way + table.one_way_count;
+  const OneWay* one_way = std::lower_bound(
+      table.one_way, one_way_end, character, [](const OneWay& pair, uint32_t c) { return pair.character < c; });
+  if (one_way != one_way_end && one_way->character == character) return one_way->code;
+  const uint16_t* end = table.by_character + table.by_character_count;
+  const uint16_t* found = std::lower_bound(table.by_character, end, character, [&](uint16_t code, uint32_t c) {
+    return CharacterOf(table, code) < c;
+  });
+  if (found != end && CharacterOf(table, *found) == character) return *found;
+  return -1;
+}
+
+namespace {
+
+// EncodeCharacter for every character at once: ASCII as itself, else the
+// one-way code, else the first code of the character in `by_character`.
+std::unique_ptr<uint16_t[]> MakeCodes(const CodePageTable& table) {
+  auto codes = std::make_unique<uint16_t[]>(0x10000);
+  std::fill(codes.get(), codes.get() + 0x10000, kNoCode);
+  for (size_t i = table.by_character_count; i-- > 0;) {
+    const uint16_t code = table.by_character[i];
+    if (code == kNoCode) return nullptr;
+    codes[CharacterOf(table, code)] = code;
+  }
+  for (size_t i = 0; i < table.one_way_count; ++i) {
+    if (table.one_way[i].code == kNoCode) return nullptr;
+    codes[table.one_way[i].character] = table.one_way[i].code;
+  }
+  for (uint16_t c = 0; c < 0x80; ++c) codes[c] = c;
+  return codes;
+}
+
+}  // namespace
+
+const uint16_t* CodesOfCharacters(const CodePageTable& table) {
+  static std::once_flag made[std::size(kTables)];
+  static std::unique_ptr<uint16_t[]> codes[std::size(kTables)];
+  const size_t at = static_cast<size_t>(std::find(std::begin(kTables), std::end(kTables), &table) - std::begin(kTables));
+  if (at == std::size(kTables)) return nullptr;
+  std::call_once(made[at], [&] { codes[at] = MakeCodes(table); });
+  return codes[at].get();
 }
 
 }  // namespace tamarak::code_pages
