@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "model/record_model_types.h"
 #include "xml/xml_member_handlers.h"
@@ -40,22 +41,42 @@ bool Is(const ValueType& type) {
 // plans of all it holds, and never changed after: a plan holds pointers to
 // the plans of its fields' records, so the walk looks none up.
 class Plans {
+  // A plan is entered before the plans it holds are made; where making one
+  // fails (memory running out), every plan entered since the call began
+  // goes again, so that no later write finds one half made and writes a
+  // record without its fields. Plans made in earlier calls hold only plans
+  // that were whole.
+  template <class Make>
+  decltype(auto) Whole(Make make) {
+    added_records_.clear();
+    added_kinds_.clear();
+    try {
+      return make();
+    } catch (...) {
+      for (const RecordDescriptor* type : added_records_) records_.erase(type);
+      for (const ValueType* type : added_kinds_) kinds_.erase(type);
+      throw;
+    }
+  }
+
  public:
   const RecordWritePlan& Record(const RecordDescriptor& type) {
     std::lock_guard<std::mutex> hold(lock_);
-    return RecordLocked(type);
+    return Whole([&]() -> const RecordWritePlan& { return RecordLocked(type); });
   }
   const KindWritePlan& Kind(const ValueType& type) {
     std::lock_guard<std::mutex> hold(lock_);
-    return KindLocked(type);
+    return Whole([&]() -> const KindWritePlan& { return KindLocked(type); });
   }
 
  private:
+
   // Entered in the map before its fields are planned, so that a type that
   // holds records of its own type finds its plan.
   const RecordWritePlan& RecordLocked(const RecordDescriptor& type) {
     auto found = records_.find(&type);
     if (found != records_.end()) return *found->second;
+    added_records_.push_back(&type);
     RecordWritePlan& plan = *(records_[&type] = std::make_unique<RecordWritePlan>(type));
     const TableIndex& index = type.index();
     for (size_t row = 0; type.fields[row]; ++row) {
@@ -72,6 +93,7 @@ class Plans {
   const KindWritePlan& KindLocked(const ValueType& type) {
     auto found = kinds_.find(&type);
     if (found != kinds_.end()) return *found->second;
+    added_kinds_.push_back(&type);
     KindWritePlan& plan = *(kinds_[&type] = std::make_unique<KindWritePlan>(type));
     for (const MemberInfo& member : type) plan.members.push_back({&member, Value(member.name, *member.type, nullptr)});
     return plan;
@@ -123,6 +145,9 @@ class Plans {
   std::mutex lock_;
   std::unordered_map<const RecordDescriptor*, std::unique_ptr<RecordWritePlan>> records_;
   std::unordered_map<const ValueType*, std::unique_ptr<KindWritePlan>> kinds_;
+  // The plans entered since the current call began.
+  std::vector<const RecordDescriptor*> added_records_;
+  std::vector<const ValueType*> added_kinds_;
 };
 
 Plans& AllPlans() {
