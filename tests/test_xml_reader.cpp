@@ -88,10 +88,13 @@ struct ParseResult {
 
 enum class Source { kMemory, kFile };
 
-std::unique_ptr<XmlInput> OpenDocument(const std::string& document, Source source, const test::ScratchDir& dir) {
-  if (source == Source::kMemory) return std::make_unique<XmlInput>(XmlInput::FromMemory{}, document);
+// The document from memory or from the file doc.xml in `dir`; its problems
+// go to `sink` (standard error when null), named doc.xml either way.
+std::unique_ptr<XmlInput> OpenDocument(const std::string& document, Source source, const test::ScratchDir& dir,
+                                       tamarak::DiagnosticSink* sink = nullptr) {
+  if (source == Source::kMemory) return std::make_unique<XmlInput>(XmlInput::FromMemory{}, document, sink, "doc.xml");
   test::WriteFile(dir.File("doc.xml"), document);
-  return std::make_unique<XmlInput>(dir.File("doc.xml"));
+  return std::make_unique<XmlInput>(dir.File("doc.xml"), sink);
 }
 
 ParseResult ParseText(const std::string& document, Source source = Source::kMemory) {
@@ -454,13 +457,7 @@ TEST(XmlReaderErrors, ProblemsHaveTheirLineWhateverEndsTheLines) {
       SCOPED_TRACE(std::string(c.name) + (source == Source::kFile ? ", file" : ", memory"));
       test::ScratchDir dir(false);
       test::RecordingSink sink;
-      std::unique_ptr<XmlInput> in;
-      if (source == Source::kMemory) {
-        in = std::make_unique<XmlInput>(XmlInput::FromMemory{}, c.document, &sink, "doc.xml");
-      } else {
-        test::WriteFile(dir.File("doc.xml"), c.document);
-        in = std::make_unique<XmlInput>(dir.File("doc.xml"), &sink);
-      }
+      std::unique_ptr<XmlInput> in = OpenDocument(c.document, source, dir, &sink);
       struct Complainer : XmlHandler {
         void StartElement(XmlInput& reader, const char* name, const char**) override {
           reader.Error("%s", name);
@@ -522,13 +519,7 @@ TEST(XmlReaderErrors, ProblemsHaveTheirLineAcrossTheSlicesOfAFile) {
     SCOPED_TRACE(source == Source::kFile ? "file" : "memory");
     test::ScratchDir dir(false);
     test::RecordingSink sink;
-    std::unique_ptr<XmlInput> in;
-    if (source == Source::kMemory) {
-      in = std::make_unique<XmlInput>(XmlInput::FromMemory{}, document, &sink, "doc.xml");
-    } else {
-      test::WriteFile(dir.File("doc.xml"), document);
-      in = std::make_unique<XmlInput>(dir.File("doc.xml"), &sink);
-    }
+    std::unique_ptr<XmlInput> in = OpenDocument(document, source, dir, &sink);
     struct Complainer : XmlHandler {
       void StartElement(XmlInput& reader, const char* name, const char**) override {
         if (std::string(name) == "x") reader.Error("x");
@@ -556,13 +547,7 @@ TEST(XmlReaderErrors, ALineEndSplitBySlicesAfterTheDocumentElementIsOneLine) {
     ASSERT_EQ(document[slice - 1], '\r');
     test::ScratchDir dir(false);
     test::RecordingSink sink;
-    std::unique_ptr<XmlInput> in;
-    if (source == Source::kMemory) {
-      in = std::make_unique<XmlInput>(XmlInput::FromMemory{}, document, &sink, "doc.xml");
-    } else {
-      test::WriteFile(dir.File("doc.xml"), document);
-      in = std::make_unique<XmlInput>(dir.File("doc.xml"), &sink);
-    }
+    std::unique_ptr<XmlInput> in = OpenDocument(document, source, dir, &sink);
     struct Quiet : XmlHandler {
       void StartElement(XmlInput&, const char*, const char**) override {}
     };
