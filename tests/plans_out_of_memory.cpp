@@ -12,20 +12,32 @@
 
 namespace {
 long countdown = -1;
-}
 
+void* Allocate(std::size_t size) {
+  if (countdown >= 0 && countdown-- == 0) return nullptr;
+  return std::malloc(size ? size : 1);
+}
+}  // namespace
+
+// Every form of new and delete, so that all of them pair malloc with free.
 void* operator new(std::size_t size) {
-  if (countdown >= 0 && countdown-- == 0) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  if (void* p = Allocate(size)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 // What this operator new gives comes from malloc: free is its match,
 // though the compiler takes it for new's.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
