@@ -184,7 +184,6 @@ bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
     window_ = {document_.data(), 0, document_.size()};
   }
   document_pos_ += count;
-  source_done_ = finished;
   in_last_slice_ = finished;
   return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
@@ -217,7 +216,6 @@ bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
     --count;
     carried_return_ = true;
   }
-  source_done_ = finished || cut_short_;
   if (file_fed_ == 0) utf16_ = LooksLikeUtf16(reinterpret_cast<const unsigned char*>(bytes), count);
   window_ = {bytes, file_fed_, count};
   file_fed_ += count;
@@ -255,7 +253,7 @@ bool XmlInput::Parse() {
   // (end tags missing) is reported as an error. After an error the parser
   // would only repeat it for every slice that follows, so reading stops.
   while (!finished && well_formed) {
-    if (!IsOk() || (cut_short_ && source_done_)) {
+    if (!IsOk() || cut_short_) {
       Error("the document could not be read to its end");
       well_formed = false;
       break;

@@ -211,10 +211,9 @@ class XmlInput {
   std::string_view document_;
   size_t document_pos_ = 0;
   size_t file_fed_ = 0;  // bytes of the file given to the parser
-  // The file could not be read to its end: what was read is not all.
+  // The file could not be read to its end: what was read is not all. It
+  // is said once the slice that was read has been parsed.
   bool cut_short_ = false;
-  // Everything there is to give the parser has been given.
-  bool source_done_ = false;
   // A carriage return that ended a slice, to begin the next one.
   bool carried_return_ = false;
   // The bytes the parser is at: bytes [from, from + size) of the document
