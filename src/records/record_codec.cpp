@@ -648,9 +648,8 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
   }
 }
 
-namespace {
-void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                   const FieldTrace* trace) {
+void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                 const FieldTrace* trace) {
   if (type.LayoutOf(record)) {
     WriteStoredFields(type, record, stream, trace);
     return;
@@ -663,19 +662,16 @@ void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputSt
     const TableIndex::RowFacts& facts = index.facts[row];
     const void* value = values + facts.offset;
     const void* default_value = defaults + facts.offset;
-    if (facts.flags & TableIndex::kPlainInt && !trace) {
-      if (!IntMatches(value, default_value)) stream.WriteIntChunk(facts.id, IntOf(value));
+    if (facts.flags & TableIndex::kPlainInt) {
+      const bool left_out = IntMatches(value, default_value);
+      if (trace) (*trace)(type.fields[row]->name, left_out);
+      if (!left_out) stream.WriteIntChunk(facts.id, IntOf(value));
       continue;
     }
     const FieldRow& info = *type.fields[row];
-    const bool plain_int = facts.flags & TableIndex::kPlainInt;
-    const bool left_out = plain_int ? IntMatches(value, default_value) : info.ops->matches_default(value, default_value);
+    const bool left_out = info.ops->matches_default(value, default_value);
     if (trace) (*trace)(info.name, left_out);
     if (left_out) continue;
-    if (plain_int) {
-      stream.WriteIntChunk(info.id, IntOf(value));
-      continue;
-    }
     if (facts.flags & TableIndex::kText) {
       // Its length is the length of its bytes in the code page: converted
       // once, for both.
@@ -694,15 +690,8 @@ void WriteFieldsOf(const RecordDescriptor& type, const void* record, LcfOutputSt
   }
 }
 
-}  // namespace
-
-void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                 const FieldTrace* trace) {
-  WriteFieldsOf(type, record, stream, trace);
-}
-
 void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  WriteFieldsOf(type, record, stream, nullptr);
+  WriteFields(type, record, stream, nullptr);
   stream.WriteInt(0);
 }
 
