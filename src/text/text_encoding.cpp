@@ -117,10 +117,11 @@ void ValidUtf8(std::string_view text, Out&& out, size_t& replaced) {
 template <class Out>
 void Encode(const CodePageTable& table, std::string_view utf8, Out&& out, size_t& replaced) {
   out.Reserve(utf8.size());
+  const uint16_t* codes = code_pages::CodesOfCharacters(table);
   for (size_t i = 0; i < utf8.size();) {
     uint32_t character;
     size_t length = DecodeUtf8(utf8, i, character);
-    int32_t code = length ? code_pages::EncodeCharacter(table, character) : -1;
+    int32_t code = length ? code_pages::EncodeCharacter(table, codes, character) : -1;
     if (code < 0) {
       out.Put('?');
       ++replaced;
@@ -179,10 +180,7 @@ bool DecodeEach(const Side& side, std::string_view bytes, Put&& put) {
     if (length == 2) code = code << 8 | static_cast<uint8_t>(bytes[i + 1]);
     // A noncharacter is written as U+FFFD, like what decodes to none.
     const uint16_t written = character == 0xFFFE || character == 0xFFFF ? code_pages::kUndefined : character;
-    const int32_t encoded = !codes ? code_pages::EncodeCharacter(table, written)
-                            : codes[written] == code_pages::kNoCode ? -1
-                                                                    : codes[written];
-    exact = exact && encoded == code;
+    exact = exact && code_pages::EncodeCharacter(table, codes, written) == code;
     if (!put(character, exact)) return false;
   }
   return exact;
@@ -289,12 +287,13 @@ bool TextEncoding::RoundTrips(const std::string& bytes, const std::string& code_
     ValidUtf8(bytes, Counter{}, replaced);
     return replaced == 0;
   }
+  const uint16_t* codes = code_pages::CodesOfCharacters(*side.table);
   for (size_t i = 0, length; i < bytes.size(); i += length) {
     uint16_t character = DecodeOne(*side.table, bytes, i, length);
     if (character == code_pages::kUndefined) return false;
     int32_t code = static_cast<uint8_t>(bytes[i]);
     if (length == 2) code = code << 8 | static_cast<uint8_t>(bytes[i + 1]);
-    if (code_pages::EncodeCharacter(*side.table, character) != code) return false;
+    if (code_pages::EncodeCharacter(*side.table, codes, character) != code) return false;
   }
   return true;
 }

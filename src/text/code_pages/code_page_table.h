@@ -53,6 +53,9 @@ inline uint16_t PairCharacter(const CodePageTable& table, uint8_t lead, uint8_t 
 // The code of a character (a byte, or lead << 8 | trail), or -1 when the
 // code page has none.
 int32_t EncodeCharacter(const CodePageTable& table, uint32_t character);
+// The same from `codes`, the table's CodesOfCharacters taken once for a
+// whole text (null: the table's search answers).
+int32_t EncodeCharacter(const CodePageTable& table, const uint16_t* codes, uint32_t character);
 
 // Where CodesOfCharacters gives no code.
 constexpr uint16_t kNoCode = 0xFFFF;

@@ -42,16 +42,17 @@ const CodePageTable* FindCodePageTable(int number) {
   return found != std::end(kTables) && (*found)->number == number ? *found : nullptr;
 }
 
+int32_t EncodeCharacter(const CodePageTable& table, uint32_t character) {
+  return EncodeCharacter(table, CodesOfCharacters(table), character);
+}
+
 // A search of the tables for each character of a double-byte page's text
 // was a third of writing a database in it: the table of every character's
 // code answers, and the search only for a page that has none.
-int32_t EncodeCharacter(const CodePageTable& table, uint32_t character) {
+int32_t EncodeCharacter(const CodePageTable& table, const uint16_t* codes, uint32_t character) {
   if (character < 0x80) return static_cast<int32_t>(character);
   if (character > 0xFFFF) return -1;
-  if (const uint16_t* codes = CodesOfCharacters(table)) {
-    const uint16_t code = codes[character];
-    return code == kNoCode ? -1 : code;
-  }
+  if (codes) return codes[character] == kNoCode ? -1 : codes[character];
   const OneWay* one_way_end = table.one_way + table.one_way_count;
   const OneWay* one_way = std::lower_bound(
       table.one_way, one_way_end, character, [](const OneWay& pair, uint32_t c) { return pair.character < c; });
