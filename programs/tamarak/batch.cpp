@@ -176,18 +176,11 @@ void Summary(size_t converted, size_t total, size_t failed, double seconds) {
 // jobs packs in 0.83 of the time (unpacks in 0.89) this way. The lines of
 // the files come in about that order. One thread keeps the order planned
 // (by name within a folder), which costs it nothing.
-void LargestFirst(std::vector<const Job*>& jobs, std::vector<std::string>& names) {
-  std::vector<std::pair<size_t, size_t>> order;  // size, place planned
-  for (size_t i = 0; i < jobs.size(); ++i) order.emplace_back(FileSize(jobs[i]->input), i);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<const Job*> sorted_jobs;
-  std::vector<std::string> sorted_names;
-  for (const auto& entry : order) {
-    sorted_jobs.push_back(jobs[entry.second]);
-    sorted_names.push_back(std::move(names[entry.second]));
-  }
-  jobs.swap(sorted_jobs);
-  names.swap(sorted_names);
+void LargestFirst(std::vector<const Job*>& jobs) {
+  std::vector<std::pair<size_t, const Job*>> sized;
+  for (const Job* job : jobs) sized.emplace_back(FileSize(job->input), job);
+  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < jobs.size(); ++i) jobs[i] = sized[i].second;
 }
 
 }  // namespace
@@ -197,16 +190,16 @@ int RunBatch(const Invocation& invocation, const std::vector<PlannedFile>& plann
   Messages messages(several && StderrIsTerminal(), several);
   auto start = std::chrono::steady_clock::now();
   std::vector<const Job*> jobs;
-  std::vector<std::string> names;
   for (const PlannedFile& file : planned) {
     if (!file.refusal.ok()) {
       messages.Lines(OneLine(file.refusal.message));
       continue;
     }
     jobs.push_back(&file.job);
-    names.push_back(file.job.input);
   }
-  if (invocation.jobs > 1) LargestFirst(jobs, names);
+  if (invocation.jobs > 1) LargestFirst(jobs);
+  std::vector<std::string> names;
+  for (const Job* job : jobs) names.push_back(job->input);
   RunCounts counts;
   std::string unmade = jobs.empty() || invocation.directory.empty() ? "" : MakeOutputFolder(invocation.directory);
   if (!unmade.empty()) {
