@@ -96,4 +96,76 @@ TEST(LayoutAnnotations, GiveBackALayoutThatWritesTheFileAgain) {
             Hex(FromHex("01 01 05 02 01 02 05 01 61 0B 01 01 10 01 01 63 02 AA BB 00")));
 }
 
+std::vector<int16_t> RowsOf(const tamarak::RowMarks& marks) {
+  std::vector<int16_t> rows;
+  marks.ForEach([&](size_t row) { rows.push_back(static_cast<int16_t>(row)); });
+  return rows;
+}
+
+// A plain layout's annotations are the lists Annotate gives, as sets of
+// rows; any other layout is left to Annotate.
+TEST(LayoutAnnotations, APlainLayoutIsAnnotatedInOnePassAsAnnotateDoes) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {"a field at its default", "01 01 05 10 01 01 00", true},
+      {"two at their defaults", "02 01 00 10 01 01 00", true},
+      {"switches without their size", "0B 01 01 10 01 02 00", true},
+      {"switches with their size", "0A 01 01 0B 01 01 10 01 01 00", true},
+      {"out of order", "10 01 02 01 01 05 00", false},
+      {"a flag stored as 2", "02 01 02 00", false},
+      {"a chunk the table lacks", "01 01 05 63 02 AA BB 00", false},
+      {"everything at once", kStoredOtherwise, false},
+  };
+  const auto& type = StructInfo<KindsRecord>::Descriptor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KindsRecord record;
+    test::ReadRecordBytes(FromHex(c.bytes), record);
+    ASSERT_TRUE(record.layout);
+    tamarak::PlainAnnotations plain;
+    ASSERT_EQ(tamarak::record_core::AnnotatePlain(type, &record, plain), c.plain);
+    if (!c.plain) continue;
+    const LayoutAnnotations notes = tamarak::record_core::Annotate(type, &record);
+    EXPECT_EQ(RowsOf(plain.stored_defaults), notes.stored_defaults);
+    EXPECT_EQ(RowsOf(plain.without_size), notes.without_size);
+    EXPECT_EQ(RowsOf(plain.not_stored), notes.not_stored);
+  }
+  // Fields always written that the file left out, named when nothing else is.
+  FixedRecord fixed;
+  test::ReadRecordBytes(FromHex("04 01 07 00"), fixed);
+  tamarak::PlainAnnotations plain;
+  ASSERT_TRUE(tamarak::record_core::AnnotatePlain(StructInfo<FixedRecord>::Descriptor(), &fixed, plain));
+  EXPECT_EQ(RowsOf(plain.not_stored), (std::vector<int16_t>{0, 1, 2}));
+}
+
+// A layout no file could hold is no plain one: the writer's check of it
+// then refuses it.
+TEST(LayoutAnnotations, ALayoutNoFileCouldHoldIsNotPlain) {
+  const std::vector<std::pair<const char*, std::function<void(tamarak::RecordLayout&)>>> layouts = {
+      {"chunk id 0", [](tamarak::RecordLayout& layout) { layout.AddField(0, 0); }},
+      {"a row the table lacks", [](tamarak::RecordLayout& layout) { layout.AddField(0x7000, 500); }},
+      {"a row under another id", [](tamarak::RecordLayout& layout) { layout.AddField(0x02, 0); }},
+      {"a row twice",
+       [](tamarak::RecordLayout& layout) {
+         layout.AddField(0x01, 0);
+         layout.AddField(0x01, 0);
+       }},
+  };
+  const auto& type = StructInfo<KindsRecord>::Descriptor();
+  for (const auto& made : layouts) {
+    SCOPED_TRACE(made.first);
+    KindsRecord record;
+    auto layout = std::make_unique<tamarak::RecordLayout>();
+    made.second(*layout);
+    record.layout.reset(std::move(layout));
+    tamarak::PlainAnnotations plain;
+    EXPECT_FALSE(tamarak::record_core::AnnotatePlain(type, &record, plain));
+    EXPECT_THROW(tamarak::record_core::CheckLayout(type, *record.layout), std::exception);
+  }
+}
+
 }  // namespace

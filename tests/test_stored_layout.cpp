@@ -181,6 +181,33 @@ TEST(StoredLayout, DocumentFormOfTheAdditions) {
       << xml;
 }
 
+// The start tag of a record whose layout is in order with no stored bytes:
+// each list of names in row order, and the layout it reads back as.
+TEST(StoredLayout, StartTagOfAnOrderedLayout) {
+  struct Case {
+    const char* bytes;
+    const char* tag;
+  };
+  const std::vector<Case> cases = {
+      {"01 01 00 10 01 01 00", "<KindsRecord stored_defaults=\"number level\">"},
+      {"0B 01 01 10 01 02 00", "<KindsRecord without_size=\"switches\">"},
+      {"05 00 0B 01 01 10 01 01 00", "<KindsRecord stored_defaults=\"text level\" without_size=\"switches\">"},
+      {"0A 01 00 0B 00 81 03 01 00 00", "<KindsRecord stored_defaults=\"switches high\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    KindsRecord record = Read<KindsRecord>(c.bytes);
+    const std::string xml = test::RecordXml(record);
+    EXPECT_NE(xml.find(std::string("\n") + c.tag + "\n"), std::string::npos) << xml;
+    KindsRecord back;
+    ASSERT_TRUE(test::ReadRecordXml(xml, back));
+    EXPECT_EQ(Hex(test::WriteRecordBytes(back)), Hex(FromHex(c.bytes)));
+  }
+  // The id comes first, in a list element.
+  HolderRecord holder = Read<HolderRecord>("02 05 01 12 01 01 00 00");
+  EXPECT_NE(test::RecordXml(holder).find("<EntryRecord id=\"0018\" stored_defaults=\"number\">\n"), std::string::npos);
+}
+
 // An edited document, read back: additions a person left alone keep their
 // effect, values set to the default are left out, and copies of list
 // elements are written like their originals.

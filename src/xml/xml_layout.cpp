@@ -127,6 +127,51 @@ void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan
   AppendNames(attributes, kNotStored, plan, annotations.not_stored);
 }
 
+namespace {
+// The attributes' names with the space before them and the '=' after.
+constexpr std::string_view kStoredDefaultsIs = " stored_defaults=";
+constexpr std::string_view kWithoutSizeIs = " without_size=";
+constexpr std::string_view kNotStoredIs = " not_stored=";
+
+// ` addition="a b"` for the rows in `rows`, as AppendNames writes it: each
+// name comes with the space before it, and the first one's space becomes
+// the opening quote.
+char* PutNames(char* at, std::string_view addition, const RecordWritePlan& plan, const RowMarks& rows) {
+  if (rows.Empty()) return at;
+  std::memcpy(at, addition.data(), addition.size());
+  char* quote = at += addition.size();
+  const char* names = plan.spaced_names.data();
+  rows.ForEach([&](size_t row) {
+    const uint32_t from = plan.name_at[row];
+    const size_t length = plan.name_at[row + 1] - from;
+    // Most names, and the padding after the last, cover a copy of 32.
+    if (length <= 32) {
+      std::memcpy(at, names + from, 16);
+      std::memcpy(at + 16, names + from + 16, 16);
+    } else {
+      std::memcpy(at, names + from, length);
+    }
+    at += length;
+  });
+  *quote = '"';
+  *at++ = '"';
+  return at;
+}
+}  // namespace
+
+size_t PlainLayoutAttributesRoom(const RecordWritePlan& plan) {
+  // Each list names every row at most; what a copy writes past its name
+  // falls within the slack.
+  const size_t names = plan.name_at.back();
+  return kStoredDefaultsIs.size() + kWithoutSizeIs.size() + kNotStoredIs.size() + 3 * (names + 2);
+}
+
+char* PutPlainLayoutAttributes(char* at, const RecordWritePlan& plan, const PlainAnnotations& annotations) {
+  at = PutNames(at, kStoredDefaultsIs, plan, annotations.stored_defaults);
+  at = PutNames(at, kWithoutSizeIs, plan, annotations.without_size);
+  return PutNames(at, kNotStoredIs, plan, annotations.not_stored);
+}
+
 void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,
                            XmlOutput& out) {
   using namespace xml_layout;

@@ -70,6 +70,12 @@ struct RecordWritePlan;
 void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan,
                             const LayoutAnnotations& annotations);
 
+// The same for a record with a plain layout, put at `at`, which has room
+// for PlainLayoutAttributesRoom(plan) bytes and XmlOutput::kSlack more;
+// returns their end.
+char* PutPlainLayoutAttributes(char* at, const RecordWritePlan& plan, const PlainAnnotations& annotations);
+size_t PlainLayoutAttributesRoom(const RecordWritePlan& plan);
+
 // The fields of a record with a layout: each with its stored bytes, and the
 // kept chunks among them where the annotations place them.
 void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,

@@ -31,23 +31,46 @@ void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput&
   WritePlannedRecord(RecordWritePlanOf(type), record, out);
 }
 
+namespace {
+constexpr std::string_view kUnequalKeptAttribute = " unequal=\"kept\"";
+
+// The record's element when its layout, if it has one, is plain: its
+// attributes go straight into the document.
+void WriteRecordPlainlyXml(const RecordWritePlan& plan, const void* record, const PlainAnnotations* annotations,
+                           bool unequal, XmlOutput& out) {
+  const int32_t* id = plan.type->id(const_cast<void*>(record));
+  // The id, the layout's lists and unequal.
+  char* at = out.BeginStartTag(plan.tag, 32 + plan.plain_layout_bytes + kUnequalKeptAttribute.size());
+  if (id) at = XmlOutput::PutIdAttribute(at, *id);
+  if (annotations) at = PutPlainLayoutAttributes(at, plan, *annotations);
+  if (unequal) {
+    std::memcpy(at, kUnequalKeptAttribute.data(), kUnequalKeptAttribute.size());
+    at += kUnequalKeptAttribute.size();
+  }
+  out.EndStartTag(at);
+  const char* base = static_cast<const char*>(record);
+  for (const RecordWritePlan::Field& field : plan.fields) WritePlannedValue(field.value, base + field.offset, out);
+  out.EndElement(plan.tag);
+}
+}  // namespace
+
 void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record, bool unequal, XmlOutput& out) {
   const RecordDescriptor& type = *plan.type;
   const StoredLayout& layout = type.LayoutOf(record);
+  if (!layout) return WriteRecordPlainlyXml(plan, record, nullptr, unequal, out);
+  PlainAnnotations plain;
+  if (record_core::AnnotatePlain(type, record, plain)) return WriteRecordPlainlyXml(plan, record, &plain, unequal, out);
+  // Out of order, or with stored bytes or kept chunks: a few records in a
+  // game.
   const int32_t* id = type.id(const_cast<void*>(record));
-  if (layout) record_core::CheckLayout(type, *layout);
-  const LayoutAnnotations annotations = layout ? record_core::Annotate(type, record) : LayoutAnnotations();
+  record_core::CheckLayout(type, *layout);
+  const LayoutAnnotations annotations = record_core::Annotate(type, record);
   std::string& attributes = out.NextAttributes();
   if (id) XmlOutput::AppendIdAttribute(attributes, *id);
-  if (layout) AppendLayoutAttributes(attributes, plan, annotations);
+  AppendLayoutAttributes(attributes, plan, annotations);
   if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
   out.BeginElement(plan.tag);
-  if (layout) {
-    WriteFieldsWithLayout(plan, record, annotations, out);
-  } else {
-    const char* base = static_cast<const char*>(record);
-    for (const RecordWritePlan::Field& field : plan.fields) WritePlannedValue(field.value, base + field.offset, out);
-  }
+  WriteFieldsWithLayout(plan, record, annotations, out);
   out.EndElement(plan.tag);
 }
 

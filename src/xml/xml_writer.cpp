@@ -375,6 +375,35 @@ void XmlOutput::BeginElement(const XmlTag& tag) {
   ++depth_;
 }
 
+char* XmlOutput::BeginStartTag(const XmlTag& tag, size_t room) {
+  CheckDepth();
+  element_ = tag.Name();
+  text_bytes_ = 0;
+  const size_t attributes = next_attributes_.size();
+  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + attributes + room + 2 * kSlack);
+  *at = '\n';
+  at += !at_line_start_;
+  tag_begin_ = at = PutIndent(at);
+  // The start tag's name without its '>'.
+  at = CopyPadded(at, tag.Open(), tag.OpenSize() - 1);
+  std::memcpy(at, next_attributes_.data(), attributes);
+  next_attributes_.clear();
+  return at + attributes;
+}
+
+void XmlOutput::EndStartTag(char* end) {
+  // The '<', the name and the attributes, and the '>' to come.
+  if (static_cast<size_t>(end - tag_begin_) + 1 > kMaxTextBytes)
+    throw LcfError("the start tag of <" + std::string(element_) + "> would be longer than " +
+                   DescribeSize(kMaxTextBytes) + ", more than a document may hold");
+  *end++ = '>';
+  at_ = end;
+  at_line_start_ = false;
+  ++depth_;
+}
+
+char* XmlOutput::PutIdAttribute(char* at, int32_t id) { return at + FormatIdAttribute(id, at); }
+
 void XmlOutput::BeginElement(std::string_view name, int32_t id) {
   char text[32];
   StartTag(name, text, FormatIdAttribute(id, text));
