@@ -199,31 +199,51 @@ LayoutAnnotations Annotate(const RecordDescriptor& type, const void* record) {
 }
 
 // One pass, as AnnotateChunks makes over any layout, that gives up at the
-// first chunk a plain layout has not; the chunks are checked as
-// CheckLayout checks them, in the same pass.
-bool AnnotatePlain(const RecordDescriptor& type, const void* record, PlainAnnotations& notes) {
+// first chunk a layout in order has not; the chunks are checked as
+// CheckLayout checks them, in the same pass, and their bytes as Annotate
+// takes them.
+bool AnnotateInOrder(const RecordDescriptor& type, const void* record, OrderedAnnotations& notes) {
   const RecordLayout& layout = *type.LayoutOf(record);
   const TableIndex& index = type.index();
   const void* defaults = type.defaults();
   const size_t rows = index.counted.size();
   Rows seen, in_layout;
   uint32_t previous = 0;
+  bool stored_bytes = false;
   for (size_t i = 0; i < layout.chunks.size(); ++i) {
     const StoredChunk& chunk = layout.chunks[i];
-    if (chunk.id == 0 || chunk.field < 0 || static_cast<size_t>(chunk.field) >= rows || chunk.has_bytes)
-      return false;
+    if (chunk.id == 0) return false;
+    // The first chunk's id is above 0.
+    const bool ascends = static_cast<uint32_t>(chunk.id) > previous;
+    if (chunk.field == StoredChunk::kKept) {
+      if (!ascends) return false;
+      previous = static_cast<uint32_t>(chunk.id);
+      layout.BytesOf(chunk);
+      notes.bytes = true;
+      stored_bytes = stored_bytes || chunk.has_bytes;
+      continue;
+    }
+    if (chunk.field < 0 || static_cast<size_t>(chunk.field) >= rows) return false;
     const size_t field = static_cast<size_t>(chunk.field);
     if (index.facts[field].id != chunk.id || seen[field]) return false;
     seen.set(field);
-    if (IsSizeChunk(index, chunk)) continue;
-    // The first chunk's id is above 0.
-    if (static_cast<uint32_t>(chunk.id) <= previous) return false;
+    if (IsSizeChunk(index, chunk)) {
+      // Its bytes would go to the element after it.
+      if (chunk.has_bytes) return false;
+      continue;
+    }
+    if (!ascends) return false;
     previous = static_cast<uint32_t>(chunk.id);
     in_layout.set(field);
-    if (StoredAtDefault(type, index, record, defaults, field)) notes.stored_defaults.Set(field);
+    if (chunk.has_bytes) {
+      layout.BytesOf(chunk);
+      notes.bytes = stored_bytes = true;
+    } else if (StoredAtDefault(type, index, record, defaults, field)) {
+      notes.stored_defaults.Set(field);
+    }
     if (WithoutSize(index, layout, i)) notes.without_size.Set(field);
   }
-  if (notes.stored_defaults.Empty() && notes.without_size.Empty())
+  if (notes.stored_defaults.Empty() && notes.without_size.Empty() && !stored_bytes)
     ForEachNotStored(type, record, in_layout, [&](int16_t row) { notes.not_stored.Set(static_cast<size_t>(row)); });
   return true;
 }

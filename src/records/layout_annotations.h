@@ -84,23 +84,28 @@ class RowMarks {
   uint64_t words_[kWords] = {};
 };
 
-// The annotations of a record whose layout is plain: chunks in ascending
-// id order, none with stored bytes, no kept chunk. Most records with a
+// The annotations of a record whose layout is in order: chunks in
+// ascending id order, stored bytes on no size chunk. Most records with a
 // layout are; in theirs the table's order is the file's, so each list is a
-// set of rows, found without building a list and written in row order.
-struct PlainAnnotations {
+// set of rows, found without building a list and written in row order,
+// and the stored bytes and kept chunks are those of the layout's own
+// chunks, in its order.
+struct OrderedAnnotations {
   RowMarks stored_defaults;
   RowMarks without_size;
   RowMarks not_stored;
+  // Whether some chunk is kept or some field has stored bytes: the fields
+  // are then written with them.
+  bool bytes = false;
 };
 
 namespace record_core {
 // The annotations of a record that has a layout.
 LayoutAnnotations Annotate(const RecordDescriptor& type, const void* record);
-// The same for a record with a plain layout that a file could hold, in the
-// pass that checks it as CheckLayout does: false, with `notes` of no use,
-// for any other layout, which CheckLayout and Annotate then tell.
-bool AnnotatePlain(const RecordDescriptor& type, const void* record, PlainAnnotations& notes);
+// The same for a record with a layout in order that a file could hold, in
+// the pass that checks it as CheckLayout does: false, with `notes` of no
+// use, for any other layout, which CheckLayout and Annotate then tell.
+bool AnnotateInOrder(const RecordDescriptor& type, const void* record, OrderedAnnotations& notes);
 // The layout that annotations read from a document give the record, once
 // every value in it is known: null, with the reason in `problem`, when
 // they contradict one another. The chunks `order` names come in its order,

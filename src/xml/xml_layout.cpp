@@ -166,10 +166,66 @@ size_t PlainLayoutAttributesRoom(const RecordWritePlan& plan) {
   return kStoredDefaultsIs.size() + kWithoutSizeIs.size() + kNotStoredIs.size() + 3 * (names + 2);
 }
 
-char* PutPlainLayoutAttributes(char* at, const RecordWritePlan& plan, const PlainAnnotations& annotations) {
+char* PutPlainLayoutAttributes(char* at, const RecordWritePlan& plan, const OrderedAnnotations& annotations) {
   at = PutNames(at, kStoredDefaultsIs, plan, annotations.stored_defaults);
   at = PutNames(at, kWithoutSizeIs, plan, annotations.without_size);
   return PutNames(at, kNotStoredIs, plan, annotations.not_stored);
+}
+
+namespace {
+// <chunk id="0x17">0A 0B</chunk>.
+void WriteKeptChunk(int32_t id, std::string_view bytes, XmlOutput& out) {
+  static const XmlTag tag(xml_layout::kChunk);
+  static const char kDigits[] = "0123456789ABCDEF";
+  char* at = out.BeginStartTag(tag, 16);
+  std::memcpy(at, " id=\"0x", 7);
+  at += 7;
+  // As ChunkIdText spells it: two digits at least.
+  int shift = 28;
+  const uint32_t bits = static_cast<uint32_t>(id);
+  while (shift > 4 && (bits >> shift) == 0) shift -= 4;
+  for (; shift >= 0; shift -= 4) *at++ = kDigits[(bits >> shift) & 15];
+  *at++ = '"';
+  out.EndStartTag(at);
+  out.WriteHexPairs(bytes);
+  out.EndElement(tag);
+}
+}  // namespace
+
+void WriteFieldsInOrder(const RecordWritePlan& plan, const void* record, const RecordLayout& layout, XmlOutput& out) {
+  const std::vector<StoredChunk>& chunks = layout.chunks;
+  const TableIndex& index = plan.type->index();
+  // The next chunk that is kept or has stored bytes.
+  size_t next = 0;
+  const auto skip_plain = [&] {
+    while (next < chunks.size() && chunks[next].field >= 0 && !chunks[next].has_bytes) ++next;
+  };
+  const auto write_kept = [&] {
+    WriteKeptChunk(chunks[next].id, layout.BytesOf(chunks[next]), out);
+    ++next;
+    skip_plain();
+  };
+  skip_plain();
+  const char* base = static_cast<const char*>(record);
+  const size_t rows = plan.field_of_row.size();
+  for (size_t row = 0; row < rows; ++row) {
+    // A kept chunk goes before the first field whose id is not lower.
+    const uint32_t id = static_cast<uint32_t>(index.facts[row].id);
+    while (next < chunks.size() && chunks[next].field < 0 && static_cast<uint32_t>(chunks[next].id) <= id) write_kept();
+    if (next < chunks.size() && static_cast<size_t>(chunks[next].field) == row) {
+      std::string& attributes = out.NextAttributes();
+      attributes.clear();
+      AppendHexPairs(attributes, xml_layout::kStoredBytes, layout.BytesOf(chunks[next]));
+      ++next;
+      skip_plain();
+    }
+    const int16_t field = plan.field_of_row[row];
+    if (field < 0) continue;
+    const RecordWritePlan::Field& planned = plan.fields[static_cast<size_t>(field)];
+    WritePlannedValue(planned.value, base + planned.offset, out);
+  }
+  // Every field chunk is behind.
+  while (next < chunks.size()) write_kept();
 }
 
 void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,

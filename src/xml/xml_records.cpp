@@ -34,9 +34,9 @@ void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput&
 namespace {
 constexpr std::string_view kUnequalKeptAttribute = " unequal=\"kept\"";
 
-// The record's element when its layout, if it has one, is plain: its
+// The record's element when its layout, if it has one, is in order: its
 // attributes go straight into the document.
-void WriteRecordPlainlyXml(const RecordWritePlan& plan, const void* record, const PlainAnnotations* annotations,
+void WriteRecordPlainlyXml(const RecordWritePlan& plan, const void* record, const OrderedAnnotations* annotations,
                            bool unequal, XmlOutput& out) {
   const int32_t* id = plan.type->id(const_cast<void*>(record));
   // The id, the layout's lists and unequal.
@@ -48,8 +48,12 @@ void WriteRecordPlainlyXml(const RecordWritePlan& plan, const void* record, cons
     at += kUnequalKeptAttribute.size();
   }
   out.EndStartTag(at);
-  const char* base = static_cast<const char*>(record);
-  for (const RecordWritePlan::Field& field : plan.fields) WritePlannedValue(field.value, base + field.offset, out);
+  if (annotations && annotations->bytes) {
+    WriteFieldsInOrder(plan, record, *plan.type->LayoutOf(record), out);
+  } else {
+    const char* base = static_cast<const char*>(record);
+    for (const RecordWritePlan::Field& field : plan.fields) WritePlannedValue(field.value, base + field.offset, out);
+  }
   out.EndElement(plan.tag);
 }
 }  // namespace
@@ -58,10 +62,10 @@ void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record
   const RecordDescriptor& type = *plan.type;
   const StoredLayout& layout = type.LayoutOf(record);
   if (!layout) return WriteRecordPlainlyXml(plan, record, nullptr, unequal, out);
-  PlainAnnotations plain;
-  if (record_core::AnnotatePlain(type, record, plain)) return WriteRecordPlainlyXml(plan, record, &plain, unequal, out);
-  // Out of order, or with stored bytes or kept chunks: a few records in a
-  // game.
+  OrderedAnnotations ordered;
+  if (record_core::AnnotateInOrder(type, record, ordered))
+    return WriteRecordPlainlyXml(plan, record, &ordered, unequal, out);
+  // Out of order: a few records in a game.
   const int32_t* id = type.id(const_cast<void*>(record));
   record_core::CheckLayout(type, *layout);
   const LayoutAnnotations annotations = record_core::Annotate(type, record);

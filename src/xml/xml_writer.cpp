@@ -746,6 +746,26 @@ void XmlOutput::WriteList(const std::vector<T>& values) {
   CountText(Position() - start);
 }
 
+void XmlOutput::WriteHexPairs(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  Indent();
+  const uint64_t start = Position();
+  for (size_t first = 0; first < bytes.size(); first += kTextBlock) {
+    const size_t last = std::min(bytes.size(), first + kTextBlock);
+    char* at = Reserve(3 * (last - first) + kSlack);
+    for (size_t i = first; i < last; ++i) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      *at = ' ';
+      at += i != 0;
+      at[0] = kDigits[c >> 4];
+      at[1] = kDigits[c & 15];
+      at += 2;
+    }
+    at_ = at;
+  }
+  CountText(Position() - start);
+}
+
 void XmlOutput::Write(const std::vector<bool>& values) { WriteList(values); }
 void XmlOutput::Write(const std::vector<int32_t>& values) { WriteList(values); }
 void XmlOutput::Write(const std::vector<uint8_t>& values) { WriteList(values); }

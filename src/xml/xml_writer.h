@@ -107,6 +107,8 @@ class XmlOutput {
   void Write(const std::vector<uint8_t>& values);
   void Write(const std::vector<int16_t>& values);
   void Write(const std::vector<uint32_t>& values);
+  // The bytes as hex pairs ("01 0A FF"), as HexPairs spells them.
+  void WriteHexPairs(std::string_view bytes);
 
   template <class T>
   void WriteElement(std::string_view name, const T& value) {
