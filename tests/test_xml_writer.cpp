@@ -289,6 +289,46 @@ TEST(XmlWriterValues, StringEscaping) {
   }
 }
 
+// Each byte that a text cannot hold as it is, wherever it stands among 16
+// bytes that are looked at together or in the bytes after them, through
+// both ways a text is written: each is escaped, every other byte stays.
+TEST(XmlWriterValues, EveryByteIsEscapedWhereverItStands) {
+  const auto escaped = [](unsigned char c) -> std::string {
+    static const char kHex[] = "0123456789abcdef";
+    if (c == '&') return "&amp;";
+    if (c == '<') return "&lt;";
+    if (c == '>') return "&gt;";
+    if (c < 0x20 && c != '\t') return std::string("&#xe0") + kHex[c >> 4] + kHex[c & 15] + ";";
+    return std::string(1, static_cast<char>(c));
+  };
+  const tamarak::XmlTag tag("v");
+  for (int byte = 0; byte < 256; ++byte) {
+    for (size_t at : {0, 7, 15, 16, 31, 34}) {
+      std::string text(35, 'x');
+      text[at] = static_cast<char>(byte);
+      const unsigned char c = static_cast<unsigned char>(byte);
+      const std::string expected = std::string(at, 'x') + escaped(c) + std::string(34 - at, 'x');
+      SCOPED_TRACE("byte " + std::to_string(byte) + " at " + std::to_string(at));
+      EXPECT_EQ(ValueText(Value(text)), expected);
+      XmlOutput out(XmlOutput::ToMemory{});
+      out.WriteTextElement(tag, text);
+      EXPECT_EQ(out.Text(), kHeader + "<v>" + expected + "</v>\n");
+    }
+  }
+  // A private-use character gets its marker wherever it stands.
+  for (size_t at : {0, 14, 15, 16, 32}) {
+    SCOPED_TRACE(at);
+    std::string text(35, 'x');
+    text.replace(at, 3, "\xEE\x80\x81");
+    std::string expected = text;
+    expected.insert(at, "&#xe03f;");
+    EXPECT_EQ(ValueText(Value(text)), expected);
+    XmlOutput out(XmlOutput::ToMemory{});
+    out.WriteTextElement(tag, text);
+    EXPECT_EQ(out.Text(), kHeader + "<v>" + expected + "</v>\n");
+  }
+}
+
 TEST(XmlWriterValues, LineFeedsDoNotBreakTheLayout) {
   XmlOutput out(XmlOutput::ToMemory{});
   out.BeginElement("a");
