@@ -308,8 +308,11 @@ void XmlOutput::MakeRoom(size_t length) {
   Rebase(used);
 }
 
+// A document rarely nests 32 deep: one fixed copy, which the room's slack
+// holds, for the indentation of nearly every line.
 char* XmlOutput::PutIndent(char* at) const {
-  for (int32_t done = 0; done < depth_; done += 32) std::memcpy(at + done, kSpaces.text, 32);
+  std::memcpy(at, kSpaces.text, 32);
+  for (int32_t done = 32; done < depth_; done += 32) std::memcpy(at + done, kSpaces.text, 32);
   return at + depth_;
 }
 
