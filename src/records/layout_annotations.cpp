@@ -21,10 +21,12 @@ bool IsSizeChunk(const TableIndex& index, const StoredChunk& chunk) {
 // member's offset: a document's writer asks this of every stored field.
 bool StoredAtDefault(const RecordDescriptor& type, const TableIndex& index, const void* record,
                      const void* defaults, size_t field) {
-  const size_t offset = index.offsets[field];
-  const char* value = static_cast<const char*>(record) + offset;
-  const char* default_value = static_cast<const char*>(defaults) + offset;
-  const uint8_t flags = index.flags[field];
+  // The row's facts lie side by side, where the check of its chunk found
+  // them.
+  const TableIndex::RowFacts& facts = index.facts[field];
+  const char* value = static_cast<const char*>(record) + facts.offset;
+  const char* default_value = static_cast<const char*>(defaults) + facts.offset;
+  const uint8_t flags = facts.flags;
   if (flags & TableIndex::kPlainInt) {
     int32_t a, b;
     std::memcpy(&a, value, sizeof a);
@@ -225,7 +227,8 @@ bool AnnotateInOrder(const RecordDescriptor& type, const void* record, OrderedAn
     }
     if (chunk.field < 0 || static_cast<size_t>(chunk.field) >= rows) return false;
     const size_t field = static_cast<size_t>(chunk.field);
-    if (index.facts[field].id != chunk.id || seen[field]) return false;
+    const TableIndex::RowFacts& facts = index.facts[field];
+    if (facts.id != chunk.id || seen[field]) return false;
     seen.set(field);
     if (IsSizeChunk(index, chunk)) {
       // Its bytes would go to the element after it.
