@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "text/hex_pairs.h"
 #include "xml/xml_reader.h"
 #include "xml/xml_writer.h"
 #include "test_support.h"
@@ -326,6 +327,17 @@ TEST(XmlWriterValues, EveryByteIsEscapedWhereverItStands) {
     XmlOutput out(XmlOutput::ToMemory{});
     out.WriteTextElement(tag, text);
     EXPECT_EQ(out.Text(), kHeader + "<v>" + expected + "</v>\n");
+  }
+}
+
+// Stored bytes as hex pairs, spelled as HexPairs spells them, across the
+// blocks the writer makes room for.
+TEST(XmlWriterValues, BytesAsHexPairs) {
+  for (size_t size : {0, 1, 2, 4095, 4096, 4097, 9000}) {
+    SCOPED_TRACE(size);
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i) bytes += static_cast<char>(i * 37 + 11);
+    EXPECT_EQ(ValueText([&](XmlOutput& out) { out.WriteHexPairs(bytes); }), tamarak::HexPairs(bytes));
   }
 }
 
