@@ -181,6 +181,59 @@ TEST(StoredLayout, DocumentFormOfTheAdditions) {
       << xml;
 }
 
+// The start tag of a record whose layout is in order with no stored bytes:
+// each list of names in row order, and the layout it reads back as.
+TEST(StoredLayout, StartTagOfAnOrderedLayout) {
+  struct Case {
+    const char* bytes;
+    const char* tag;
+  };
+  const std::vector<Case> cases = {
+      {"01 01 00 10 01 01 00", "<KindsRecord stored_defaults=\"number level\">"},
+      {"0B 01 01 10 01 02 00", "<KindsRecord without_size=\"switches\">"},
+      {"05 00 0B 01 01 10 01 01 00", "<KindsRecord stored_defaults=\"text level\" without_size=\"switches\">"},
+      {"0A 01 00 0B 00 81 03 01 00 00", "<KindsRecord stored_defaults=\"switches high\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    KindsRecord record = Read<KindsRecord>(c.bytes);
+    const std::string xml = test::RecordXml(record);
+    EXPECT_NE(xml.find(std::string("\n") + c.tag + "\n"), std::string::npos) << xml;
+    KindsRecord back;
+    ASSERT_TRUE(test::ReadRecordXml(xml, back));
+    EXPECT_EQ(Hex(test::WriteRecordBytes(back)), Hex(FromHex(c.bytes)));
+  }
+  // The id comes first, in a list element.
+  HolderRecord holder = Read<HolderRecord>("02 05 01 12 01 01 00 00");
+  EXPECT_NE(test::RecordXml(holder).find("<EntryRecord id=\"0018\" stored_defaults=\"number\">\n"), std::string::npos);
+}
+
+// The fields of a record whose layout is in order, with stored bytes and
+// kept chunks: each chunk where its id places it, and the file again
+// from the document.
+TEST(StoredLayout, FieldsOfALayoutInOrderWithStoredBytes) {
+  struct Case {
+    const char* bytes;
+    const char* fragment;
+  };
+  const std::vector<Case> cases = {
+      {"01 02 80 05 63 02 AA BB 81 03 01 00 00",
+       "<KindsRecord stored_defaults=\"high\">\n <number stored_bytes=\"80 05\">5</number>\n"},
+      {"01 02 80 05 63 02 AA BB 81 03 01 00 00", " <level>1</level>\n <chunk id=\"0x63\">AA BB</chunk>\n <high>0</high>\n"},
+      {"01 01 05 81 10 01 07 00", " <high>0</high>\n <chunk id=\"0x90\">07</chunk>\n</KindsRecord>\n"},
+      {"01 01 05 63 00 00", " <level>1</level>\n <chunk id=\"0x63\"></chunk>\n <high>0</high>\n"},
+      {"01 01 05 11 01 01 12 01 02 00",
+       " <level>1</level>\n <chunk id=\"0x11\">01</chunk>\n <chunk id=\"0x12\">02</chunk>\n <high>0</high>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    KindsRecord record = Read<KindsRecord>(c.bytes);
+    const std::string xml = test::RecordXml(record);
+    EXPECT_NE(xml.find(c.fragment), std::string::npos) << xml;
+    EXPECT_EQ(ThroughTheDocument(record), Hex(FromHex(c.bytes)));
+  }
+}
+
 // An edited document, read back: additions a person left alone keep their
 // effect, values set to the default are left out, and copies of list
 // elements are written like their originals.

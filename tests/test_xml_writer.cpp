@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "text/hex_pairs.h"
 #include "xml/xml_reader.h"
 #include "xml/xml_writer.h"
 #include "test_support.h"
@@ -286,6 +287,57 @@ TEST(XmlWriterValues, StringEscaping) {
   for (const SpellingCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ValueText(c.write), c.text);
+  }
+}
+
+// Each byte that a text cannot hold as it is, wherever it stands among 16
+// bytes that are looked at together or in the bytes after them, through
+// both ways a text is written: each is escaped, every other byte stays.
+TEST(XmlWriterValues, EveryByteIsEscapedWhereverItStands) {
+  const auto escaped = [](unsigned char c) -> std::string {
+    static const char kHex[] = "0123456789abcdef";
+    if (c == '&') return "&amp;";
+    if (c == '<') return "&lt;";
+    if (c == '>') return "&gt;";
+    if (c < 0x20 && c != '\t') return std::string("&#xe0") + kHex[c >> 4] + kHex[c & 15] + ";";
+    return std::string(1, static_cast<char>(c));
+  };
+  const tamarak::XmlTag tag("v");
+  for (int byte = 0; byte < 256; ++byte) {
+    for (size_t at : {0, 7, 15, 16, 31, 34}) {
+      std::string text(35, 'x');
+      text[at] = static_cast<char>(byte);
+      const unsigned char c = static_cast<unsigned char>(byte);
+      const std::string expected = std::string(at, 'x') + escaped(c) + std::string(34 - at, 'x');
+      SCOPED_TRACE("byte " + std::to_string(byte) + " at " + std::to_string(at));
+      EXPECT_EQ(ValueText(Value(text)), expected);
+      XmlOutput out(XmlOutput::ToMemory{});
+      out.WriteTextElement(tag, text);
+      EXPECT_EQ(out.Text(), kHeader + "<v>" + expected + "</v>\n");
+    }
+  }
+  // A private-use character gets its marker wherever it stands.
+  for (size_t at : {0, 14, 15, 16, 32}) {
+    SCOPED_TRACE(at);
+    std::string text(35, 'x');
+    text.replace(at, 3, "\xEE\x80\x81");
+    std::string expected = text;
+    expected.insert(at, "&#xe03f;");
+    EXPECT_EQ(ValueText(Value(text)), expected);
+    XmlOutput out(XmlOutput::ToMemory{});
+    out.WriteTextElement(tag, text);
+    EXPECT_EQ(out.Text(), kHeader + "<v>" + expected + "</v>\n");
+  }
+}
+
+// Stored bytes as hex pairs, spelled as HexPairs spells them, across the
+// blocks the writer makes room for.
+TEST(XmlWriterValues, BytesAsHexPairs) {
+  for (size_t size : {0, 1, 2, 4095, 4096, 4097, 9000}) {
+    SCOPED_TRACE(size);
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i) bytes += static_cast<char>(i * 37 + 11);
+    EXPECT_EQ(ValueText([&](XmlOutput& out) { out.WriteHexPairs(bytes); }), tamarak::HexPairs(bytes));
   }
 }
 

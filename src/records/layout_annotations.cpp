@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -13,6 +14,44 @@ using Rows = std::bitset<TableIndex::kMaxRows>;
 
 bool IsSizeChunk(const TableIndex& index, const StoredChunk& chunk) {
   return chunk.field >= 0 && index.counted[static_cast<size_t>(chunk.field)] >= 0;
+}
+
+// Whether the field of the stored chunk `chunk` (no size chunk, with no
+// stored bytes) holds its default. A plain number is compared here, by the
+// member's offset: a document's writer asks this of every stored field.
+bool StoredAtDefault(const RecordDescriptor& type, const TableIndex& index, const void* record,
+                     const void* defaults, size_t field) {
+  // The row's facts lie side by side, where the check of its chunk found
+  // them.
+  const TableIndex::RowFacts& facts = index.facts[field];
+  const char* value = static_cast<const char*>(record) + facts.offset;
+  const char* default_value = static_cast<const char*>(defaults) + facts.offset;
+  const uint8_t flags = facts.flags;
+  if (flags & TableIndex::kPlainInt) {
+    int32_t a, b;
+    std::memcpy(&a, value, sizeof a);
+    std::memcpy(&b, default_value, sizeof b);
+    return a == b;
+  }
+  if (flags & TableIndex::kPlainByte) return *value == *default_value;
+  return type.fields[field]->ops->same(value, default_value);
+}
+
+// Whether chunk `i`, of a field counted by a size field, comes without
+// the size chunk the canonical form puts before it.
+bool WithoutSize(const TableIndex& index, const RecordLayout& layout, size_t i) {
+  const int16_t size_row = index.size_of[static_cast<size_t>(layout.chunks[i].field)];
+  return size_row >= 0 && (i == 0 || layout.chunks[i - 1].field != size_row);
+}
+
+// Calls `not_stored` with each field always written in the canonical form
+// that the layout (holding the fields `in_layout`) leaves out at its default.
+template <class Rows, class NotStored>
+void ForEachNotStored(const RecordDescriptor& type, const void* record, const Rows& in_layout,
+                      NotStored&& not_stored) {
+  const void* defaults = type.defaults();
+  for (int16_t row : type.index().always_written)
+    if (!in_layout[static_cast<size_t>(row)] && type.fields[row]->IsDefaultAt(record, defaults)) not_stored(row);
 }
 
 // The order, stored defaults and missing size chunks, from the chunks in
@@ -32,14 +71,9 @@ void AnnotateChunks(const RecordDescriptor& type, const void* record, const Reco
     previous = static_cast<uint32_t>(chunk.id);
     if (chunk.field < 0) continue;
     in_layout.set(static_cast<size_t>(chunk.field));
-    // By the member's offset: a document's writer asks this of every
-    // stored field.
-    const size_t offset = index.offsets[static_cast<size_t>(chunk.field)];
-    if (!chunk.has_bytes && type.fields[chunk.field]->ops->same(static_cast<const char*>(record) + offset,
-                                                                static_cast<const char*>(defaults) + offset))
+    if (!chunk.has_bytes && StoredAtDefault(type, index, record, defaults, static_cast<size_t>(chunk.field)))
       notes.stored_defaults.push_back(chunk.field);
-    const int16_t size_row = index.size_of[static_cast<size_t>(chunk.field)];
-    if (size_row >= 0 && (i == 0 || layout.chunks[i - 1].field != size_row)) notes.without_size.push_back(chunk.field);
+    if (WithoutSize(index, layout, i)) notes.without_size.push_back(chunk.field);
   }
   // Listed only for the few records stored out of order.
   if (!notes.reordered) return;
@@ -154,7 +188,6 @@ void AddAscending(Building& building, const Rows& stored, const std::vector<Layo
 
 LayoutAnnotations Annotate(const RecordDescriptor& type, const void* record) {
   const RecordLayout& layout = *type.LayoutOf(record);
-  const TableIndex& index = type.index();
   LayoutAnnotations notes;
   Rows in_layout;
   AnnotateChunks(type, record, layout, notes, in_layout);
@@ -163,11 +196,59 @@ LayoutAnnotations Annotate(const RecordDescriptor& type, const void* record) {
   for (const StoredChunk& chunk : layout.chunks) other_annotations = other_annotations || chunk.has_bytes;
   if (other_annotations) return notes;
   // Nothing else would give the record a layout when it is read back.
-  const void* defaults = type.defaults();
-  for (int16_t row : index.always_written)
-    if (!in_layout[static_cast<size_t>(row)] && type.fields[row]->IsDefaultAt(record, defaults))
-      notes.not_stored.push_back(row);
+  ForEachNotStored(type, record, in_layout, [&](int16_t row) { notes.not_stored.push_back(row); });
   return notes;
+}
+
+// One pass, as AnnotateChunks makes over any layout, that gives up at the
+// first chunk a layout in order has not; the chunks are checked as
+// CheckLayout checks them, in the same pass, and their bytes as Annotate
+// takes them.
+bool AnnotateInOrder(const RecordDescriptor& type, const void* record, OrderedAnnotations& notes) {
+  const RecordLayout& layout = *type.LayoutOf(record);
+  const TableIndex& index = type.index();
+  const void* defaults = type.defaults();
+  const size_t rows = index.counted.size();
+  Rows seen, in_layout;
+  uint32_t previous = 0;
+  bool stored_bytes = false;
+  for (size_t i = 0; i < layout.chunks.size(); ++i) {
+    const StoredChunk& chunk = layout.chunks[i];
+    if (chunk.id == 0) return false;
+    // The first chunk's id is above 0.
+    const bool ascends = static_cast<uint32_t>(chunk.id) > previous;
+    if (chunk.field == StoredChunk::kKept) {
+      if (!ascends) return false;
+      previous = static_cast<uint32_t>(chunk.id);
+      layout.BytesOf(chunk);
+      notes.bytes = true;
+      stored_bytes = stored_bytes || chunk.has_bytes;
+      continue;
+    }
+    if (chunk.field < 0 || static_cast<size_t>(chunk.field) >= rows) return false;
+    const size_t field = static_cast<size_t>(chunk.field);
+    const TableIndex::RowFacts& facts = index.facts[field];
+    if (facts.id != chunk.id || seen[field]) return false;
+    seen.set(field);
+    if (IsSizeChunk(index, chunk)) {
+      // Its bytes would go to the element after it.
+      if (chunk.has_bytes) return false;
+      continue;
+    }
+    if (!ascends) return false;
+    previous = static_cast<uint32_t>(chunk.id);
+    in_layout.set(field);
+    if (chunk.has_bytes) {
+      layout.BytesOf(chunk);
+      notes.bytes = stored_bytes = true;
+    } else if (StoredAtDefault(type, index, record, defaults, field)) {
+      notes.stored_defaults.Set(field);
+    }
+    if (WithoutSize(index, layout, i)) notes.without_size.Set(field);
+  }
+  if (notes.stored_defaults.Empty() && notes.without_size.Empty() && !stored_bytes)
+    ForEachNotStored(type, record, in_layout, [&](int16_t row) { notes.not_stored.Set(static_cast<size_t>(row)); });
+  return true;
 }
 
 std::unique_ptr<RecordLayout> LayoutFromAnnotations(const RecordDescriptor& type, const void* record,

@@ -61,9 +61,51 @@ struct AnnotationProblem {
   int32_t id = 0;
 };
 
+// Rows of a record's table, as a set walked in row order.
+class RowMarks {
+ public:
+  void Set(size_t row) { words_[row / 64] |= uint64_t(1) << (row % 64); }
+  bool Has(size_t row) const { return (words_[row / 64] >> (row % 64)) & 1; }
+  bool Empty() const {
+    uint64_t any = 0;
+    for (uint64_t word : words_) any |= word;
+    return any == 0;
+  }
+  // Calls `visit` with each row in the set, in ascending order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (size_t word = 0; word < kWords; ++word)
+      for (uint64_t bits = words_[word]; bits != 0; bits &= bits - 1)
+        visit(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+  }
+
+ private:
+  static constexpr size_t kWords = TableIndex::kMaxRows / 64;
+  uint64_t words_[kWords] = {};
+};
+
+// The annotations of a record whose layout is in order: chunks in
+// ascending id order, stored bytes on no size chunk. Most records with a
+// layout are; in theirs the table's order is the file's, so each list is a
+// set of rows, found without building a list and written in row order,
+// and the stored bytes and kept chunks are those of the layout's own
+// chunks, in its order.
+struct OrderedAnnotations {
+  RowMarks stored_defaults;
+  RowMarks without_size;
+  RowMarks not_stored;
+  // Whether some chunk is kept or some field has stored bytes: the fields
+  // are then written with them.
+  bool bytes = false;
+};
+
 namespace record_core {
 // The annotations of a record that has a layout.
 LayoutAnnotations Annotate(const RecordDescriptor& type, const void* record);
+// The same for a record with a layout in order that a file could hold, in
+// the pass that checks it as CheckLayout does: false, with `notes` of no
+// use, for any other layout, which CheckLayout and Annotate then tell.
+bool AnnotateInOrder(const RecordDescriptor& type, const void* record, OrderedAnnotations& notes);
 // The layout that annotations read from a document give the record, once
 // every value in it is known: null, with the reason in `problem`, when
 // they contradict one another. The chunks `order` names come in its order,

@@ -127,6 +127,107 @@ void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan
   AppendNames(attributes, kNotStored, plan, annotations.not_stored);
 }
 
+namespace {
+// The attributes' names with the space before them and the '=' after.
+constexpr std::string_view kStoredDefaultsIs = " stored_defaults=";
+constexpr std::string_view kWithoutSizeIs = " without_size=";
+constexpr std::string_view kNotStoredIs = " not_stored=";
+
+// ` addition="a b"` for the rows in `rows`, as AppendNames writes it: each
+// name comes with the space before it, and the first one's space becomes
+// the opening quote.
+char* PutNames(char* at, std::string_view addition, const RecordWritePlan& plan, const RowMarks& rows) {
+  if (rows.Empty()) return at;
+  std::memcpy(at, addition.data(), addition.size());
+  char* quote = at += addition.size();
+  const char* names = plan.spaced_names.data();
+  rows.ForEach([&](size_t row) {
+    const uint32_t from = plan.name_at[row];
+    const size_t length = plan.name_at[row + 1] - from;
+    // Most names, and the padding after the last, cover a copy of 32.
+    if (length <= 32) {
+      std::memcpy(at, names + from, 16);
+      std::memcpy(at + 16, names + from + 16, 16);
+    } else {
+      std::memcpy(at, names + from, length);
+    }
+    at += length;
+  });
+  *quote = '"';
+  *at++ = '"';
+  return at;
+}
+}  // namespace
+
+size_t PlainLayoutAttributesRoom(const RecordWritePlan& plan) {
+  // Each list names every row at most; what a copy writes past its name
+  // falls within the slack.
+  const size_t names = plan.name_at.back();
+  return kStoredDefaultsIs.size() + kWithoutSizeIs.size() + kNotStoredIs.size() + 3 * (names + 2);
+}
+
+char* PutPlainLayoutAttributes(char* at, const RecordWritePlan& plan, const OrderedAnnotations& annotations) {
+  at = PutNames(at, kStoredDefaultsIs, plan, annotations.stored_defaults);
+  at = PutNames(at, kWithoutSizeIs, plan, annotations.without_size);
+  return PutNames(at, kNotStoredIs, plan, annotations.not_stored);
+}
+
+namespace {
+// <chunk id="0x17">0A 0B</chunk>.
+void WriteKeptChunk(int32_t id, std::string_view bytes, XmlOutput& out) {
+  static const XmlTag tag(xml_layout::kChunk);
+  static const char kDigits[] = "0123456789ABCDEF";
+  char* at = out.BeginStartTag(tag, 16);
+  std::memcpy(at, " id=\"0x", 7);
+  at += 7;
+  // As ChunkIdText spells it: two digits at least.
+  int shift = 28;
+  const uint32_t bits = static_cast<uint32_t>(id);
+  while (shift > 4 && (bits >> shift) == 0) shift -= 4;
+  for (; shift >= 0; shift -= 4) *at++ = kDigits[(bits >> shift) & 15];
+  *at++ = '"';
+  out.EndStartTag(at);
+  out.WriteHexPairs(bytes);
+  out.EndElement(tag);
+}
+}  // namespace
+
+void WriteFieldsInOrder(const RecordWritePlan& plan, const void* record, const RecordLayout& layout, XmlOutput& out) {
+  const std::vector<StoredChunk>& chunks = layout.chunks;
+  const TableIndex& index = plan.type->index();
+  // The next chunk that is kept or has stored bytes.
+  size_t next = 0;
+  const auto skip_plain = [&] {
+    while (next < chunks.size() && chunks[next].field >= 0 && !chunks[next].has_bytes) ++next;
+  };
+  const auto write_kept = [&] {
+    WriteKeptChunk(chunks[next].id, layout.BytesOf(chunks[next]), out);
+    ++next;
+    skip_plain();
+  };
+  skip_plain();
+  const char* base = static_cast<const char*>(record);
+  const size_t rows = plan.field_of_row.size();
+  for (size_t row = 0; row < rows; ++row) {
+    // A kept chunk goes before the first field whose id is not lower.
+    const uint32_t id = static_cast<uint32_t>(index.facts[row].id);
+    while (next < chunks.size() && chunks[next].field < 0 && static_cast<uint32_t>(chunks[next].id) <= id) write_kept();
+    if (next < chunks.size() && static_cast<size_t>(chunks[next].field) == row) {
+      std::string& attributes = out.NextAttributes();
+      attributes.clear();
+      AppendHexPairs(attributes, xml_layout::kStoredBytes, layout.BytesOf(chunks[next]));
+      ++next;
+      skip_plain();
+    }
+    const int16_t field = plan.field_of_row[row];
+    if (field < 0) continue;
+    const RecordWritePlan::Field& planned = plan.fields[static_cast<size_t>(field)];
+    WritePlannedValue(planned.value, base + planned.offset, out);
+  }
+  // Every field chunk is behind.
+  while (next < chunks.size()) write_kept();
+}
+
 void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,
                            XmlOutput& out) {
   using namespace xml_layout;

@@ -70,6 +70,17 @@ struct RecordWritePlan;
 void AppendLayoutAttributes(std::string& attributes, const RecordWritePlan& plan,
                             const LayoutAnnotations& annotations);
 
+// The same for a record with a plain layout, put at `at`, which has room
+// for PlainLayoutAttributesRoom(plan) bytes and XmlOutput::kSlack more;
+// returns their end.
+char* PutPlainLayoutAttributes(char* at, const RecordWritePlan& plan, const OrderedAnnotations& annotations);
+size_t PlainLayoutAttributesRoom(const RecordWritePlan& plan);
+
+// The fields of a record with a layout in order that has stored bytes or
+// kept chunks: those of each field with it, the kept chunks among them
+// where their ids place them, as WriteFieldsWithLayout writes them.
+void WriteFieldsInOrder(const RecordWritePlan& plan, const void* record, const RecordLayout& layout, XmlOutput& out);
+
 // The fields of a record with a layout: each with its stored bytes, and the
 // kept chunks among them where the annotations place them.
 void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, const LayoutAnnotations& annotations,

@@ -31,23 +31,50 @@ void WriteRecordXml(const RecordDescriptor& type, const void* record, XmlOutput&
   WritePlannedRecord(RecordWritePlanOf(type), record, out);
 }
 
-void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record, bool unequal, XmlOutput& out) {
-  const RecordDescriptor& type = *plan.type;
-  const StoredLayout& layout = type.LayoutOf(record);
-  const int32_t* id = type.id(const_cast<void*>(record));
-  if (layout) record_core::CheckLayout(type, *layout);
-  const LayoutAnnotations annotations = layout ? record_core::Annotate(type, record) : LayoutAnnotations();
-  std::string& attributes = out.NextAttributes();
-  if (id) XmlOutput::AppendIdAttribute(attributes, *id);
-  if (layout) AppendLayoutAttributes(attributes, plan, annotations);
-  if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
-  out.BeginElement(plan.tag);
-  if (layout) {
-    WriteFieldsWithLayout(plan, record, annotations, out);
+namespace {
+constexpr std::string_view kUnequalKeptAttribute = " unequal=\"kept\"";
+
+// The record's element when its layout, if it has one, is in order: its
+// attributes go straight into the document.
+void WriteRecordPlainlyXml(const RecordWritePlan& plan, const void* record, const OrderedAnnotations* annotations,
+                           bool unequal, XmlOutput& out) {
+  const int32_t* id = plan.type->id(const_cast<void*>(record));
+  // The id, the layout's lists and unequal.
+  char* at = out.BeginStartTag(plan.tag, 32 + plan.plain_layout_bytes + kUnequalKeptAttribute.size());
+  if (id) at = XmlOutput::PutIdAttribute(at, *id);
+  if (annotations) at = PutPlainLayoutAttributes(at, plan, *annotations);
+  if (unequal) {
+    std::memcpy(at, kUnequalKeptAttribute.data(), kUnequalKeptAttribute.size());
+    at += kUnequalKeptAttribute.size();
+  }
+  out.EndStartTag(at);
+  if (annotations && annotations->bytes) {
+    WriteFieldsInOrder(plan, record, *plan.type->LayoutOf(record), out);
   } else {
     const char* base = static_cast<const char*>(record);
     for (const RecordWritePlan::Field& field : plan.fields) WritePlannedValue(field.value, base + field.offset, out);
   }
+  out.EndElement(plan.tag);
+}
+}  // namespace
+
+void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record, bool unequal, XmlOutput& out) {
+  const RecordDescriptor& type = *plan.type;
+  const StoredLayout& layout = type.LayoutOf(record);
+  if (!layout) return WriteRecordPlainlyXml(plan, record, nullptr, unequal, out);
+  OrderedAnnotations ordered;
+  if (record_core::AnnotateInOrder(type, record, ordered))
+    return WriteRecordPlainlyXml(plan, record, &ordered, unequal, out);
+  // Out of order: a few records in a game.
+  const int32_t* id = type.id(const_cast<void*>(record));
+  record_core::CheckLayout(type, *layout);
+  const LayoutAnnotations annotations = record_core::Annotate(type, record);
+  std::string& attributes = out.NextAttributes();
+  if (id) XmlOutput::AppendIdAttribute(attributes, *id);
+  AppendLayoutAttributes(attributes, plan, annotations);
+  if (unequal) XmlOutput::AppendAttribute(attributes, xml_layout::kUnequal, xml_layout::kUnequalKept);
+  out.BeginElement(plan.tag);
+  WriteFieldsWithLayout(plan, record, annotations, out);
   out.EndElement(plan.tag);
 }
 

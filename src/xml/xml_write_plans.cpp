@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/record_model_types.h"
+#include "xml/xml_layout.h"
 #include "xml/xml_member_handlers.h"
 #include "xml/xml_values.h"
 
@@ -87,7 +88,19 @@ class Plans {
       const RecordDescriptor* records = field.ops->records ? &field.ops->records() : nullptr;
       plan.fields.push_back({index.offsets[row], Value(field.name, field.ops->type(), records)});
     }
+    SpaceNames(plan);
     return plan;
+  }
+
+  static void SpaceNames(RecordWritePlan& plan) {
+    for (std::string_view name : plan.names) {
+      plan.name_at.push_back(static_cast<uint32_t>(plan.spaced_names.size()));
+      plan.spaced_names += ' ';
+      plan.spaced_names += name;
+    }
+    plan.name_at.push_back(static_cast<uint32_t>(plan.spaced_names.size()));
+    plan.plain_layout_bytes = PlainLayoutAttributesRoom(plan);
+    plan.spaced_names.append(XmlOutput::kSlack, ' ');
   }
 
   const KindWritePlan& KindLocked(const ValueType& type) {

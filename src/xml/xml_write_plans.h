@@ -55,6 +55,13 @@ struct RecordWritePlan {
   std::vector<Field> fields;
   // Every row's field name, for the layout's attributes that name fields.
   std::vector<std::string_view> names;
+  // The same after a space each, side by side (row r's from name_at[r] to
+  // name_at[r + 1]), with room after them: a plain layout's attributes
+  // copy them in pieces of a fixed size.
+  std::string spaced_names;
+  std::vector<uint32_t> name_at;
+  // The most that a plain layout's attributes take (PutPlainLayoutAttributes).
+  size_t plain_layout_bytes = 0;
   // By row, the index of its field in `fields`; -1 for a size row.
   std::vector<int16_t> field_of_row;
 

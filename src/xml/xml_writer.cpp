@@ -8,6 +8,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/file_system.h"
 #include "streams/input_limits.h"
 #include "streams/lcf_error.h"
@@ -304,8 +308,11 @@ void XmlOutput::MakeRoom(size_t length) {
   Rebase(used);
 }
 
+// A document rarely nests 32 deep: one fixed copy, which the room's slack
+// holds, for the indentation of nearly every line.
 char* XmlOutput::PutIndent(char* at) const {
-  for (int32_t done = 0; done < depth_; done += 32) std::memcpy(at + done, kSpaces.text, 32);
+  std::memcpy(at, kSpaces.text, 32);
+  for (int32_t done = 32; done < depth_; done += 32) std::memcpy(at + done, kSpaces.text, 32);
   return at + depth_;
 }
 
@@ -374,6 +381,35 @@ void XmlOutput::BeginElement(const XmlTag& tag) {
   at_line_start_ = false;
   ++depth_;
 }
+
+char* XmlOutput::BeginStartTag(const XmlTag& tag, size_t room) {
+  CheckDepth();
+  element_ = tag.Name();
+  text_bytes_ = 0;
+  const size_t attributes = next_attributes_.size();
+  char* at = Reserve(1 + static_cast<size_t>(depth_) + tag.OpenSize() + attributes + room + 2 * kSlack);
+  *at = '\n';
+  at += !at_line_start_;
+  tag_begin_ = at = PutIndent(at);
+  // The start tag's name without its '>'.
+  at = CopyPadded(at, tag.Open(), tag.OpenSize() - 1);
+  std::memcpy(at, next_attributes_.data(), attributes);
+  next_attributes_.clear();
+  return at + attributes;
+}
+
+void XmlOutput::EndStartTag(char* end) {
+  // The '<', the name and the attributes, and the '>' to come.
+  if (static_cast<size_t>(end - tag_begin_) + 1 > kMaxTextBytes)
+    throw LcfError("the start tag of <" + std::string(element_) + "> would be longer than " +
+                   DescribeSize(kMaxTextBytes) + ", more than a document may hold");
+  *end++ = '>';
+  at_ = end;
+  at_line_start_ = false;
+  ++depth_;
+}
+
+char* XmlOutput::PutIdAttribute(char* at, int32_t id) { return at + FormatIdAttribute(id, at); }
 
 void XmlOutput::BeginElement(std::string_view name, int32_t id) {
   char text[32];
@@ -516,15 +552,43 @@ void XmlOutput::WriteFlagElement(const XmlTag& tag, bool value) {
 }
 
 namespace {
-// Whether the text goes into a document as it is: no markup, no control
+// Whether the byte goes into a document as it is: no markup, no control
 // character but tab, and no byte that may start a private-use character
 // (see Write(const std::string&)).
-bool Plain(const std::string& value) {
+inline unsigned Special(unsigned char c) {
+  return static_cast<unsigned>((c < 0x20) & (c != '\t')) | (c == '&') | (c == '<') | (c == '>') | (c == 0xEE);
+}
+
+// Whether 16 bytes from `text` are all plain. Where the processor has
+// 16-byte vectors they are compared at once: the compiler does not make
+// vector code of the loop, which costs a tenth of a nanosecond a byte.
+inline bool PlainBlock(const unsigned char* text) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  // Below 0x20 where the unsigned minimum with 0x1F is the byte itself.
+  const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block));
+  const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')),
+                                                   _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')),
+                                                   _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xEE)))));
+  return _mm_movemask_epi8(_mm_or_si128(control, markup)) == 0;
+#else
   unsigned bad = 0;
-  for (char c : value) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    bad |= (byte < 0x20 && byte != '\t') | (byte == '&') | (byte == '<') | (byte == '>') | (byte == 0xEE);
-  }
+  for (int i = 0; i < 16; ++i) bad |= Special(text[i]);
+  return bad == 0;
+#endif
+}
+
+// Whether the whole text is plain.
+bool Plain(const std::string& value) {
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(value.data());
+  const size_t length = value.size();
+  size_t i = 0;
+  for (; i + 16 <= length; i += 16)
+    if (!PlainBlock(text + i)) return false;
+  unsigned bad = 0;
+  for (; i < length; ++i) bad |= Special(text[i]);
   return bad == 0;
 }
 }  // namespace
@@ -597,17 +661,6 @@ struct SpecialBytes {
   }
 };
 constexpr SpecialBytes kSpecial;
-
-// Whether 16 bytes from `text` are all plain; written without branches,
-// so that the compiler makes vector code of it.
-inline bool PlainBlock(const unsigned char* text) {
-  unsigned char bad = 0;
-  for (int i = 0; i < 16; ++i) {
-    const unsigned char c = text[i];
-    bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t')) | (c == '&') | (c == '<') | (c == '>') | (c == 0xEE);
-  }
-  return bad == 0;
-}
 
 // Byte `i` of the text at `at`, or the marked character it starts;
 // advances `i` past what it wrote.
@@ -711,6 +764,26 @@ void XmlOutput::WriteList(const std::vector<T>& values) {
       } else {
         at = PutDigits(at, values[i]);
       }
+    }
+    at_ = at;
+  }
+  CountText(Position() - start);
+}
+
+void XmlOutput::WriteHexPairs(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  Indent();
+  const uint64_t start = Position();
+  for (size_t first = 0; first < bytes.size(); first += kTextBlock) {
+    const size_t last = std::min(bytes.size(), first + kTextBlock);
+    char* at = Reserve(3 * (last - first) + kSlack);
+    for (size_t i = first; i < last; ++i) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      *at = ' ';
+      at += i != 0;
+      at[0] = kDigits[c >> 4];
+      at[1] = kDigits[c & 15];
+      at += 2;
     }
     at_ = at;
   }

@@ -73,6 +73,20 @@ class XmlOutput {
   void SetNextAttributes(std::string attributes) { next_attributes_ = std::move(attributes); }
   // The same, appended to in place: the room stays from one tag to the next.
   std::string& NextAttributes() { return next_attributes_; }
+  // A start tag whose attributes are put straight into the buffer, by a
+  // caller that knows how long they may be: BeginStartTag writes the line's
+  // start, "<name" and any attributes set for the tag, and returns where
+  // more go, with room for `room` bytes and kSlack more; EndStartTag takes
+  // the end of what was put there and closes the tag.
+  char* BeginStartTag(const XmlTag& tag, size_t room);
+  void EndStartTag(char* end);
+  // Puts the id attribute that BeginElement(name, id) writes at `at`, which
+  // has room for 32 bytes; returns its end.
+  static char* PutIdAttribute(char* at, int32_t id);
+  // What a piece written in one step may need beyond its own bytes: the
+  // copies of fixed size write (and the tags' padding lets them read) up
+  // to this far past the end of what they mean.
+  static constexpr size_t kSlack = 32;
   // Appends ` name="value"` with the value's markup characters escaped.
   static void AppendAttribute(std::string& attributes, const char* name, const std::string& value);
   // The text of the id attribute that BeginElement(name, id) writes.
@@ -93,6 +107,8 @@ class XmlOutput {
   void Write(const std::vector<uint8_t>& values);
   void Write(const std::vector<int16_t>& values);
   void Write(const std::vector<uint32_t>& values);
+  // The bytes as hex pairs ("01 0A FF"), as HexPairs spells them.
+  void WriteHexPairs(std::string_view bytes);
 
   template <class T>
   void WriteElement(std::string_view name, const T& value) {
@@ -132,11 +148,6 @@ class XmlOutput {
   std::string TakeText();
 
  private:
-  // What a piece written in one step may need beyond its own bytes: the
-  // copies of fixed size write (and the tags' padding lets them read) up
-  // to this far past the end of what they mean.
-  static constexpr size_t kSlack = 32;
-
   void Indent();
   // The spaces of the current depth at `at`, which has room for them and
   // kSlack more; returns their end.
@@ -203,6 +214,8 @@ class XmlOutput {
   uint64_t flushed_ = 0;
   uint64_t text_bytes_ = 0;
   std::string_view element_;
+  // The '<' of the start tag BeginStartTag began.
+  char* tag_begin_ = nullptr;
 };
 
 }  // namespace tamarak
