@@ -776,6 +776,43 @@ TEST(XmlReaderValues, IntegerListsReadAlikeWhereverTheirTokensStand) {
   });
 }
 
+// A long list in the writer's form (one space after each entry), broken
+// here and there by an entry of another form or other white space, reads
+// as its entries read one by one: an entry that is no value stands as 0.
+template <class T>
+void CheckLongListAgainstEntries(const std::vector<std::string>& odd_entries) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 400; ++i) entries.push_back(std::to_string((i * 7919) % 10007 % (i % 3 == 0 ? 100 : 256)));
+  for (size_t i = 0; i < odd_entries.size(); ++i) entries[13 + i * 29] = odd_entries[i];
+  const char* separators[] = {" ", " ", " ", "  ", "\n", " \t "};
+  std::string text;
+  std::vector<T> expected;
+  bool all_read = true;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    text += entries[i] + separators[i % 17 == 0 ? 3 + i / 17 % 3 : 0];
+    T value{};
+    if (!XmlInput::Read(entries[i], value)) {
+      value = T{};
+      all_read = false;
+    }
+    expected.push_back(value);
+  }
+  // With the last separator and without: the last entries are within
+  // eight bytes of the end.
+  for (size_t cut : {text.size(), text.size() - 1}) {
+    SCOPED_TRACE(cut);
+    std::vector<T> read;
+    EXPECT_EQ(XmlInput::Read(text.substr(0, cut), read), all_read);
+    EXPECT_EQ(read, expected);
+  }
+}
+
+TEST(XmlReaderValues, LongListsReadAsTheirEntriesOneByOne) {
+  CheckLongListAgainstEntries<int16_t>({"32767", "32768", "1234567", "12345678", "-7", "+7", "007", "x1", "0"});
+  CheckLongListAgainstEntries<uint8_t>({"255", "256", "0255", "-1", "1234567"});
+  CheckLongListAgainstEntries<int32_t>({"2147483647", "2147483648", "-2147483648", "99999999", "1.5"});
+}
+
 TEST(XmlReaderValues, StringsTurnPrivateUseCharactersBackIntoBytes) {
   CheckReads<std::string>({
       {"plain \xC3\xA9 text", "x", "plain \xC3\xA9 text"},

@@ -27,6 +27,33 @@ bool OnlySpaceLeft(const char* p, const char* end) {
   return p == end;
 }
 
+// The common token of a list of integers, and the common whole text of
+// one value: plain digits with a minus sign at most, read by a loop with no
+// call in it. False leaves the token to the general reading, which tells
+// every other kind of token apart.
+inline bool ReadPlainInteger(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
+  const char* q = p;
+  const bool negative = min < 0 && q < end && *q == '-';
+  q += negative;
+  const char* digits = q;
+  uint64_t magnitude = 0;  // wraps only past 19 digits, which are refused
+  while (q < end && IsDigit(*q)) magnitude = magnitude * 10 + static_cast<unsigned>(*q++ - '0');
+  if (q == digits || q - digits > 18 || !(q == end || IsSpace(*q))) return false;
+  const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (value < min || value > max) return false;
+  out = value;
+  p = q;
+  return true;
+}
+
+template <class T>
+inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
+  int64_t value;
+  if (!ReadPlainInteger(p, end, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), value)) return false;
+  out = static_cast<T>(value);
+  return true;
+}
+
 // Reads [sign] digits at `p` into a magnitude that must not exceed `limit`.
 // Returns false when there are no digits or the number is too large.
 bool ReadInteger(const char*& p, const char* end, bool& negative, uint64_t& magnitude, uint64_t limit) {
@@ -44,7 +71,14 @@ bool ReadInteger(const char*& p, const char* end, bool& negative, uint64_t& magn
 }
 
 // A whole number from `min` to `max` that is all the text up to `end`.
+// Most are plain digits with nothing around them, read without a check
+// per digit against the bound.
 bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
+  const char* plain = p;
+  if (ReadPlainInteger(plain, end, min, max, out) && plain == end) {
+    p = plain;
+    return true;
+  }
   bool negative;
   uint64_t magnitude;
   if (!ReadInteger(p, end, negative, magnitude, uint64_t(std::max(max, -min)))) return false;
@@ -170,23 +204,29 @@ inline bool ReadShortInteger(const char*& p, const char* end, T& out) {
   return true;
 }
 
-// The common token of a list of integers, plain digits with a minus sign at
-// most, read by a loop with no call in it. False leaves the token to the
-// general reading, which tells every other kind of token apart.
+// The run of tokens a writer makes, each of one to seven digits and one
+// space after it, read a token a step without a loop over its digits or
+// over the space: a tile layer is such a run of tens of thousands. Stops,
+// with `held` and `p` where it got to, at the first token of another form
+// or with fewer than eight bytes left, leaving the rest to the loop that
+// reads any token.
 template <class T>
-inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
+void ReadSpacedRun(const char*& p, const char* end, T* out, size_t& held) {
   const char* q = p;
-  const bool negative = std::is_signed<T>::value && *q == '-';
-  q += negative;
-  const char* digits = q;
-  uint64_t magnitude = 0;  // wraps only past 19 digits, which are refused
-  while (q < end && IsDigit(*q)) magnitude = magnitude * 10 + static_cast<unsigned>(*q++ - '0');
-  if (q == digits || q - digits > 18 || !(q == end || IsSpace(*q))) return false;
-  const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  if (value < int64_t(std::numeric_limits<T>::min()) || value > int64_t(std::numeric_limits<T>::max())) return false;
-  out = static_cast<T>(value);
+  // The token before, read elsewhere, leaves its space.
+  if (q < end && *q == ' ') ++q;
+  size_t count = held;
+  while (end - q >= 8) {
+    const uint64_t word = EightBytes(q);
+    const int digits = LeadingDigits(word);
+    if (digits == 0 || digits == 8 || q[digits] != ' ') break;
+    const uint32_t value = DigitsValue(word, digits);
+    if (value > static_cast<uint64_t>(std::numeric_limits<T>::max())) break;
+    out[count++] = static_cast<T>(value);
+    q += digits + 1;
+  }
   p = q;
-  return true;
+  held = count;
 }
 
 template <class T, class Convert>
@@ -200,6 +240,7 @@ bool ReadList(std::string_view text, std::vector<T>& out, Convert convert) {
   out.assign(MostTokens(p, end), T{});
   size_t held = 0;
   for (;;) {
+    if constexpr (kIntegers) ReadSpacedRun(p, end, out.data(), held);
     while (p < end && IsSpace(*p)) ++p;
     if (p >= end) break;
     T value{};
