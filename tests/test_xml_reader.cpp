@@ -560,6 +560,57 @@ TEST(XmlReaderErrors, ALineEndSplitBySlicesAfterTheDocumentElementIsOneLine) {
   }
 }
 
+// A place taken at a start tag tells that tag's line when asked later,
+// in any order: in a document of one slice or of several, whatever its
+// line ends (a carriage return and line feed, either alone).
+TEST(XmlReaderLines, APlaceTellsItsTagsLineWhenAskedLater) {
+  std::string document = "<r>";
+  int line = 1;
+  for (int i = 0; i < 40; ++i) {
+    const char* ends[] = {"\n", "\r\n", "\r", "\n\n"};
+    const std::string end = ends[i % 4];
+    // Long runs of white space between the tags, so that the document
+    // takes several slices of a file.
+    document += std::string(static_cast<size_t>(60000 + i * 7), ' ') + end;
+    line += end == "\r\n" ? 1 : static_cast<int>(end.size());
+    document += "<e line=\"" + std::to_string(line) + "\"/>";
+  }
+  document += "</r>";
+  ASSERT_GT(document.size(), 2 * XmlInput::kFileSlice);
+  struct Places : XmlHandler {
+    std::vector<std::pair<int64_t, int>> taken;  // place, line the tag is on
+    std::vector<int> told_later;
+    std::vector<int> told_at_once;
+    void StartElement(XmlInput& reader, const char*, const char** attributes) override {
+      if (!attributes[0]) return;
+      taken.push_back({reader.Place(), std::stoi(attributes[1])});
+      told_at_once.push_back(reader.LineAt(taken.back().first));
+    }
+    void CharacterData(XmlInput& reader, std::string_view) override {
+      // Once the last tag is met, every place is asked for, the last first.
+      if (taken.size() < 40 || !told_later.empty()) return;
+      for (auto place = taken.rbegin(); place != taken.rend(); ++place)
+        told_later.insert(told_later.begin(), reader.LineAt(place->first));
+    }
+  };
+  for (Source source : {Source::kMemory, Source::kFile}) {
+    SCOPED_TRACE(source == Source::kFile ? "file" : "memory");
+    test::ScratchDir dir(false);
+    std::unique_ptr<XmlInput> in = OpenDocument(document, source, dir);
+    auto* places = new Places;
+    in->InstallHandler(places);
+    ASSERT_TRUE(in->Parse());
+    ASSERT_EQ(places->taken.size(), 40u);
+    std::vector<int> lines;
+    for (size_t i = 0; i < 40; ++i) {
+      EXPECT_NE(places->taken[i].first, 0);
+      lines.push_back(places->taken[i].second);
+    }
+    EXPECT_EQ(places->told_at_once, lines);
+    EXPECT_EQ(places->told_later, lines);
+  }
+}
+
 // A text, the value the target held before, the value after, and whether
 // the text was read (an unreadable text leaves the value as it was).
 template <class T>

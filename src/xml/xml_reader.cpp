@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -467,19 +468,45 @@ void XmlInput::ErrorAt(int line, const char* format, ...) {
 int XmlInput::CurrentLine() const {
   if (!parser_) return 0;
   const XML_Index at = XML_GetCurrentByteIndex(parser_);
-  // The places asked for are tags, in the order of the document: the count
-  // only moves forward.
-  if (utf16_ || !in_last_slice_ || at < 0 || static_cast<size_t>(at) < window_.from ||
-      static_cast<size_t>(at) > window_.from + window_.size || (counting_ && static_cast<size_t>(at) < counted_to_))
-    return static_cast<int>(XML_GetCurrentLineNumber(parser_));
-  if (!counting_) {
-    counting_ = true;
-    counted_to_ = static_cast<size_t>(at);
-    counted_lines_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
-  }
-  counted_lines_ += LineBreaks(counted_to_, static_cast<size_t>(at));
-  counted_to_ = static_cast<size_t>(at);
+  if (!CountsAt(at)) return static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  BeginCounting(static_cast<size_t>(at));
+  return LineAt(static_cast<int64_t>(at) + 1);
+}
+
+// A place is the byte after the tag's start where its line is counted
+// here (a place in the last slice, whose bytes stay at hand to count them
+// when asked), and its line, negated, where the parser counts it.
+int64_t XmlInput::Place() const {
+  const XML_Index at = parser_ ? XML_GetCurrentByteIndex(parser_) : -1;
+  if (!CountsAt(at)) return -static_cast<int64_t>(std::max(CurrentLine(), 1));
+  BeginCounting(static_cast<size_t>(at));
+  return static_cast<int64_t>(at) + 1;
+}
+
+// Places are asked for in any order, but each is at or before the tag
+// being served: the count moves forward to the place, or counts back to it
+// from where it is.
+int XmlInput::LineAt(int64_t place) const {
+  if (place <= 0) return static_cast<int>(-place);
+  const size_t at = static_cast<size_t>(place - 1);
+  if (at < counted_to_) return counted_lines_ - LineBreaks(at, counted_to_);
+  counted_lines_ += LineBreaks(counted_to_, at);
+  counted_to_ = at;
   return counted_lines_;
+}
+
+// The places asked for are tags, in the order of the document: the count
+// only moves forward.
+bool XmlInput::CountsAt(int64_t at) const {
+  return !utf16_ && in_last_slice_ && at >= 0 && static_cast<size_t>(at) >= window_.from &&
+         static_cast<size_t>(at) <= window_.from + window_.size && !(counting_ && static_cast<size_t>(at) < counted_to_);
+}
+
+void XmlInput::BeginCounting(size_t at) const {
+  if (counting_) return;
+  counting_ = true;
+  counted_to_ = at;
+  counted_lines_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
 }
 
 // The line breaks in bytes [from, to) of the document, both within the

@@ -39,7 +39,7 @@ class XmlHandler {
 // a reader belongs to one thread.
 class XmlInput {
   // What the largest handler takes (one with a line per row of a record).
-  static constexpr size_t kRoomBytes = 2304;
+  static constexpr size_t kRoomBytes = 4352;
 
  public:
   // A file is read and parsed this many bytes at a time: enough that the
@@ -120,6 +120,12 @@ class XmlInput {
   void ErrorAt(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
   // The line the parser is at: that of the start tag being served.
   int CurrentLine() const;
+  // The same place, to be told as a line (LineAt) only when a problem
+  // needs it: counting the lines up to every element costs more than
+  // reading most elements. Never 0, which LineAt tells as line 0.
+  int64_t Place() const;
+  // The line of a place taken in this document.
+  int LineAt(int64_t place) const;
   // The problem of a value text that could not be read into `field`.
   void WarnUnreadable(std::string_view text, const char* field);
 
@@ -155,6 +161,10 @@ class XmlInput {
   static bool EndsWithReturn(const char* bytes, size_t count);
   size_t FirstSlice();
   int LineBreaks(size_t from, size_t to) const;
+  // Whether the line of byte `at` is counted here rather than by the
+  // parser, and the count's start there.
+  bool CountsAt(int64_t at) const;
+  void BeginCounting(size_t at) const;
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
   void Problem(int line, std::string text);

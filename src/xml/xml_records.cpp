@@ -78,10 +78,10 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
   }
   field_ = found->second;
   const int row = RowOf(field_);
-  if (!NoteLine(reader, row)) {
+  if (!NotePlace(reader, row)) {
     // The last of two would silently win over the first.
     reader.Error("Field '%s' is given twice in %s (first on line %d); keep one", name, type_.name,
-                 lines_[static_cast<size_t>(row)]);
+                 reader.LineAt(places_[static_cast<size_t>(row)]));
   }
   // Most fields have no attributes at all.
   const bool any_attribute = attributes && attributes[0];
@@ -113,15 +113,15 @@ void RecordFieldsXmlHandler::EndElement(XmlInput&, const char*) {
 // count's, the others' the list's), or to the current line (the record's
 // end).
 void RecordFieldsXmlHandler::CheckRules(XmlInput& reader) const {
-  const std::function<std::string(const char*)> where = [this](const char* field) {
-    return agreements::Where(LineOf(field));
+  const std::function<std::string(const char*)> where = [this, &reader](const char* field) {
+    return agreements::Where(LineOf(reader, field));
   };
   for (const RecordRule* rule = type_.rules; rule->kind != RecordRule::kEnd; ++rule) {
     std::string why = Disagreement(*rule, record_, type_.defaults(), where);
     if (why.empty()) continue;
     const int first = rule->kind == RecordRule::kCount ? 1 : 0;
-    int line = LineOf(rule->names[first]);
-    if (line == 0) line = LineOf(rule->names[1 - first]);
+    int line = LineOf(reader, rule->names[first]);
+    if (line == 0) line = LineOf(reader, rule->names[1 - first]);
     reader.ErrorAt(line > 0 ? line : reader.CurrentLine(), "%s", why.c_str());
   }
 }
@@ -131,21 +131,23 @@ LayoutAdditions& RecordFieldsXmlHandler::Additions() {
   return *additions_;
 }
 
-bool RecordFieldsXmlHandler::NoteLine(XmlInput& reader, int row) {
-  if (!lines_begun_) {
-    std::fill_n(lines_, index_.counted.size(), 0);
-    lines_begun_ = true;
+bool RecordFieldsXmlHandler::NotePlace(XmlInput& reader, int row) {
+  if (!places_begun_) {
+    std::fill_n(places_, index_.counted.size(), 0);
+    places_begun_ = true;
   }
-  int& line = lines_[static_cast<size_t>(row)];
-  if (line > 0) return false;
-  line = std::max(reader.CurrentLine(), 1);
+  int64_t& place = places_[static_cast<size_t>(row)];
+  if (place != 0) return false;
+  place = reader.Place();
   return true;
 }
 
-int RecordFieldsXmlHandler::LineOf(const char* field) const {
-  if (!lines_begun_) return 0;
+int RecordFieldsXmlHandler::LineOf(const XmlInput& reader, const char* field) const {
+  if (!places_begun_) return 0;
   auto found = by_name_.find(field);
-  return found == by_name_.end() ? 0 : lines_[static_cast<size_t>(RowOf(found->second))];
+  if (found == by_name_.end()) return 0;
+  const int64_t place = places_[static_cast<size_t>(RowOf(found->second))];
+  return place == 0 ? 0 : reader.LineAt(place);
 }
 
 void RecordElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
@@ -153,12 +155,13 @@ void RecordElementXmlHandler::StartElement(XmlInput& reader, const char* name, c
   if (std::strcmp(name, type_.name) != 0) reader.Error("Expecting %s but got %s", type_.name, name);
   if (std::strcmp(name, type_.name) != 0) {
     // Reported above; a foreign element is no second one.
-  } else if (first_line_ > 0) {
+  } else if (first_place_ != 0) {
     // A second would be read into the same record, the last value of
     // each field winning.
-    reader.Error("A second %s element where one belongs (the first is on line %d); keep one", name, first_line_);
+    reader.Error("A second %s element where one belongs (the first is on line %d); keep one", name,
+                 reader.LineAt(first_place_));
   } else {
-    first_line_ = std::max(reader.CurrentLine(), 1);
+    first_place_ = reader.Place();
   }
   reader.Install<RecordFieldsXmlHandler>(type_, record_, reader, attributes);
 }

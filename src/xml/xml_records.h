@@ -37,10 +37,11 @@ class RecordFieldsXmlHandler : public XmlHandler {
  private:
   LayoutAdditions& Additions();
   int RowOf(const FieldRow* field) const { return index_.Row(field->id); }
-  // Notes the line of field `row`'s element; false when it was given before.
-  bool NoteLine(XmlInput& reader, int row);
+  // Notes the place of field `row`'s element; false when it was given
+  // before.
+  bool NotePlace(XmlInput& reader, int row);
   // The line of the field's element; 0 when the document leaves it out.
-  int LineOf(const char* field) const;
+  int LineOf(const XmlInput& reader, const char* field) const;
   // The rules between the record's fields (record_agreements.h), checked
   // when its element ends.
   void CheckRules(XmlInput& reader) const;
@@ -56,11 +57,12 @@ class RecordFieldsXmlHandler : public XmlHandler {
   bool unequal_kept_ = false;
   bool chunk_ = false;
   std::unique_ptr<LayoutAdditions> additions_;
-  // By row, 0 for a field not met yet; set to 0 for the record's rows when
-  // its first field is met. Held in the handler, which the reader keeps in
-  // the room of its depth, so a record costs no allocation for it.
-  int lines_[TableIndex::kMaxRows];
-  bool lines_begun_ = false;
+  // By row, the place of the field's element (XmlInput::Place), 0 for a
+  // field not met yet; set to 0 for the record's rows when its first field
+  // is met. Held in the handler, which the reader keeps in the room of its
+  // depth, so a record costs no allocation for it.
+  int64_t places_[TableIndex::kMaxRows];
+  bool places_begun_ = false;
 };
 
 // Serves a field element that holds one record. `found`, when given,
@@ -75,7 +77,7 @@ class RecordElementXmlHandler : public XmlHandler {
   const RecordDescriptor& type_;
   void* record_;
   bool* found_;
-  int first_line_ = 0;
+  int64_t first_place_ = 0;
 };
 
 // Serves a field element that holds a list of records.
