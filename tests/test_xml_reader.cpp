@@ -154,6 +154,22 @@ TEST(XmlReaderStack, HandlersAreCalledAndDestroyedInStackOrder) {
   }
 }
 
+// An element that holds others is given the text of its last child, not
+// the text after the child's end: that is no handler's.
+TEST(XmlReaderStack, TextAfterAnEndTagIsNoElementsText) {
+  std::vector<std::string> log;
+  {
+    XmlInput in(XmlInput::FromMemory{}, "<r><a>x</a>after a<b>y</b>\n after b\n</r>");
+    in.InstallHandler(new LogHandler("R", log, {{"r", "A"}}));
+    EXPECT_TRUE(in.Parse());
+  }
+  const std::vector<std::string> expected = {
+      "R start r", "A start a", "A text 'x'", "A end a", "A start b", "A text 'y'", "A end b",
+      "A text 'y'", "~A", "R end r", "~R",
+  };
+  EXPECT_EQ(log, expected);
+}
+
 // Siblings take turns in the room of their depth: each handler ends with
 // its element, before the next one is made there.
 TEST(XmlReaderStack, HandlersMadeInTheRoomOfADepthEndWithTheirElement) {

@@ -372,6 +372,7 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   reader.piece_count_ = 0;
   reader.text_size_ = 0;
   reader.text_bound_from_ = 0;
+  reader.after_end_ = false;
 }
 
 void XmlInput::OnEnd(void* self, const char* name) {
@@ -383,6 +384,7 @@ void XmlInput::OnEnd(void* self, const char* name) {
   // not its text: it is bounded from here, so an element at the bound
   // reads as writing leaves it.
   reader.text_bound_from_ = reader.text_size_;
+  reader.after_end_ = true;
   reader.ReleaseTop();
   reader.handlers_.pop_back();
   if (XmlHandler* parent = reader.handlers_.back().handler) parent->EndElement(reader, name);
@@ -395,6 +397,7 @@ void XmlInput::OnText(void* self, const char* text, int length) {
     return reader.RefuseLongText();
   const size_t size = static_cast<size_t>(length);
   reader.text_size_ += size;
+  if (reader.after_end_) return;
   if (length == 1 && *text == '\n') text = kLineFeed;
   if (reader.piece_count_ < kPieces && (text == kLineFeed || reader.InParserBuffer(text, size))) {
     reader.pieces_[reader.piece_count_++] = std::string_view(text, size);

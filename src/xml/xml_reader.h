@@ -26,8 +26,10 @@ class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
   virtual void StartElement(XmlInput& reader, const char* name, const char** attributes) = 0;
-  // The text collected since the latest start tag, when the element this
-  // handler served ends.
+  // The text from the latest start tag to the end tag after it, when the
+  // element this handler served ends: all the text of an element that
+  // holds none. Text after an end tag (white space before the next tag,
+  // as a rule) is no handler's.
   virtual void CharacterData(XmlInput& reader, std::string_view text);
   // A child element of the one this handler serves has ended.
   virtual void EndElement(XmlInput& reader, const char* name);
@@ -209,7 +211,10 @@ class XmlInput {
   static constexpr size_t kPieces = 4;
   std::string_view pieces_[kPieces];
   size_t piece_count_ = 0;
-  size_t text_size_ = 0;  // text_ and the pieces
+  size_t text_size_ = 0;  // text_ and the pieces, and what followed an end tag
+  // An end tag came after the latest start tag: the text from here on is
+  // only measured against the bound.
+  bool after_end_ = false;
   // Where in the text the text under the length bound begins.
   size_t text_bound_from_ = 0;
   // The parser's buffer during the current call to it; found on first use.
