@@ -68,10 +68,11 @@ void CheckParameterLevels(XmlInput& reader, const ValueType& type, const void* r
                           const std::function<int(const void*)>& line_of) {
   const MemberInfo& first = *type.begin();
   const size_t levels = MemberValue<std::vector<int16_t>>(first, record).size();
-  const int first_line = line_of(first.In(record));
   for (const MemberInfo& list : type) {
     const std::vector<int16_t>& entries = MemberValue<std::vector<int16_t>>(list, record);
     if (entries.size() == levels) continue;
+    // Lines are counted only for a problem.
+    const int first_line = line_of(first.In(record));
     const int line = line_of(&entries);
     const int64_t held = static_cast<int64_t>(entries.size());
     const int64_t needed = static_cast<int64_t>(levels);
