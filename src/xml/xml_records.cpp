@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "xml/xml_values.h"
 #include "xml/xml_write_plans.h"
@@ -51,9 +53,44 @@ void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record
   out.EndElement(plan.tag);
 }
 
-RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordDescriptor& type, void* record, XmlInput& reader,
+// A row's reading by its value's type: a size row reads nothing and takes
+// any text.
+struct RecordReadPlan {
+  const RecordDescriptor* type;
+  std::vector<ValueReadPlan> rows;
+};
+
+namespace {
+
+RecordReadPlan MakeReadPlan(const RecordDescriptor& type) {
+  RecordReadPlan plan{&type, {}};
+  for (const FieldRow* const* field = type.fields; *field; ++field)
+    plan.rows.push_back((*field)->IsSize() ? ValueReadPlan() : PlanValueRead((*field)->ops->type(), RecordsOf(**field)));
+  return plan;
+}
+
+}  // namespace
+
+// Made on first use, once for all readers of every thread; looked up when
+// a field holding records begins, not for each record in it.
+const RecordReadPlan& RecordReadPlanOf(const RecordDescriptor& type) {
+  static std::mutex lock;
+  static std::unordered_map<const RecordDescriptor*, std::unique_ptr<RecordReadPlan>> plans;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = plans.find(&type);
+    if (found != plans.end()) return *found->second;
+  }
+  // Made outside the lock (a row's type may take others' locks on first
+  // use); a plan made twice at once is the same plan, the first one kept.
+  auto made = std::make_unique<RecordReadPlan>(MakeReadPlan(type));
+  std::lock_guard<std::mutex> hold(lock);
+  return *plans.emplace(&type, std::move(made)).first->second;
+}
+
+RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordReadPlan& plan, void* record, XmlInput& reader,
                                                const char** attributes)
-    : type_(type), by_name_(type.by_name()), index_(type.index()), record_(record) {
+    : type_(*plan.type), plan_(plan), by_name_(type_.by_name()), index_(type_.index()), record_(record) {
   if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(reader, attributes);
   if (const char* unequal = xml_layout::FindAttribute(attributes, xml_layout::kUnequal)) {
     unequal_kept_ = std::strcmp(unequal, xml_layout::kUnequalKept) == 0;
@@ -78,6 +115,7 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
   }
   field_ = found->second;
   const int row = RowOf(field_);
+  row_ = row;
   if (!NotePlace(reader, row)) {
     // The last of two would silently win over the first.
     reader.Error("Field '%s' is given twice in %s (first on line %d); keep one", name, type_.name,
@@ -87,7 +125,8 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
   const bool any_attribute = attributes && attributes[0];
   if (const char* stored = any_attribute ? xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes) : nullptr)
     Additions().FieldBytes(reader, row, stored);
-  if (!field_->IsSize()) BeginValueXml(field_->ops->type(), RecordsOf(*field_), field_->Member(record_), reader);
+  const ValueReadPlan& value = plan_.rows[static_cast<size_t>(row)];
+  if (value.form > ValueReadPlan::Form::kText) BeginPlannedValue(value, MemberAt(row), reader);
 }
 
 void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, std::string_view text) {
@@ -97,7 +136,7 @@ void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, std::string_view te
     if (additions_) type_.layout(record_).reset(additions_->Build(reader, record_));
   } else if (chunk_) {
     Additions().ChunkBytes(reader, std::string(text));
-  } else if (field_ && !ParseFieldXml(*field_, record_, text)) {
+  } else if (field_ && !ParsePlannedValue(plan_.rows[static_cast<size_t>(row_)], MemberAt(row_), text)) {
     reader.WarnUnreadable(text, field_->name);
   }
 }
@@ -163,7 +202,7 @@ void RecordElementXmlHandler::StartElement(XmlInput& reader, const char* name, c
   } else {
     first_place_ = reader.Place();
   }
-  reader.Install<RecordFieldsXmlHandler>(type_, record_, reader, attributes);
+  reader.Install<RecordFieldsXmlHandler>(plan_, record_, reader, attributes);
 }
 
 void RecordListElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
@@ -177,7 +216,7 @@ void RecordListElementXmlHandler::StartElement(XmlInput& reader, const char* nam
       if (std::strcmp(attribute[0], "id") == 0 && !XmlInput::Read(attribute[1], *id))
         reader.WarnUnreadable(attribute[1], "id");
   }
-  reader.Install<RecordFieldsXmlHandler>(type_, record, reader, attributes);
+  reader.Install<RecordFieldsXmlHandler>(plan_, record, reader, attributes);
 }
 
 }  // namespace tamarak
