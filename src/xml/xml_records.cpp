@@ -91,8 +91,12 @@ const RecordReadPlan& RecordReadPlanOf(const RecordDescriptor& type) {
 RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordReadPlan& plan, void* record, XmlInput& reader,
                                                const char** attributes)
     : type_(*plan.type), plan_(plan), by_name_(type_.by_name()), index_(type_.index()), record_(record) {
-  if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(reader, attributes);
-  if (const char* unequal = xml_layout::FindAttribute(attributes, xml_layout::kUnequal)) {
+  // Most records have no attribute but their id.
+  const bool beyond_id = attributes && attributes[0] && (attributes[2] || std::strcmp(attributes[0], "id") != 0);
+  const xml_layout::RecordAttributes found =
+      beyond_id ? xml_layout::FindRecordAttributes(attributes) : xml_layout::RecordAttributes();
+  if (found.AnyAddition()) Additions().ReadAttributes(reader, found);
+  if (const char* unequal = found.unequal) {
     unequal_kept_ = std::strcmp(unequal, xml_layout::kUnequalKept) == 0;
     if (!unequal_kept_)
       reader.Error("Unreadable %s '%s' in %s: expected \"%s\", or no %s at all", xml_layout::kUnequal, unequal,
