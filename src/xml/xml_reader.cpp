@@ -186,6 +186,7 @@ bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
   }
   document_pos_ += count;
   in_last_slice_ = finished;
+  tags_fit_ = document_.size() <= kMaxTextBytes;
   return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
 
@@ -221,6 +222,7 @@ bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
   window_ = {bytes, file_fed_, count};
   file_fed_ += count;
   in_last_slice_ = finished;
+  tags_fit_ = finished && file_fed_ <= kMaxTextBytes;
   return XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
 
@@ -364,8 +366,10 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   // The first entry stands for no element.
   if (reader.handlers_.size() > kMaxElementDepth) return reader.RefuseDeepNesting();
   // A start tag is whole in what the parser holds, however long; measured
-  // here, it is refused where it starts, not a slice later.
-  if (static_cast<size_t>(XML_GetCurrentByteCount(reader.parser_)) > kMaxTextBytes) return reader.RefuseLongMarkup();
+  // here, it is refused where it starts, not a slice later. In a document
+  // no longer than the bound, none can be.
+  if (!reader.tags_fit_ && static_cast<size_t>(XML_GetCurrentByteCount(reader.parser_)) > kMaxTextBytes)
+    return reader.RefuseLongMarkup();
   reader.handlers_.push_back(reader.handlers_.back());
   if (XmlHandler* handler = reader.handlers_.back().handler) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
@@ -390,20 +394,24 @@ void XmlInput::OnEnd(void* self, const char* name) {
   if (XmlHandler* parent = reader.handlers_.back().handler) parent->EndElement(reader, name);
 }
 
+// Every piece of text comes here, most of them white space after an end
+// tag: that path is kept free of what keeping a piece takes.
 void XmlInput::OnText(void* self, const char* text, int length) {
   auto& reader = *static_cast<XmlInput*>(self);
-  if (reader.refused_) return;
-  if (reader.text_size_ - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes)
-    return reader.RefuseLongText();
   const size_t size = static_cast<size_t>(length);
+  if (reader.refused_) return;
+  if (reader.text_size_ - reader.text_bound_from_ + size > kMaxTextBytes) return reader.RefuseLongText();
   reader.text_size_ += size;
-  if (reader.after_end_) return;
-  if (length == 1 && *text == '\n') text = kLineFeed;
-  if (reader.piece_count_ < kPieces && (text == kLineFeed || reader.InParserBuffer(text, size))) {
-    reader.pieces_[reader.piece_count_++] = std::string_view(text, size);
+  if (!reader.after_end_) reader.KeepPiece(text, size);
+}
+
+__attribute__((noinline)) void XmlInput::KeepPiece(const char* text, size_t size) {
+  if (size == 1 && *text == '\n') text = kLineFeed;
+  if (piece_count_ < kPieces && (text == kLineFeed || InParserBuffer(text, size))) {
+    pieces_[piece_count_++] = std::string_view(text, size);
     return;
   }
-  reader.AddText(text, size);
+  AddText(text, size);
 }
 
 // A piece in the parser's buffer stays where it is until the parser is

@@ -201,6 +201,7 @@ class XmlInput {
   // Most elements have their text in one piece, handed on where it lies.
   std::string_view Text();
   void AddText(const char* text, size_t length);
+  void KeepPiece(const char* text, size_t size);
   // Moves the pieces into text_, before the parser's buffer changes.
   void KeepText();
   bool InParserBuffer(const char* text, size_t length);
@@ -241,6 +242,8 @@ class XmlInput {
   Window window_;
   // The slice being parsed is the document's last (or only) one.
   bool in_last_slice_ = false;
+  // The whole document is no longer than a tag may be.
+  bool tags_fit_ = false;
   // CurrentLine()'s count so far, in the last slice: the line at byte
   // `counted_to_`, once `counting_`.
   mutable bool counting_ = false;
