@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "xml/xml_reader.h"
 
@@ -163,10 +168,15 @@ size_t MostTokens(const char* p, const char* end) {
 // Up to eight bytes read at once and told apart as digits or not, and the
 // digits combined by three multiplications: a tile layer is a list of tens
 // of thousands of short numbers, which a loop over their digits reads at a
-// branch per digit. The bytes are assembled in memory order on any machine.
+// branch per digit. The word holds the bytes in memory order, the first
+// lowest, on any machine: one load, and a swap where the machine keeps
+// the highest byte first.
 uint64_t EightBytes(const char* p) {
-  uint64_t word = 0;
-  for (int i = 0; i < 8; ++i) word |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
   return word;
 }
 
@@ -204,6 +214,41 @@ inline bool ReadShortInteger(const char*& p, const char* end, T& out) {
   return true;
 }
 
+// Two tokens of the run at once, with sixteen bytes of the text left at
+// `q`: where their spaces are is found for both in one step, so that the
+// next pair's place waits on little, and each token is read from its own
+// eight bytes. False, with nothing read, where the two are not both one to
+// seven digits and a space, or a value is beyond the kind's.
+template <class T>
+inline bool ReadSpacedPair(const char*& q, T* out, size_t& count) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  const __m128i above_zero = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero);
+  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+  const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+  const unsigned after_first = spaces & (spaces - 1);
+  if (after_first == 0) return false;
+  const unsigned first = static_cast<unsigned>(__builtin_ctz(spaces));
+  const unsigned second = static_cast<unsigned>(__builtin_ctz(after_first));
+  // Bytes up to the second space, which is at most the sixteenth.
+  const unsigned both = (2u << second) - 1;
+  if (first - 1 > 6 || second - first - 2 > 6 || ((digits | spaces) & both) != both) return false;
+  const uint32_t a = DigitsValue(EightBytes(q), static_cast<int>(first));
+  const uint32_t b = DigitsValue(EightBytes(q + first + 1), static_cast<int>(second - first - 1));
+  constexpr uint64_t kMost = static_cast<uint64_t>(std::numeric_limits<T>::max());
+  if (a > kMost || b > kMost) return false;
+  out[count] = static_cast<T>(a);
+  out[count + 1] = static_cast<T>(b);
+  count += 2;
+  q += second + 1;
+  return true;
+#else
+  (void)q, (void)out, (void)count;
+  return false;
+#endif
+}
+
 // The run of tokens a writer makes, each of one to seven digits and one
 // space after it, read a token a step without a loop over its digits or
 // over the space: a tile layer is such a run of tens of thousands. Stops,
@@ -216,7 +261,9 @@ void ReadSpacedRun(const char*& p, const char* end, T* out, size_t& held) {
   // The token before, read elsewhere, leaves its space.
   if (q < end && *q == ' ') ++q;
   size_t count = held;
-  while (end - q >= 8) {
+  for (;;) {
+    if (end - q >= 16 && ReadSpacedPair(q, out, count)) continue;
+    if (end - q < 8) break;
     const uint64_t word = EightBytes(q);
     const int digits = LeadingDigits(word);
     if (digits == 0 || digits == 8 || q[digits] != ' ') break;
