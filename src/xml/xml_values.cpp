@@ -75,15 +75,10 @@ bool ReadInteger(const char*& p, const char* end, bool& negative, uint64_t& magn
   return fits;
 }
 
-// A whole number from `min` to `max` that is all the text up to `end`.
-// Most are plain digits with nothing around them, read without a check
-// per digit against the bound.
-bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
-  const char* plain = p;
-  if (ReadPlainInteger(plain, end, min, max, out) && plain == end) {
-    p = plain;
-    return true;
-  }
+// ReadSigned for a text that is not plain digits: signs, white space,
+// digits beyond the bound.
+__attribute__((noinline)) bool ReadSignedInFull(const char*& p, const char* end, int64_t min, int64_t max,
+                                                int64_t& out) {
   bool negative;
   uint64_t magnitude;
   if (!ReadInteger(p, end, negative, magnitude, uint64_t(std::max(max, -min)))) return false;
@@ -92,6 +87,18 @@ bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64
   if (value < min || value > max) return false;
   out = value;
   return true;
+}
+
+// A whole number from `min` to `max` that is all the text up to `end`.
+// Most are plain digits with nothing around them, read in line without a
+// check per digit against the bound.
+inline bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
+  const char* plain = p;
+  if (ReadPlainInteger(plain, end, min, max, out) && plain == end) {
+    p = plain;
+    return true;
+  }
+  return ReadSignedInFull(p, end, min, max, out);
 }
 
 // An unsigned 32-bit number. A negative number down to -2^31 stands for its
