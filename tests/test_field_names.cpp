@@ -73,4 +73,19 @@ TEST(FieldNames, EveryNameFindsItsRowAndNoOtherNameDoes) {
   }
 }
 
+// A name longer than its key's three words is told from one alike in
+// those words and its length but not in a byte between them.
+TEST(FieldNames, ANameAlikeInItsKeyButOneByteFindsNoRow) {
+  const std::string stem(16, 'a');
+  for (size_t tail : {8, 9, 20}) {
+    SCOPED_TRACE(tail);
+    const std::string held = stem + "X" + std::string(tail, 'b');
+    const Rows rows({held, "short", "width"});
+    const FieldNames by_name(rows.table());
+    ASSERT_NE(by_name.find(held), by_name.end());
+    EXPECT_EQ(by_name.find(held)->second, &rows.row(0));
+    EXPECT_EQ(by_name.find(stem + "Y" + std::string(tail, 'b')), by_name.end());
+  }
+}
+
 }  // namespace

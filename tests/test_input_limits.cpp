@@ -96,6 +96,9 @@ std::vector<DocumentCase> DocumentCases() {
       {"a text beyond it", HeroName("", kMaxTextBytes + 1), true, "longer than 16 MiB"},
       // The white space after an element, as a writer indents, is not its text.
       {"a text at the limit, then white space", HeroName("", kMaxTextBytes, "\n  \n "), false, ""},
+      // No handler reads it, but it is held to the bound all the same.
+      {"text after an element beyond the bound", HeroName("", 1, std::string(kMaxTextBytes + 1, ' ')), true,
+       "longer than 16 MiB"},
       {"a long attribute", HeroName(attribute, 1), false, ""},
       {"an attribute beyond the bound", HeroName(long_attribute, 1), true,
        "a tag, comment or declaration longer than 16 MiB"},

@@ -304,6 +304,8 @@ TEST(StoredLayout, BadAdditionsAreProblemsAndLeaveTheRecordCanonical) {
       {"chunk id 0", "id=\"0x63\"", "id=\"0\"", "chunk id"},
       {"chunk bytes that are no hex", ">AA BB<", ">AA B<", "chunk"},
       {"a field name the record does not have", "stored_defaults=\"level\"", "stored_defaults=\"levels\"", "levels"},
+      {"such a name among white space", "stored_defaults=\"level\"", "stored_defaults=\" \tlevels \n \"",
+       "'levels'"},
       {"an order naming a field the record does not have", "chunk_order=\"level text", "chunk_order=\"lvl text",
        "lvl"},
       {"an order without the kept chunk", "number 0x63\"", "number\"", "0x63"},

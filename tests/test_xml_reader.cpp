@@ -154,6 +154,22 @@ TEST(XmlReaderStack, HandlersAreCalledAndDestroyedInStackOrder) {
   }
 }
 
+// An element that holds others is given the text of its last child, not
+// the text after the child's end: that is no handler's.
+TEST(XmlReaderStack, TextAfterAnEndTagIsNoElementsText) {
+  std::vector<std::string> log;
+  {
+    XmlInput in(XmlInput::FromMemory{}, "<r><a>x</a>after a<b>y</b>\n after b\n</r>");
+    in.InstallHandler(new LogHandler("R", log, {{"r", "A"}}));
+    EXPECT_TRUE(in.Parse());
+  }
+  const std::vector<std::string> expected = {
+      "R start r", "A start a", "A text 'x'", "A end a", "A start b", "A text 'y'", "A end b",
+      "A text 'y'", "~A", "R end r", "~R",
+  };
+  EXPECT_EQ(log, expected);
+}
+
 // Siblings take turns in the room of their depth: each handler ends with
 // its element, before the next one is made there.
 TEST(XmlReaderStack, HandlersMadeInTheRoomOfADepthEndWithTheirElement) {
@@ -560,6 +576,57 @@ TEST(XmlReaderErrors, ALineEndSplitBySlicesAfterTheDocumentElementIsOneLine) {
   }
 }
 
+// A place taken at a start tag tells that tag's line when asked later,
+// in any order: in a document of one slice or of several, whatever its
+// line ends (a carriage return and line feed, either alone).
+TEST(XmlReaderLines, APlaceTellsItsTagsLineWhenAskedLater) {
+  std::string document = "<r>";
+  int line = 1;
+  for (int i = 0; i < 40; ++i) {
+    const char* ends[] = {"\n", "\r\n", "\r", "\n\n"};
+    const std::string end = ends[i % 4];
+    // Long runs of white space between the tags, so that the document
+    // takes several slices of a file.
+    document += std::string(static_cast<size_t>(60000 + i * 7), ' ') + end;
+    line += end == "\r\n" ? 1 : static_cast<int>(end.size());
+    document += "<e line=\"" + std::to_string(line) + "\"/>";
+  }
+  document += "</r>";
+  ASSERT_GT(document.size(), 2 * XmlInput::kFileSlice);
+  struct Places : XmlHandler {
+    std::vector<std::pair<int64_t, int>> taken;  // place, line the tag is on
+    std::vector<int> told_later;
+    std::vector<int> told_at_once;
+    void StartElement(XmlInput& reader, const char*, const char** attributes) override {
+      if (!attributes[0]) return;
+      taken.push_back({reader.Place(), std::stoi(attributes[1])});
+      told_at_once.push_back(reader.LineAt(taken.back().first));
+    }
+    void CharacterData(XmlInput& reader, std::string_view) override {
+      // Once the last tag is met, every place is asked for, the last first.
+      if (taken.size() < 40 || !told_later.empty()) return;
+      for (auto place = taken.rbegin(); place != taken.rend(); ++place)
+        told_later.insert(told_later.begin(), reader.LineAt(place->first));
+    }
+  };
+  for (Source source : {Source::kMemory, Source::kFile}) {
+    SCOPED_TRACE(source == Source::kFile ? "file" : "memory");
+    test::ScratchDir dir(false);
+    std::unique_ptr<XmlInput> in = OpenDocument(document, source, dir);
+    auto* places = new Places;
+    in->InstallHandler(places);
+    ASSERT_TRUE(in->Parse());
+    ASSERT_EQ(places->taken.size(), 40u);
+    std::vector<int> lines;
+    for (size_t i = 0; i < 40; ++i) {
+      EXPECT_NE(places->taken[i].first, 0);
+      lines.push_back(places->taken[i].second);
+    }
+    EXPECT_EQ(places->told_at_once, lines);
+    EXPECT_EQ(places->told_later, lines);
+  }
+}
+
 // A text, the value the target held before, the value after, and whether
 // the text was read (an unreadable text leaves the value as it was).
 template <class T>
@@ -774,6 +841,43 @@ TEST(XmlReaderValues, IntegerListsReadAlikeWhereverTheirTokensStand) {
       {"255 0 7 1", {}, {255, 0, 7, 1}},
       {"256 1000 0255 2", {}, {0, 0, 255, 2}, kUnreadable},
   });
+}
+
+// A long list in the writer's form (one space after each entry), broken
+// here and there by an entry of another form or other white space, reads
+// as its entries read one by one: an entry that is no value stands as 0.
+template <class T>
+void CheckLongListAgainstEntries(const std::vector<std::string>& odd_entries) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 400; ++i) entries.push_back(std::to_string((i * 7919) % 10007 % (i % 3 == 0 ? 100 : 256)));
+  for (size_t i = 0; i < odd_entries.size(); ++i) entries[13 + i * 29] = odd_entries[i];
+  const char* separators[] = {" ", " ", " ", "  ", "\n", " \t "};
+  std::string text;
+  std::vector<T> expected;
+  bool all_read = true;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    text += entries[i] + separators[i % 17 == 0 ? 3 + i / 17 % 3 : 0];
+    T value{};
+    if (!XmlInput::Read(entries[i], value)) {
+      value = T{};
+      all_read = false;
+    }
+    expected.push_back(value);
+  }
+  // With the last separator and without: the last entries are within
+  // eight bytes of the end.
+  for (size_t cut : {text.size(), text.size() - 1}) {
+    SCOPED_TRACE(cut);
+    std::vector<T> read;
+    EXPECT_EQ(XmlInput::Read(text.substr(0, cut), read), all_read);
+    EXPECT_EQ(read, expected);
+  }
+}
+
+TEST(XmlReaderValues, LongListsReadAsTheirEntriesOneByOne) {
+  CheckLongListAgainstEntries<int16_t>({"32767", "32768", "1234567", "12345678", "-7", "+7", "007", "x1", "0"});
+  CheckLongListAgainstEntries<uint8_t>({"255", "256", "0255", "-1", "1234567"});
+  CheckLongListAgainstEntries<int32_t>({"2147483647", "2147483648", "-2147483648", "99999999", "1.5"});
 }
 
 TEST(XmlReaderValues, StringsTurnPrivateUseCharactersBackIntoBytes) {

@@ -154,18 +154,22 @@ bool AddInOrder(Building& building, const LayoutAnnotations& notes, Rows& stored
 void AddAscending(Building& building, const Rows& stored, const std::vector<LayoutAnnotations::Kept>* kept) {
   const RecordDescriptor& type = building.type;
   std::vector<std::pair<int32_t, int>> pending;  // chunk id, row or -1 - index into kept
+  const size_t kept_count = kept ? kept->size() : 0;
+  pending.reserve(stored.count() + kept_count);
   for (size_t row = 0; row < building.bytes_of.size(); ++row)
     if (stored[row]) pending.push_back({type.fields[row]->id, static_cast<int>(row)});
-  const size_t kept_count = kept ? kept->size() : 0;
   for (size_t i = 0; i < kept_count; ++i) pending.push_back({(*kept)[i].id, -1 - static_cast<int>(i)});
-  // Kept chunks first among equal ids: the earlier chunk of a field stored twice.
-  std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
+  // Kept chunks first among equal ids: the earlier chunk of a field stored
+  // twice. Rows alone come in the table's order, ascending already.
+  const auto before = [](const std::pair<int32_t, int>& a, const std::pair<int32_t, int>& b) {
     if (a.first != b.first) return static_cast<uint32_t>(a.first) < static_cast<uint32_t>(b.first);
     return a.second < 0 && b.second >= 0;
-  });
+  };
+  if (!std::is_sorted(pending.begin(), pending.end(), before)) std::stable_sort(pending.begin(), pending.end(), before);
   RecordLayout ordered = std::move(building.layout);
   building.layout = RecordLayout();
-  building.layout.bytes = ordered.bytes;
+  // Where the chunks placed so far keep their bytes; nothing else reads them.
+  building.layout.bytes = std::move(ordered.bytes);
   size_t next = 0;
   auto pending_before = [&](uint64_t limit) {
     for (; next < pending.size() && static_cast<uint32_t>(pending[next].first) < limit; ++next) {

@@ -424,8 +424,15 @@ class FieldNames {
   size_t size() const { return entries_.size(); }
   const_iterator find(std::string_view name) const {
     if (!slots_.empty()) {
-      const uint16_t slot = slots_[Slot(name, multiplier_, shift_)];
-      return slot > 0 && entries_[slot - 1u].first == name ? begin() + (slot - 1u) : end();
+      const Key key = KeyOf(name);
+      const uint16_t slot = slots_[Slot(key, multiplier_, shift_)];
+      if (slot == 0) return end();
+      // A name of up to 24 bytes is all in its three words: equal words
+      // and length are equal names, without a call to compare them.
+      const Key& held = keys_[slot - 1u];
+      const bool same = held.size == key.size && held.head == key.head && held.middle == key.middle &&
+                        held.tail == key.tail && (key.size <= 24 || entries_[slot - 1u].first == name);
+      return same ? begin() + (slot - 1u) : end();
     }
     const_iterator found = std::lower_bound(begin(), end(), name,
                                             [](const Entry& entry, std::string_view key) { return Before(entry.first, key); });
@@ -447,7 +454,13 @@ class FieldNames {
     std::memcpy(&bytes, at, 8);
     return bytes;
   }
-  static size_t Slot(std::string_view name, uint64_t multiplier, unsigned shift) {
+  // A name's length and its first, middle and last eight bytes (a shorter
+  // name's bytes, the rest zero, in all three).
+  struct Key {
+    size_t size;
+    uint64_t head, middle, tail;
+  };
+  static Key KeyOf(std::string_view name) {
     const size_t n = name.size();
     uint64_t head = 0, middle, tail;
     if (n >= 8) {
@@ -458,12 +471,17 @@ class FieldNames {
       if (n > 0) std::memcpy(&head, name.data(), n);
       middle = tail = head;
     }
-    const uint64_t key = head ^ (tail * 0x9E3779B97F4A7C15u) ^ (middle * 0xC2B2AE3D27D4EB4Fu) ^ n;
-    return static_cast<size_t>((key * multiplier) >> shift);
+    return {n, head, middle, tail};
+  }
+  static size_t Slot(const Key& key, uint64_t multiplier, unsigned shift) {
+    const uint64_t mixed = key.head ^ (key.tail * 0x9E3779B97F4A7C15u) ^ (key.middle * 0xC2B2AE3D27D4EB4Fu) ^ key.size;
+    return static_cast<size_t>((mixed * multiplier) >> shift);
   }
   // A table of twice the names or more, its size a power of two; larger
   // ones are tried when no multiplier fits a smaller one.
   void MakeSlots() {
+    keys_.clear();
+    for (const Entry& entry : entries_) keys_.push_back(KeyOf(entry.first));
     unsigned bits = 3;
     while ((size_t(1) << bits) < 2 * entries_.size()) ++bits;
     for (const unsigned most = bits + 4; bits <= most; ++bits) {
@@ -478,7 +496,7 @@ class FieldNames {
     multiplier_ = multiplier;
     shift_ = 64 - bits;
     for (size_t i = 0; i < entries_.size(); ++i) {
-      uint16_t& slot = slots_[Slot(entries_[i].first, multiplier_, shift_)];
+      uint16_t& slot = slots_[Slot(keys_[i], multiplier_, shift_)];
       if (slot != 0) return false;
       slot = static_cast<uint16_t>(i + 1);
     }
@@ -486,6 +504,7 @@ class FieldNames {
   }
 
   std::vector<Entry> entries_;
+  std::vector<Key> keys_;  // by entry
   std::vector<uint16_t> slots_;  // an entry's index + 1; 0 for none
   uint64_t multiplier_ = 0;
   unsigned shift_ = 0;

@@ -68,10 +68,11 @@ void CheckParameterLevels(XmlInput& reader, const ValueType& type, const void* r
                           const std::function<int(const void*)>& line_of) {
   const MemberInfo& first = *type.begin();
   const size_t levels = MemberValue<std::vector<int16_t>>(first, record).size();
-  const int first_line = line_of(first.In(record));
   for (const MemberInfo& list : type) {
     const std::vector<int16_t>& entries = MemberValue<std::vector<int16_t>>(list, record);
     if (entries.size() == levels) continue;
+    // Lines are counted only for a problem.
+    const int first_line = line_of(first.In(record));
     const int line = line_of(&entries);
     const int64_t held = static_cast<int64_t>(entries.size());
     const int64_t needed = static_cast<int64_t>(levels);
@@ -147,11 +148,12 @@ void SingleElementXmlHandler::StartElement(XmlInput& reader, const char* name, c
   if (std::strcmp(name, expected) != 0) reader.Error("Expecting %s but got %s", expected, name);
   if (std::strcmp(name, expected) != 0) {
     // Reported above; a foreign element is no second one.
-  } else if (first_line_ > 0) {
+  } else if (first_place_ != 0) {
     // A second would be read into the same value, the last one winning.
-    reader.Error("A second %s element where one belongs (the first is on line %d); keep one", name, first_line_);
+    reader.Error("A second %s element where one belongs (the first is on line %d); keep one", name,
+                 reader.LineAt(first_place_));
   } else {
-    first_line_ = std::max(reader.CurrentLine(), 1);
+    first_place_ = reader.Place();
   }
   reader.Install<MemberFieldsXmlHandler>(type_, record_);
 }
@@ -164,7 +166,8 @@ void MemberFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
     return;
   }
   const void* at = member_->In(static_cast<const void*>(record_));
-  if (int first = LineOf(at)) {
+  if (const int64_t first_place = PlaceOf(at)) {
+    const int first = reader.LineAt(first_place);
     // The last of two would silently win over the first.
     if (form_.twice_names_type) {
       reader.Error("Field '%s' is given twice in %s (first on line %d); keep one", name, type_.name, first);
@@ -172,7 +175,7 @@ void MemberFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
       reader.Error("Field '%s' is given twice (first on line %d); keep one", name, first);
     }
   } else {
-    NoteLine(at, std::max(reader.CurrentLine(), 1));
+    NotePlace(at, reader.Place());
   }
   BeginValueXml(*member_->type, nullptr, member_->In(record_), reader);
 }
@@ -180,7 +183,11 @@ void MemberFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
 void MemberFieldsXmlHandler::CharacterData(XmlInput& reader, std::string_view text) {
   if (!in_child_) {
     // The record's element has ended: every member is known.
-    if (form_.finished) form_.finished(reader, type_, record_, [this](const void* at) { return LineOf(at); });
+    if (form_.finished)
+      form_.finished(reader, type_, record_, [this, &reader](const void* at) {
+        const int64_t place = PlaceOf(at);
+        return place == 0 ? 0 : reader.LineAt(place);
+      });
     return;
   }
   if (!member_) return;
@@ -189,21 +196,21 @@ void MemberFieldsXmlHandler::CharacterData(XmlInput& reader, std::string_view te
   if (!read) reader.WarnUnreadable(text, member_->name);
 }
 
-int MemberFieldsXmlHandler::LineOf(const void* at) const {
-  for (size_t i = 0; i < std::min(line_count_, kHeldLines); ++i)
-    if (lines_[i].first == at) return lines_[i].second;
-  for (const auto& seen : more_lines_)
+int64_t MemberFieldsXmlHandler::PlaceOf(const void* at) const {
+  for (size_t i = 0; i < std::min(place_count_, kHeldPlaces); ++i)
+    if (places_[i].first == at) return places_[i].second;
+  for (const auto& seen : more_places_)
     if (seen.first == at) return seen.second;
   return 0;
 }
 
-void MemberFieldsXmlHandler::NoteLine(const void* at, int line) {
-  if (line_count_ < kHeldLines) {
-    lines_[line_count_] = {at, line};
+void MemberFieldsXmlHandler::NotePlace(const void* at, int64_t place) {
+  if (place_count_ < kHeldPlaces) {
+    places_[place_count_] = {at, place};
   } else {
-    more_lines_.push_back({at, line});
+    more_places_.push_back({at, place});
   }
-  ++line_count_;
+  ++place_count_;
 }
 
 void MemberListXmlHandler::StartElement(XmlInput& reader, const char* name, const char**) {

@@ -68,6 +68,24 @@ bool HasRecordAdditions(const char** attributes) {
   return false;
 }
 
+// Most records have no attribute or an id alone: a name is compared in
+// full only where its first letter is that of an addition's.
+RecordAttributes FindRecordAttributes(const char** attributes) {
+  RecordAttributes found;
+  for (const char** attribute = attributes; attribute && attribute[0] && attribute[1]; attribute += 2) {
+    const char* name = attribute[0];
+    const char*& at = name[0] == 's' && std::strcmp(name, kStoredDefaults) == 0 ? found.stored_defaults
+                      : name[0] == 'c' && std::strcmp(name, kChunkOrder) == 0  ? found.chunk_order
+                      : name[0] == 'w' && std::strcmp(name, kWithoutSize) == 0 ? found.without_size
+                      : name[0] == 'n' && std::strcmp(name, kNotStored) == 0   ? found.not_stored
+                      : name[0] == 'u' && std::strcmp(name, kUnequal) == 0     ? found.unequal
+                                                                                : name;
+    // The first of two attributes of one name stands, as FindAttribute finds it.
+    if (&at != &name && !at) at = attribute[1];
+  }
+  return found;
+}
+
 void ReportBadAddition(XmlInput& reader, const char* where, const char* addition, const std::string& text,
                        const char* why) {
   // Long texts (a whole chunk) are shortened; the record names them.
@@ -264,13 +282,17 @@ void WriteFieldsWithLayout(const RecordWritePlan& plan, const void* record, cons
 
 // The record-level attributes of the record's start tag.
 void LayoutAdditions::ReadAttributes(XmlInput& reader, const char** attributes) {
+  ReadAttributes(reader, xml_layout::FindRecordAttributes(attributes));
+}
+
+void LayoutAdditions::ReadAttributes(XmlInput& reader, const xml_layout::RecordAttributes& attributes) {
   using namespace xml_layout;
-  ReadNames(reader, FindAttribute(attributes, kStoredDefaults), kStoredDefaults, &annotations_.stored_defaults);
-  ReadNames(reader, FindAttribute(attributes, kWithoutSize), kWithoutSize, &annotations_.without_size);
-  ReadNames(reader, FindAttribute(attributes, kNotStored), kNotStored, nullptr);
-  if (const char* order = FindAttribute(attributes, kChunkOrder)) {
+  ReadNames(reader, attributes.stored_defaults, kStoredDefaults, &annotations_.stored_defaults);
+  ReadNames(reader, attributes.without_size, kWithoutSize, &annotations_.without_size);
+  ReadNames(reader, attributes.not_stored, kNotStored, nullptr);
+  if (attributes.chunk_order) {
     annotations_.reordered = true;
-    order_ = Words(order);
+    order_ = Words(attributes.chunk_order);
   }
 }
 // The stored_bytes of the field in row `row`.
@@ -320,22 +342,29 @@ void LayoutAdditions::Bad(XmlInput& reader, const std::string& where, const char
   bad_ = true;
 }
 
-int LayoutAdditions::RowOf(const std::string& name) const {
+int LayoutAdditions::RowOf(std::string_view name) const {
   const auto& by_name = type_.by_name();
   auto found = by_name.find(name);
   if (found == by_name.end() || found->second->IsSize()) return -1;
-  for (int row = 0; type_.fields[row]; ++row)
-    if (type_.fields[row] == found->second) return row;
-  return -1;
+  return type_.index().Row(found->second->id);
 }
 
+// The names are taken where they stand in the attribute's text: a record
+// with a layout names a field or two, and a string each cost more than
+// finding its row.
 void LayoutAdditions::ReadNames(XmlInput& reader, const char* text, const char* addition,
                                 std::vector<int16_t>* rows) {
   if (!text) return;
-  for (const std::string& word : xml_layout::Words(text)) {
-    int row = RowOf(word);
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  for (const char* p = text; *p;) {
+    while (*p && is_space(*p)) ++p;
+    const char* start = p;
+    while (*p && !is_space(*p)) ++p;
+    if (p == start) break;
+    const std::string_view word(start, static_cast<size_t>(p - start));
+    const int row = RowOf(word);
     if (row < 0) {
-      Bad(reader, type_.name, addition, word, "the record has no field of that name");
+      Bad(reader, type_.name, addition, std::string(word), "the record has no field of that name");
     } else if (rows) {
       rows->push_back(static_cast<int16_t>(row));
     }

@@ -59,6 +59,17 @@ std::vector<std::string> Words(const char* text);
 const char* FindAttribute(const char** attributes, const char* name);
 // Whether the attributes hold any record-level addition.
 bool HasRecordAdditions(const char** attributes);
+// The attributes a record's start tag may hold beyond its id, found in
+// one pass over them; null for those it does not hold.
+struct RecordAttributes {
+  const char* stored_defaults = nullptr;
+  const char* chunk_order = nullptr;
+  const char* without_size = nullptr;
+  const char* not_stored = nullptr;
+  const char* unequal = nullptr;
+  bool AnyAddition() const { return stored_defaults || chunk_order || without_size || not_stored; }
+};
+RecordAttributes FindRecordAttributes(const char** attributes);
 // Reports an addition that cannot be used as a problem of the document.
 void ReportBadAddition(XmlInput& reader, const char* where, const char* addition, const std::string& text,
                        const char* why);
@@ -93,6 +104,7 @@ class LayoutAdditions {
   explicit LayoutAdditions(const RecordDescriptor& type) : type_(type) {}
   // The record-level attributes of the record's start tag.
   void ReadAttributes(XmlInput& reader, const char** attributes);
+  void ReadAttributes(XmlInput& reader, const xml_layout::RecordAttributes& attributes);
   // The stored_bytes of the field in row `row`.
   void FieldBytes(XmlInput& reader, int row, const std::string& text);
   // A chunk element's start tag, and its text.
@@ -106,7 +118,7 @@ class LayoutAdditions {
  private:
   void Bad(XmlInput& reader, const std::string& where, const char* addition, const std::string& text,
            const char* why);
-  int RowOf(const std::string& name) const;
+  int RowOf(std::string_view name) const;
   void ReadNames(XmlInput& reader, const char* text, const char* addition, std::vector<int16_t>* rows);
   // The words of chunk_order as field rows and kept chunk ids; false after
   // reporting a name no field has or a field named twice.

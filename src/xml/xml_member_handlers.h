@@ -34,7 +34,7 @@ class SingleElementXmlHandler : public XmlHandler {
   const ValueType& type_;
   void* record_;
   bool* found_;
-  int first_line_ = 0;
+  int64_t first_place_ = 0;
 };
 
 // What a hand-written kind's document does beyond "one element per member,
@@ -76,22 +76,22 @@ class MemberFieldsXmlHandler : public XmlHandler {
   }
 
  private:
-  // The line of the element of the member at `at`; 0 when the document
-  // leaves it out.
-  int LineOf(const void* at) const;
-  void NoteLine(const void* at, int line);
+  // The place (XmlInput::Place) of the element of the member at `at`; 0
+  // when the document leaves it out.
+  int64_t PlaceOf(const void* at) const;
+  void NotePlace(const void* at, int64_t place);
 
   const ValueType& type_;
   const KindXmlForm& form_;
   void* record_;
   const MemberInfo* member_ = nullptr;
   bool in_child_ = false;
-  // The members met so far, with the lines of their elements; a record has
-  // a handful, which are kept in the handler itself.
-  static constexpr size_t kHeldLines = 8;
-  std::pair<const void*, int> lines_[kHeldLines];
-  size_t line_count_ = 0;
-  std::vector<std::pair<const void*, int>> more_lines_;
+  // The members met so far, with the places of their elements; a record
+  // has a handful, which are kept in the handler itself.
+  static constexpr size_t kHeldPlaces = 8;
+  std::pair<const void*, int64_t> places_[kHeldPlaces];
+  size_t place_count_ = 0;
+  std::vector<std::pair<const void*, int64_t>> more_places_;
 };
 
 // Serves a list of hand-written records (event or move commands): each

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -185,6 +186,7 @@ bool XmlInput::FeedMemorySlice(bool& finished, size_t& count) {
   }
   document_pos_ += count;
   in_last_slice_ = finished;
+  tags_fit_ = document_.size() <= kMaxTextBytes;
   return XML_Parse(parser_, at, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
 
@@ -220,6 +222,7 @@ bool XmlInput::FeedFileSlice(bool& finished, size_t& count) {
   window_ = {bytes, file_fed_, count};
   file_fed_ += count;
   in_last_slice_ = finished;
+  tags_fit_ = finished && file_fed_ <= kMaxTextBytes;
   return XML_ParseBuffer(parser_, static_cast<int>(count), finished) != XML_STATUS_ERROR;
 }
 
@@ -363,14 +366,17 @@ void XmlInput::OnStart(void* self, const char* name, const char** attributes) {
   // The first entry stands for no element.
   if (reader.handlers_.size() > kMaxElementDepth) return reader.RefuseDeepNesting();
   // A start tag is whole in what the parser holds, however long; measured
-  // here, it is refused where it starts, not a slice later.
-  if (static_cast<size_t>(XML_GetCurrentByteCount(reader.parser_)) > kMaxTextBytes) return reader.RefuseLongMarkup();
+  // here, it is refused where it starts, not a slice later. In a document
+  // no longer than the bound, none can be.
+  if (!reader.tags_fit_ && static_cast<size_t>(XML_GetCurrentByteCount(reader.parser_)) > kMaxTextBytes)
+    return reader.RefuseLongMarkup();
   reader.handlers_.push_back(reader.handlers_.back());
   if (XmlHandler* handler = reader.handlers_.back().handler) handler->StartElement(reader, name, attributes);
   reader.text_.clear();
   reader.piece_count_ = 0;
   reader.text_size_ = 0;
   reader.text_bound_from_ = 0;
+  reader.after_end_ = false;
 }
 
 void XmlInput::OnEnd(void* self, const char* name) {
@@ -382,24 +388,30 @@ void XmlInput::OnEnd(void* self, const char* name) {
   // not its text: it is bounded from here, so an element at the bound
   // reads as writing leaves it.
   reader.text_bound_from_ = reader.text_size_;
+  reader.after_end_ = true;
   reader.ReleaseTop();
   reader.handlers_.pop_back();
   if (XmlHandler* parent = reader.handlers_.back().handler) parent->EndElement(reader, name);
 }
 
+// Every piece of text comes here, most of them white space after an end
+// tag: that path is kept free of what keeping a piece takes.
 void XmlInput::OnText(void* self, const char* text, int length) {
   auto& reader = *static_cast<XmlInput*>(self);
-  if (reader.refused_) return;
-  if (reader.text_size_ - reader.text_bound_from_ + static_cast<size_t>(length) > kMaxTextBytes)
-    return reader.RefuseLongText();
   const size_t size = static_cast<size_t>(length);
+  if (reader.refused_) return;
+  if (reader.text_size_ - reader.text_bound_from_ + size > kMaxTextBytes) return reader.RefuseLongText();
   reader.text_size_ += size;
-  if (length == 1 && *text == '\n') text = kLineFeed;
-  if (reader.piece_count_ < kPieces && (text == kLineFeed || reader.InParserBuffer(text, size))) {
-    reader.pieces_[reader.piece_count_++] = std::string_view(text, size);
+  if (!reader.after_end_) reader.KeepPiece(text, size);
+}
+
+__attribute__((noinline)) void XmlInput::KeepPiece(const char* text, size_t size) {
+  if (size == 1 && *text == '\n') text = kLineFeed;
+  if (piece_count_ < kPieces && (text == kLineFeed || InParserBuffer(text, size))) {
+    pieces_[piece_count_++] = std::string_view(text, size);
     return;
   }
-  reader.AddText(text, size);
+  AddText(text, size);
 }
 
 // A piece in the parser's buffer stays where it is until the parser is
@@ -467,19 +479,45 @@ void XmlInput::ErrorAt(int line, const char* format, ...) {
 int XmlInput::CurrentLine() const {
   if (!parser_) return 0;
   const XML_Index at = XML_GetCurrentByteIndex(parser_);
-  // The places asked for are tags, in the order of the document: the count
-  // only moves forward.
-  if (utf16_ || !in_last_slice_ || at < 0 || static_cast<size_t>(at) < window_.from ||
-      static_cast<size_t>(at) > window_.from + window_.size || (counting_ && static_cast<size_t>(at) < counted_to_))
-    return static_cast<int>(XML_GetCurrentLineNumber(parser_));
-  if (!counting_) {
-    counting_ = true;
-    counted_to_ = static_cast<size_t>(at);
-    counted_lines_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
-  }
-  counted_lines_ += LineBreaks(counted_to_, static_cast<size_t>(at));
-  counted_to_ = static_cast<size_t>(at);
+  if (!CountsAt(at)) return static_cast<int>(XML_GetCurrentLineNumber(parser_));
+  BeginCounting(static_cast<size_t>(at));
+  return LineAt(static_cast<int64_t>(at) + 1);
+}
+
+// A place is the byte after the tag's start where its line is counted
+// here (a place in the last slice, whose bytes stay at hand to count them
+// when asked), and its line, negated, where the parser counts it.
+int64_t XmlInput::Place() const {
+  const XML_Index at = parser_ ? XML_GetCurrentByteIndex(parser_) : -1;
+  if (!CountsAt(at)) return -static_cast<int64_t>(std::max(CurrentLine(), 1));
+  BeginCounting(static_cast<size_t>(at));
+  return static_cast<int64_t>(at) + 1;
+}
+
+// Places are asked for in any order, but each is at or before the tag
+// being served: the count moves forward to the place, or counts back to it
+// from where it is.
+int XmlInput::LineAt(int64_t place) const {
+  if (place <= 0) return static_cast<int>(-place);
+  const size_t at = static_cast<size_t>(place - 1);
+  if (at < counted_to_) return counted_lines_ - LineBreaks(at, counted_to_);
+  counted_lines_ += LineBreaks(counted_to_, at);
+  counted_to_ = at;
   return counted_lines_;
+}
+
+// The places asked for are tags, in the order of the document: the count
+// only moves forward.
+bool XmlInput::CountsAt(int64_t at) const {
+  return !utf16_ && in_last_slice_ && at >= 0 && static_cast<size_t>(at) >= window_.from &&
+         static_cast<size_t>(at) <= window_.from + window_.size && !(counting_ && static_cast<size_t>(at) < counted_to_);
+}
+
+void XmlInput::BeginCounting(size_t at) const {
+  if (counting_) return;
+  counting_ = true;
+  counted_to_ = at;
+  counted_lines_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
 }
 
 // The line breaks in bytes [from, to) of the document, both within the

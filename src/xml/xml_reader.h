@@ -26,8 +26,10 @@ class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
   virtual void StartElement(XmlInput& reader, const char* name, const char** attributes) = 0;
-  // The text collected since the latest start tag, when the element this
-  // handler served ends.
+  // The text from the latest start tag to the end tag after it, when the
+  // element this handler served ends: all the text of an element that
+  // holds none. Text after an end tag (white space before the next tag,
+  // as a rule) is no handler's.
   virtual void CharacterData(XmlInput& reader, std::string_view text);
   // A child element of the one this handler serves has ended.
   virtual void EndElement(XmlInput& reader, const char* name);
@@ -39,7 +41,7 @@ class XmlHandler {
 // a reader belongs to one thread.
 class XmlInput {
   // What the largest handler takes (one with a line per row of a record).
-  static constexpr size_t kRoomBytes = 2304;
+  static constexpr size_t kRoomBytes = 4352;
 
  public:
   // A file is read and parsed this many bytes at a time: enough that the
@@ -120,6 +122,12 @@ class XmlInput {
   void ErrorAt(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
   // The line the parser is at: that of the start tag being served.
   int CurrentLine() const;
+  // The same place, to be told as a line (LineAt) only when a problem
+  // needs it: counting the lines up to every element costs more than
+  // reading most elements. Never 0, which LineAt tells as line 0.
+  int64_t Place() const;
+  // The line of a place taken in this document.
+  int LineAt(int64_t place) const;
   // The problem of a value text that could not be read into `field`.
   void WarnUnreadable(std::string_view text, const char* field);
 
@@ -155,6 +163,10 @@ class XmlInput {
   static bool EndsWithReturn(const char* bytes, size_t count);
   size_t FirstSlice();
   int LineBreaks(size_t from, size_t to) const;
+  // Whether the line of byte `at` is counted here rather than by the
+  // parser, and the count's start there.
+  bool CountsAt(int64_t at) const;
+  void BeginCounting(size_t at) const;
   void ReportParserError();
   void Report(Diagnostic::Severity severity, int line, int column, std::string text);
   void Problem(int line, std::string text);
@@ -189,6 +201,7 @@ class XmlInput {
   // Most elements have their text in one piece, handed on where it lies.
   std::string_view Text();
   void AddText(const char* text, size_t length);
+  void KeepPiece(const char* text, size_t size);
   // Moves the pieces into text_, before the parser's buffer changes.
   void KeepText();
   bool InParserBuffer(const char* text, size_t length);
@@ -199,7 +212,10 @@ class XmlInput {
   static constexpr size_t kPieces = 4;
   std::string_view pieces_[kPieces];
   size_t piece_count_ = 0;
-  size_t text_size_ = 0;  // text_ and the pieces
+  size_t text_size_ = 0;  // text_ and the pieces, and what followed an end tag
+  // An end tag came after the latest start tag: the text from here on is
+  // only measured against the bound.
+  bool after_end_ = false;
   // Where in the text the text under the length bound begins.
   size_t text_bound_from_ = 0;
   // The parser's buffer during the current call to it; found on first use.
@@ -226,6 +242,8 @@ class XmlInput {
   Window window_;
   // The slice being parsed is the document's last (or only) one.
   bool in_last_slice_ = false;
+  // The whole document is no longer than a tag may be.
+  bool tags_fit_ = false;
   // CurrentLine()'s count so far, in the last slice: the line at byte
   // `counted_to_`, once `counting_`.
   mutable bool counting_ = false;

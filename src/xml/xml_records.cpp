@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "xml/xml_values.h"
 #include "xml/xml_write_plans.h"
@@ -78,11 +80,50 @@ void WriteRecordWithAdditionsXml(const RecordWritePlan& plan, const void* record
   out.EndElement(plan.tag);
 }
 
-RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordDescriptor& type, void* record, XmlInput& reader,
+// A row's reading by its value's type: a size row reads nothing and takes
+// any text.
+struct RecordReadPlan {
+  const RecordDescriptor* type;
+  std::vector<ValueReadPlan> rows;
+};
+
+namespace {
+
+RecordReadPlan MakeReadPlan(const RecordDescriptor& type) {
+  RecordReadPlan plan{&type, {}};
+  for (const FieldRow* const* field = type.fields; *field; ++field)
+    plan.rows.push_back((*field)->IsSize() ? ValueReadPlan() : PlanValueRead((*field)->ops->type(), RecordsOf(**field)));
+  return plan;
+}
+
+}  // namespace
+
+// Made on first use, once for all readers of every thread; looked up when
+// a field holding records begins, not for each record in it.
+const RecordReadPlan& RecordReadPlanOf(const RecordDescriptor& type) {
+  static std::mutex lock;
+  static std::unordered_map<const RecordDescriptor*, std::unique_ptr<RecordReadPlan>> plans;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = plans.find(&type);
+    if (found != plans.end()) return *found->second;
+  }
+  // Made outside the lock (a row's type may take others' locks on first
+  // use); a plan made twice at once is the same plan, the first one kept.
+  auto made = std::make_unique<RecordReadPlan>(MakeReadPlan(type));
+  std::lock_guard<std::mutex> hold(lock);
+  return *plans.emplace(&type, std::move(made)).first->second;
+}
+
+RecordFieldsXmlHandler::RecordFieldsXmlHandler(const RecordReadPlan& plan, void* record, XmlInput& reader,
                                                const char** attributes)
-    : type_(type), by_name_(type.by_name()), index_(type.index()), record_(record) {
-  if (xml_layout::HasRecordAdditions(attributes)) Additions().ReadAttributes(reader, attributes);
-  if (const char* unequal = xml_layout::FindAttribute(attributes, xml_layout::kUnequal)) {
+    : type_(*plan.type), plan_(plan), by_name_(type_.by_name()), index_(type_.index()), record_(record) {
+  // Most records have no attribute but their id.
+  const bool beyond_id = attributes && attributes[0] && (attributes[2] || std::strcmp(attributes[0], "id") != 0);
+  const xml_layout::RecordAttributes found =
+      beyond_id ? xml_layout::FindRecordAttributes(attributes) : xml_layout::RecordAttributes();
+  if (found.AnyAddition()) Additions().ReadAttributes(reader, found);
+  if (const char* unequal = found.unequal) {
     unequal_kept_ = std::strcmp(unequal, xml_layout::kUnequalKept) == 0;
     if (!unequal_kept_)
       reader.Error("Unreadable %s '%s' in %s: expected \"%s\", or no %s at all", xml_layout::kUnequal, unequal,
@@ -105,16 +146,18 @@ void RecordFieldsXmlHandler::StartElement(XmlInput& reader, const char* name, co
   }
   field_ = found->second;
   const int row = RowOf(field_);
-  if (!NoteLine(reader, row)) {
+  row_ = row;
+  if (!NotePlace(reader, row)) {
     // The last of two would silently win over the first.
     reader.Error("Field '%s' is given twice in %s (first on line %d); keep one", name, type_.name,
-                 lines_[static_cast<size_t>(row)]);
+                 reader.LineAt(places_[static_cast<size_t>(row)]));
   }
   // Most fields have no attributes at all.
   const bool any_attribute = attributes && attributes[0];
   if (const char* stored = any_attribute ? xml_layout::FindAttribute(attributes, xml_layout::kStoredBytes) : nullptr)
     Additions().FieldBytes(reader, row, stored);
-  if (!field_->IsSize()) BeginValueXml(field_->ops->type(), RecordsOf(*field_), field_->Member(record_), reader);
+  const ValueReadPlan& value = plan_.rows[static_cast<size_t>(row)];
+  if (value.form > ValueReadPlan::Form::kText) BeginPlannedValue(value, MemberAt(row), reader);
 }
 
 void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, std::string_view text) {
@@ -124,7 +167,7 @@ void RecordFieldsXmlHandler::CharacterData(XmlInput& reader, std::string_view te
     if (additions_) type_.layout(record_).reset(additions_->Build(reader, record_));
   } else if (chunk_) {
     Additions().ChunkBytes(reader, std::string(text));
-  } else if (field_ && !ParseFieldXml(*field_, record_, text)) {
+  } else if (field_ && !ParsePlannedValue(plan_.rows[static_cast<size_t>(row_)], MemberAt(row_), text)) {
     reader.WarnUnreadable(text, field_->name);
   }
 }
@@ -140,15 +183,15 @@ void RecordFieldsXmlHandler::EndElement(XmlInput&, const char*) {
 // count's, the others' the list's), or to the current line (the record's
 // end).
 void RecordFieldsXmlHandler::CheckRules(XmlInput& reader) const {
-  const std::function<std::string(const char*)> where = [this](const char* field) {
-    return agreements::Where(LineOf(field));
+  const std::function<std::string(const char*)> where = [this, &reader](const char* field) {
+    return agreements::Where(LineOf(reader, field));
   };
   for (const RecordRule* rule = type_.rules; rule->kind != RecordRule::kEnd; ++rule) {
     std::string why = Disagreement(*rule, record_, type_.defaults(), where);
     if (why.empty()) continue;
     const int first = rule->kind == RecordRule::kCount ? 1 : 0;
-    int line = LineOf(rule->names[first]);
-    if (line == 0) line = LineOf(rule->names[1 - first]);
+    int line = LineOf(reader, rule->names[first]);
+    if (line == 0) line = LineOf(reader, rule->names[1 - first]);
     reader.ErrorAt(line > 0 ? line : reader.CurrentLine(), "%s", why.c_str());
   }
 }
@@ -158,21 +201,23 @@ LayoutAdditions& RecordFieldsXmlHandler::Additions() {
   return *additions_;
 }
 
-bool RecordFieldsXmlHandler::NoteLine(XmlInput& reader, int row) {
-  if (!lines_begun_) {
-    std::fill_n(lines_, index_.counted.size(), 0);
-    lines_begun_ = true;
+bool RecordFieldsXmlHandler::NotePlace(XmlInput& reader, int row) {
+  if (!places_begun_) {
+    std::fill_n(places_, index_.counted.size(), 0);
+    places_begun_ = true;
   }
-  int& line = lines_[static_cast<size_t>(row)];
-  if (line > 0) return false;
-  line = std::max(reader.CurrentLine(), 1);
+  int64_t& place = places_[static_cast<size_t>(row)];
+  if (place != 0) return false;
+  place = reader.Place();
   return true;
 }
 
-int RecordFieldsXmlHandler::LineOf(const char* field) const {
-  if (!lines_begun_) return 0;
+int RecordFieldsXmlHandler::LineOf(const XmlInput& reader, const char* field) const {
+  if (!places_begun_) return 0;
   auto found = by_name_.find(field);
-  return found == by_name_.end() ? 0 : lines_[static_cast<size_t>(RowOf(found->second))];
+  if (found == by_name_.end()) return 0;
+  const int64_t place = places_[static_cast<size_t>(RowOf(found->second))];
+  return place == 0 ? 0 : reader.LineAt(place);
 }
 
 void RecordElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
@@ -180,14 +225,15 @@ void RecordElementXmlHandler::StartElement(XmlInput& reader, const char* name, c
   if (std::strcmp(name, type_.name) != 0) reader.Error("Expecting %s but got %s", type_.name, name);
   if (std::strcmp(name, type_.name) != 0) {
     // Reported above; a foreign element is no second one.
-  } else if (first_line_ > 0) {
+  } else if (first_place_ != 0) {
     // A second would be read into the same record, the last value of
     // each field winning.
-    reader.Error("A second %s element where one belongs (the first is on line %d); keep one", name, first_line_);
+    reader.Error("A second %s element where one belongs (the first is on line %d); keep one", name,
+                 reader.LineAt(first_place_));
   } else {
-    first_line_ = std::max(reader.CurrentLine(), 1);
+    first_place_ = reader.Place();
   }
-  reader.Install<RecordFieldsXmlHandler>(type_, record_, reader, attributes);
+  reader.Install<RecordFieldsXmlHandler>(plan_, record_, reader, attributes);
 }
 
 void RecordListElementXmlHandler::StartElement(XmlInput& reader, const char* name, const char** attributes) {
@@ -201,7 +247,7 @@ void RecordListElementXmlHandler::StartElement(XmlInput& reader, const char* nam
       if (std::strcmp(attribute[0], "id") == 0 && !XmlInput::Read(attribute[1], *id))
         reader.WarnUnreadable(attribute[1], "id");
   }
-  reader.Install<RecordFieldsXmlHandler>(type_, record, reader, attributes);
+  reader.Install<RecordFieldsXmlHandler>(plan_, record, reader, attributes);
 }
 
 }  // namespace tamarak

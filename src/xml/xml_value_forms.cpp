@@ -139,6 +139,34 @@ void BeginValueXml(const ValueType& type, const RecordDescriptor* records, void*
   }
 }
 
+ValueReadPlan PlanValueRead(const ValueType& type, const RecordDescriptor* records) {
+  ValueReadPlan plan;
+  const bool holds_elements = type.kind == ValueKind::kRecord || type.kind == ValueKind::kList;
+  if (!records && holds_elements) records = TableRecordsOf(type);
+  plan.type = &type;
+  plan.records = records;
+  if (records) {
+    plan.form = type.kind == ValueKind::kList ? ValueReadPlan::Form::kRecordList : ValueReadPlan::Form::kRecord;
+  } else if (holds_elements) {
+    plan.form = type.kind == ValueKind::kList ? ValueReadPlan::Form::kKindList : ValueReadPlan::Form::kKind;
+  } else {
+    plan.form = ValueReadPlan::Form::kText;
+    plan.parse = TextFormOf(type).parse;
+  }
+  return plan;
+}
+
+void BeginPlannedValue(const ValueReadPlan& plan, void* value, XmlInput& in) {
+  switch (plan.form) {
+    case ValueReadPlan::Form::kNothing:
+    case ValueReadPlan::Form::kText: return;
+    case ValueReadPlan::Form::kRecord: in.Install<RecordElementXmlHandler>(*plan.records, value, nullptr); return;
+    case ValueReadPlan::Form::kRecordList: in.Install<RecordListElementXmlHandler>(*plan.records, value); return;
+    case ValueReadPlan::Form::kKind: BeginMembersXml(*plan.type, value, in, nullptr); return;
+    case ValueReadPlan::Form::kKindList: in.Install<MemberListXmlHandler>(*plan.type, value); return;
+  }
+}
+
 bool ParseValueXml(const ValueType& type, void* value, std::string_view text) {
   if (type.kind == ValueKind::kRecord || type.kind == ValueKind::kList) return true;
   return TextFormOf(type).parse(value, text);

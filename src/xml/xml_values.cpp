@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "xml/xml_reader.h"
 
@@ -25,6 +30,33 @@ bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 bool OnlySpaceLeft(const char* p, const char* end) {
   while (p < end && IsSpace(*p)) ++p;
   return p == end;
+}
+
+// The common token of a list of integers, and the common whole text of
+// one value: plain digits with a minus sign at most, read by a loop with no
+// call in it. False leaves the token to the general reading, which tells
+// every other kind of token apart.
+inline bool ReadPlainInteger(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
+  const char* q = p;
+  const bool negative = min < 0 && q < end && *q == '-';
+  q += negative;
+  const char* digits = q;
+  uint64_t magnitude = 0;  // wraps only past 19 digits, which are refused
+  while (q < end && IsDigit(*q)) magnitude = magnitude * 10 + static_cast<unsigned>(*q++ - '0');
+  if (q == digits || q - digits > 18 || !(q == end || IsSpace(*q))) return false;
+  const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (value < min || value > max) return false;
+  out = value;
+  p = q;
+  return true;
+}
+
+template <class T>
+inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
+  int64_t value;
+  if (!ReadPlainInteger(p, end, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), value)) return false;
+  out = static_cast<T>(value);
+  return true;
 }
 
 // Reads [sign] digits at `p` into a magnitude that must not exceed `limit`.
@@ -43,8 +75,10 @@ bool ReadInteger(const char*& p, const char* end, bool& negative, uint64_t& magn
   return fits;
 }
 
-// A whole number from `min` to `max` that is all the text up to `end`.
-bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
+// ReadSigned for a text that is not plain digits: signs, white space,
+// digits beyond the bound.
+__attribute__((noinline)) bool ReadSignedInFull(const char*& p, const char* end, int64_t min, int64_t max,
+                                                int64_t& out) {
   bool negative;
   uint64_t magnitude;
   if (!ReadInteger(p, end, negative, magnitude, uint64_t(std::max(max, -min)))) return false;
@@ -53,6 +87,18 @@ bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64
   if (value < min || value > max) return false;
   out = value;
   return true;
+}
+
+// A whole number from `min` to `max` that is all the text up to `end`.
+// Most are plain digits with nothing around them, read in line without a
+// check per digit against the bound.
+inline bool ReadSigned(const char*& p, const char* end, int64_t min, int64_t max, int64_t& out) {
+  const char* plain = p;
+  if (ReadPlainInteger(plain, end, min, max, out) && plain == end) {
+    p = plain;
+    return true;
+  }
+  return ReadSignedInFull(p, end, min, max, out);
 }
 
 // An unsigned 32-bit number. A negative number down to -2^31 stands for its
@@ -129,10 +175,15 @@ size_t MostTokens(const char* p, const char* end) {
 // Up to eight bytes read at once and told apart as digits or not, and the
 // digits combined by three multiplications: a tile layer is a list of tens
 // of thousands of short numbers, which a loop over their digits reads at a
-// branch per digit. The bytes are assembled in memory order on any machine.
+// branch per digit. The word holds the bytes in memory order, the first
+// lowest, on any machine: one load, and a swap where the machine keeps
+// the highest byte first.
 uint64_t EightBytes(const char* p) {
-  uint64_t word = 0;
-  for (int i = 0; i < 8; ++i) word |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
   return word;
 }
 
@@ -170,23 +221,66 @@ inline bool ReadShortInteger(const char*& p, const char* end, T& out) {
   return true;
 }
 
-// The common token of a list of integers, plain digits with a minus sign at
-// most, read by a loop with no call in it. False leaves the token to the
-// general reading, which tells every other kind of token apart.
+// Two tokens of the run at once, with sixteen bytes of the text left at
+// `q`: where their spaces are is found for both in one step, so that the
+// next pair's place waits on little, and each token is read from its own
+// eight bytes. False, with nothing read, where the two are not both one to
+// seven digits and a space, or a value is beyond the kind's.
 template <class T>
-inline bool ReadPlainInteger(const char*& p, const char* end, T& out) {
-  const char* q = p;
-  const bool negative = std::is_signed<T>::value && *q == '-';
-  q += negative;
-  const char* digits = q;
-  uint64_t magnitude = 0;  // wraps only past 19 digits, which are refused
-  while (q < end && IsDigit(*q)) magnitude = magnitude * 10 + static_cast<unsigned>(*q++ - '0');
-  if (q == digits || q - digits > 18 || !(q == end || IsSpace(*q))) return false;
-  const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  if (value < int64_t(std::numeric_limits<T>::min()) || value > int64_t(std::numeric_limits<T>::max())) return false;
-  out = static_cast<T>(value);
-  p = q;
+inline bool ReadSpacedPair(const char*& q, T* out, size_t& count) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  const __m128i above_zero = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero);
+  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+  const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+  const unsigned after_first = spaces & (spaces - 1);
+  if (after_first == 0) return false;
+  const unsigned first = static_cast<unsigned>(__builtin_ctz(spaces));
+  const unsigned second = static_cast<unsigned>(__builtin_ctz(after_first));
+  // Bytes up to the second space, which is at most the sixteenth.
+  const unsigned both = (2u << second) - 1;
+  if (first - 1 > 6 || second - first - 2 > 6 || ((digits | spaces) & both) != both) return false;
+  const uint32_t a = DigitsValue(EightBytes(q), static_cast<int>(first));
+  const uint32_t b = DigitsValue(EightBytes(q + first + 1), static_cast<int>(second - first - 1));
+  constexpr uint64_t kMost = static_cast<uint64_t>(std::numeric_limits<T>::max());
+  if (a > kMost || b > kMost) return false;
+  out[count] = static_cast<T>(a);
+  out[count + 1] = static_cast<T>(b);
+  count += 2;
+  q += second + 1;
   return true;
+#else
+  (void)q, (void)out, (void)count;
+  return false;
+#endif
+}
+
+// The run of tokens a writer makes, each of one to seven digits and one
+// space after it, read a token a step without a loop over its digits or
+// over the space: a tile layer is such a run of tens of thousands. Stops,
+// with `held` and `p` where it got to, at the first token of another form
+// or with fewer than eight bytes left, leaving the rest to the loop that
+// reads any token.
+template <class T>
+void ReadSpacedRun(const char*& p, const char* end, T* out, size_t& held) {
+  const char* q = p;
+  // The token before, read elsewhere, leaves its space.
+  if (q < end && *q == ' ') ++q;
+  size_t count = held;
+  for (;;) {
+    if (end - q >= 16 && ReadSpacedPair(q, out, count)) continue;
+    if (end - q < 8) break;
+    const uint64_t word = EightBytes(q);
+    const int digits = LeadingDigits(word);
+    if (digits == 0 || digits == 8 || q[digits] != ' ') break;
+    const uint32_t value = DigitsValue(word, digits);
+    if (value > static_cast<uint64_t>(std::numeric_limits<T>::max())) break;
+    out[count++] = static_cast<T>(value);
+    q += digits + 1;
+  }
+  p = q;
+  held = count;
 }
 
 template <class T, class Convert>
@@ -200,6 +294,7 @@ bool ReadList(std::string_view text, std::vector<T>& out, Convert convert) {
   out.assign(MostTokens(p, end), T{});
   size_t held = 0;
   for (;;) {
+    if constexpr (kIntegers) ReadSpacedRun(p, end, out.data(), held);
     while (p < end && IsSpace(*p)) ++p;
     if (p >= end) break;
     T value{};

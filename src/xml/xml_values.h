@@ -29,4 +29,24 @@ void BeginValueXml(const ValueType& type, const RecordDescriptor* records, void*
 // value of its kind. Kinds that hold elements take any text.
 bool ParseValueXml(const ValueType& type, void* value, std::string_view text);
 
+// What BeginValueXml and ParseValueXml find from a value's type, found
+// once for a table's row instead of for every element of it.
+struct ValueReadPlan {
+  enum class Form : uint8_t { kNothing, kText, kRecord, kRecordList, kKind, kKindList };
+  Form form = Form::kNothing;
+  // The text's reading, for kText.
+  bool (*parse)(void* value, std::string_view text) = nullptr;
+  // The records, for kRecord and kRecordList; the kind, for kKind and
+  // kKindList.
+  const RecordDescriptor* records = nullptr;
+  const ValueType* type = nullptr;
+};
+// `records` as for BeginValueXml.
+ValueReadPlan PlanValueRead(const ValueType& type, const RecordDescriptor* records);
+// BeginValueXml and ParseValueXml by the plan.
+void BeginPlannedValue(const ValueReadPlan& plan, void* value, XmlInput& in);
+inline bool ParsePlannedValue(const ValueReadPlan& plan, void* value, std::string_view text) {
+  return plan.form != ValueReadPlan::Form::kText || plan.parse(value, text);
+}
+
 }  // namespace tamarak
