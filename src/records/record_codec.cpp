@@ -600,7 +600,7 @@ bool ReadFields(const RecordReading& reading, void* record, LcfInputStream& stre
   CheckSizeChunks(type, recorder, stream);
   // Without a deviation so far each chunk is a field's, stored once.
   if (recorder.AlwaysWrittenSeen() < index.always_written.size()) recorder.MarkDeviating();
-  type.layout(record).reset(recorder.Finish(stream));
+  recorder.Finish(stream, &type, type.layout(record));
   return terminated;
 }
 
