@@ -17,6 +17,8 @@ bool operator==(const EventCommand& a, const EventCommand& b) {
 void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>& value, LcfInputStream& stream,
                                                       uint32_t length) {
   int64_t end = int64_t(stream.Tell()) + length;
+  // Commands read after others already there are not written as these bytes.
+  if (!value.empty()) stream.MarkNoncanonical();
   for (;;) {
     // The first byte is looked at where it lies: only a 0 is taken.
     if (stream.Remaining() == 0) {
@@ -45,6 +47,7 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
     stream.ReadString(static_cast<uint32_t>(text_length), command.string);
     int32_t count = stream.ReadInt();
     // A negative count reads as no parameters (the chunk keeps its bytes).
+    if (count < 0) stream.MarkNoncanonical();
     if (count > 0) {
       // Each parameter takes at least one byte.
       if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("parameter count larger than the file");
@@ -55,6 +58,8 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
   }
   // The list ends with four 0 bytes, the first one read; the other three
   // are stepped over whatever they hold (the chunk keeps its bytes).
+  const uint8_t* rest = stream.Ahead();
+  if (stream.Remaining() < 3 || (rest[0] | rest[1] | rest[2]) != 0) stream.MarkNoncanonical();
   stream.Seek(3);
   if (stream.Tell() != end) throw LcfError("stream.Tell() == endpos");
 }

@@ -280,8 +280,10 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
                    IntMatches(value, ValueAt(index, defaults, static_cast<size_t>(row))));
     return;
   }
+  const ValueOps& ops = *(*info)->ops;
+  stream.ClearNoncanonical();
   try {
-    (*info)->ops->read(value, stream, length);
+    ops.read(value, stream, length);
   } catch (const ChunkLengthError&) {
     // Bytes the field's rule cannot read leave the default and are kept.
     stream.Seek(int64_t(start) + length - stream.Tell());
@@ -290,8 +292,9 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
   }
   const bool holds_records = flags & TableIndex::kHoldsRecords;
   // Records keep layouts of their own and are not written again here.
-  const ValueOps& ops = *(*info)->ops;
-  const bool keep_bytes = !holds_records && !context.WritesAs(ops, value, stream.Bytes(start, length));
+  const bool keep_bytes =
+      !holds_records && (ops.read_shows_form ? stream.Noncanonical()
+                                             : !context.WritesAs(ops, value, stream.Bytes(start, length)));
   // A nested record reads to its own end, which need not be its chunk's;
   // should the chunk be kept as bytes later, these are its bytes.
   if (holds_records) length = static_cast<uint32_t>(stream.Tell()) - start;

@@ -120,6 +120,8 @@ class LcfInputStream {
   // record reader, which writes them again.
   bool Noncanonical() const { return noncanonical_; }
   void ClearNoncanonical() { noncanonical_ = false; }
+  // For a reader that finds such bytes around the values the stream reads.
+  void MarkNoncanonical() { noncanonical_ = true; }
 
   // Set once the file showed structure that reading tolerates but writing
   // cannot repeat (a nested record shorter or longer than its chunk, a
