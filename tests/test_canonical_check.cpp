@@ -270,6 +270,9 @@ TEST(CanonicalCheck, ReadsThatShowTheirFormShowWhatWritingGives) {
        "0A 00 03 61 87 90 01 07 14 01 01 62 00 00 00 00 00", "0A 00 02 81 7C 00 00 00 00 00",
        "0A 00 03 82 A0 00 00 00 00 00 00"},
       "932");
+  ExpectReadsShowFormAsWritten<tamarak::Rect>({{1, -2, 300, 0x7FFFFFFF}},
+                                              {"FF FF FF FF 00 00 00 80 01 00 00 00 00 00 00 00"});
+  ExpectReadsShowFormAsWritten<tamarak::Equipment>({{1, -2, 300, 0, 7}}, {"FF FF 00 80 01 00 00 00 FF 7F"});
   using Moves = std::vector<tamarak::MoveCommand>;
   ExpectReadsShowFormAsWritten<Moves>(
       {{{1, "", 0, 0, 0}}, {{32, "", 5, 0, 0}, {35, "caf\xC3\xA9", 1, 2, 300}, {34, "b", -1, 0, 0}}},

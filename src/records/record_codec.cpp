@@ -578,6 +578,16 @@ bool ReadFields(const RecordReading& reading, void* record, LcfInputStream& stre
   LayoutRecorder recorder(reading.context.notes);
   bool terminated = false;
   while (!stream.Eof()) {
+    // Most chunk headers are an id and a length of one byte each, which
+    // hold nothing to check beyond the length.
+    if (stream.Remaining() >= 2) {
+      const uint8_t* header = stream.Ahead();
+      if (header[0] - 1u < 0x7Fu && header[1] < 0x80 && header[1] <= stream.Remaining() - 2) {
+        stream.Skip(2);
+        ReadChunk(type, record, defaults, stream, reading.context, recorder, index, header[0], header[1]);
+        continue;
+      }
+    }
     stream.ClearNoncanonical();
     const int32_t at = stream.Tell();
     int32_t id = stream.ReadInt();
