@@ -59,8 +59,11 @@ class LayoutRecorder {
   LayoutRecorder(const LayoutRecorder&) = delete;
   LayoutRecorder& operator=(const LayoutRecorder&) = delete;
 
-  // Whether `id` comes after every chunk id of the record so far; the
-  // first chunk that does not makes the record deviate.
+  // Whether `id` comes after every chunk id of the record so far.
+  bool Follows(int32_t id) const {
+    return notes_.size == begin_ || static_cast<uint32_t>(id) > last_id_;
+  }
+  // The same, and the first chunk that does not makes the record deviate.
   bool Ascending(int32_t id) {
     const uint32_t key = static_cast<uint32_t>(id);
     if (notes_.size > begin_ && key <= last_id_) {
