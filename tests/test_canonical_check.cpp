@@ -248,7 +248,9 @@ void ExpectReadsShowFormAsWritten(const std::vector<T>& values, const std::vecto
 }
 
 TEST(CanonicalCheck, ReadsThatShowTheirFormShowWhatWritingGives) {
-  ExpectReadsShowFormAsWritten<std::string>({"abc", "caf\xC3\xA9", "a\x7F"}, {"61 00 62", "63 61 66 E9 00 00"});
+  ExpectReadsShowFormAsWritten<std::string>(
+      {"abc", "caf\xC3\xA9", "a\x7F", "abcdefghijklmnop\xC3\xA9"},
+      {"61 00 62", "63 61 66 E9 00 00", "61 62 63 64 65 66 67 68 E9 61", "61 62 63 64 65 66 67 68 69 00 6A"});
   ExpectReadsShowFormAsWritten<std::string>(
       {"\xE3\x81\x82", "a\xE2\x89\x92", "\xEF\xBC\x8D", "\xEF\xBF\xBD"},
       {"82 A0", "61 81 E0", "61 87 90", "81 7C", "82", "3F", "82 A0 00", "A0 82"}, "932");

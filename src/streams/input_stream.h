@@ -75,6 +75,15 @@ class LcfInputStream {
         ++pos_;
         return byte;
       }
+      // Two bytes hold the rest of most (up to 16383); a first byte of
+      // 0x80 is a leading zero group, which the long way notes.
+      if (pos_ + 1 < data_.size() && byte != 0x80) {
+        const auto next = static_cast<uint8_t>(data_[pos_ + 1]);
+        if (next < 0x80) {
+          pos_ += 2;
+          return (byte & 0x7F) << 7 | next;
+        }
+      }
     }
     return ReadLongInt();
   }
