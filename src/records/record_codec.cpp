@@ -333,8 +333,8 @@ inline bool ReadPlainInt(const TableIndex& index, void* record, const void* defa
   return true;
 }
 
-void CheckSizeChunks(const RecordDescriptor& type, LayoutRecorder& recorder, LcfInputStream& stream) {
-  const TableIndex& index = type.index();
+void CheckSizeChunks(const RecordDescriptor& type, const TableIndex& index, LayoutRecorder& recorder,
+                     LcfInputStream& stream) {
   if (!index.has_sizes) return;
   // A size chunk must stand directly before the chunk it counts and hold
   // its length; a counted chunk may be stored without one.
@@ -610,7 +610,13 @@ bool ReadFields(const RecordReading& reading, void* record, LcfInputStream& stre
   bool terminated = false;
   while (!stream.Eof()) {
     // Most chunk headers are an id and a length of one byte each, which
-    // hold nothing to check beyond the length.
+    // hold nothing to check beyond the length; and a 0 where the file goes
+    // on ends the record.
+    if (stream.Remaining() >= 1 && *stream.Ahead() == 0) {
+      stream.Skip(1);
+      terminated = true;
+      break;
+    }
     if (stream.Remaining() >= 2) {
       const uint8_t* header = stream.Ahead();
       if (header[0] - 1u < 0x7Fu && header[1] < 0x80 && header[1] <= stream.Remaining() - 2) {
@@ -642,7 +648,7 @@ bool ReadFields(const RecordReading& reading, void* record, LcfInputStream& stre
     if (static_cast<size_t>(length) > stream.Remaining()) throw LcfError("chunk runs past the end of the file");
     ReadChunk(type, record, defaults, stream, reading.context, recorder, index, id, static_cast<uint32_t>(length));
   }
-  CheckSizeChunks(type, recorder, stream);
+  CheckSizeChunks(type, index, recorder, stream);
   // Without a deviation so far each chunk is a field's, stored once.
   if (recorder.AlwaysWrittenSeen() < index.always_written.size()) recorder.MarkDeviating();
   recorder.Finish(stream, &type, type.layout(record));
