@@ -210,6 +210,78 @@ TEST(CanonicalCheck, QuickAnswersAreThoseThatWritingGives) {
        "81 16 00 02 41 00 02 00 01 00 00 00 00", "81 16 00 01 41 02 00 01"});
 }
 
+// The kinds whose reads show the form they read (ValueOps::read_shows_form)
+// against writing what was read: over the bytes each value writes, those
+// bytes changed as above, and the forms a file can hold besides. A chunk
+// that its kind cannot read keeps its bytes whatever it holds, and no
+// chunk of no bytes is read.
+template <class T>
+void ExpectReadsShowFormAsWritten(const std::vector<T>& values, const std::vector<std::string>& other_hex,
+                                  const std::string& code_page = "1252") {
+  ASSERT_TRUE(tamarak::OpsOf<T>::ops.read_shows_form);
+  std::vector<std::string> candidates;
+  for (const T& value : values) {
+    tamarak::LcfOutputStream written(tamarak::LcfOutputStream::ToMemory{}, code_page);
+    tamarak::ValueCodec<T>::WriteValue(value, written);
+    const std::string own = written.Bytes();
+    candidates.insert(candidates.end(), {own, own + '\0', own.substr(0, own.size() - 1),
+                                         std::string(1, static_cast<char>(own[0] ^ 0x80)) + own.substr(1)});
+  }
+  for (const std::string& hex : other_hex) candidates.push_back(FromHex(hex));
+  size_t read = 0;
+  for (const std::string& stored : candidates) {
+    if (stored.empty()) continue;
+    SCOPED_TRACE("stored " + Hex(stored));
+    T value{};
+    tamarak::LcfInputStream in(tamarak::LcfInputStream::Viewing{}, stored, code_page);
+    try {
+      tamarak::ValueCodec<T>::ReadValue(value, in, static_cast<uint32_t>(stored.size()));
+    } catch (const tamarak::LcfError&) {
+      continue;
+    }
+    ++read;
+    EXPECT_EQ(in.Tell(), static_cast<int32_t>(stored.size()));
+    tamarak::LcfOutputStream scratch(tamarak::LcfOutputStream::ToMemory{}, code_page);
+    EXPECT_EQ(!in.Noncanonical(), tamarak::WrittenAs(value, stored, scratch));
+  }
+  EXPECT_GE(read, values.size());
+}
+
+TEST(CanonicalCheck, ReadsThatShowTheirFormShowWhatWritingGives) {
+  ExpectReadsShowFormAsWritten<std::string>(
+      {"abc", "caf\xC3\xA9", "a\x7F", "abcdefghijklmnop\xC3\xA9"},
+      {"61 00 62", "63 61 66 E9 00 00", "61 62 63 64 65 66 67 68 E9 61", "61 62 63 64 65 66 67 68 69 00 6A"});
+  ExpectReadsShowFormAsWritten<std::string>(
+      {"\xE3\x81\x82", "a\xE2\x89\x92", "\xEF\xBC\x8D", "\xEF\xBF\xBD"},
+      {"82 A0", "61 81 E0", "61 87 90", "81 7C", "82", "3F", "82 A0 00", "A0 82"}, "932");
+  ExpectReadsShowFormAsWritten<std::string>({"\xE3\x81\x82", "\xEF\xBF\xBD"},
+                                            {"E3 81 82", "EF BF BE", "EF BF BF", "EF BF BD", "E3 81", "C0 80"},
+                                            "65001");
+  ExpectReadsShowFormAsWritten<std::string>({"abc"}, {"E9 61", "EF BF BE"}, "");
+  using Commands = std::vector<tamarak::EventCommand>;
+  ExpectReadsShowFormAsWritten<Commands>(
+      {{{150, 0, "A", {0, 1}}}, {{10, 2, "caf\xC3\xA9", {}}, {150, 1, "", {-1, 300}}}},
+      {"00 00 00 00", "81 16 00 01 41 02 00 01 00 01 02 03", "81 16 00 01 41 02 00 01 00 00 00 01",
+       "80 81 16 00 01 41 02 00 01 00 00 00 00", "81 16 00 01 41 8F FF FF FF 7F 00 00 00 00",
+       "81 16 80 00 01 41 02 00 01 00 00 00 00", "81 16 00 81 00 41 02 00 01 00 00 00 00",
+       "81 16 00 01 41 02 80 00 01 00 00 00 00", "81 16 00 01 41 82 00 00 01 00 00 00 00",
+       "81 16 00 02 41 00 02 00 01 00 00 00 00", "81 16 00 01 41 02 00 01"});
+  ExpectReadsShowFormAsWritten<Commands>(
+      {{{10, 0, "\xE3\x81\x82", {}}}, {{10, 0, "a\xE2\x89\x92", {7}}, {20, 1, "b", {}}}},
+      {"0A 00 02 82 A0 00 00 00 00 00", "0A 00 03 61 81 E0 01 07 14 01 01 62 00 00 00 00 00",
+       "0A 00 03 61 87 90 01 07 14 01 01 62 00 00 00 00 00", "0A 00 02 81 7C 00 00 00 00 00",
+       "0A 00 03 82 A0 00 00 00 00 00 00"},
+      "932");
+  ExpectReadsShowFormAsWritten<tamarak::Rect>({{1, -2, 300, 0x7FFFFFFF}},
+                                              {"FF FF FF FF 00 00 00 80 01 00 00 00 00 00 00 00"});
+  ExpectReadsShowFormAsWritten<tamarak::Equipment>({{1, -2, 300, 0, 7}}, {"FF FF 00 80 01 00 00 00 FF 7F"});
+  using Moves = std::vector<tamarak::MoveCommand>;
+  ExpectReadsShowFormAsWritten<Moves>(
+      {{{1, "", 0, 0, 0}}, {{32, "", 5, 0, 0}, {35, "caf\xC3\xA9", 1, 2, 300}, {34, "b", -1, 0, 0}}},
+      {"80 01", "20 80 05", "23 04 63 61 66 E9 01 02 82 2C", "23 05 63 61 66 E9 00 01 02 82 2C",
+       "23 04 63 61 66 E9 80 01 02 82 2C", "22 81 00 00 7F"});
+}
+
 // Text beyond ASCII is shown its own form by decoding its bytes: against
 // writing it, in a double-byte code page (a character in its second form,
 // one written one way only, a lead byte without its trail) and in UTF-8

@@ -307,6 +307,11 @@ TEST(LcfStreamText, ZeroByteEndsTheTextButTheWholeSizeIsConsumed) {
       {"00 63 64", 3, "", 3},
       {"61 62 63 64", 2, "ab", 2},
       {"61 62", 0, "", 0},
+      // Past the first eight bytes, and a 0 among them.
+      {"61 62 63 64 65 66 67 68 69 00 6A", 11, "abcdefghi", 11},
+      {"61 62 63 64 65 66 67 68 00", 9, "abcdefgh", 9},
+      {"61 00 62 63 64 65 66 67 68 69", 10, "a", 10},
+      {"61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 71", 17, "abcdefghijklmnopq", 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);

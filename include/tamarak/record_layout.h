@@ -5,6 +5,7 @@
 // default left out).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,27 +56,79 @@ struct RecordLayout {
 // memory or read from a document without layout additions. Copies copy the
 // layout, so that a copied record is written like its original. It takes no
 // part in the records' operator==, which compares values only.
+//
+// Records stored alike (a save's thousand unused pictures) hold one layout
+// between them: a copy shares its original's, and the first change through
+// a shared one gives the changed record a layout of its own first, so that
+// sharing is never seen. The count of holders is atomic: records copied
+// from one another may live on different threads.
 class StoredLayout {
  public:
   StoredLayout() = default;
-  StoredLayout(const StoredLayout& other)
-      : layout_(other.layout_ ? std::make_unique<RecordLayout>(*other.layout_) : nullptr) {}
-  StoredLayout(StoredLayout&&) noexcept = default;
-  StoredLayout& operator=(const StoredLayout& other) {
-    if (this != &other) layout_ = other.layout_ ? std::make_unique<RecordLayout>(*other.layout_) : nullptr;
+  StoredLayout(const StoredLayout& other) noexcept : block_(other.block_) { Hold(); }
+  StoredLayout(StoredLayout&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  StoredLayout& operator=(const StoredLayout& other) noexcept {
+    if (block_ != other.block_) {
+      Release();
+      block_ = other.block_;
+      Hold();
+    }
     return *this;
   }
-  StoredLayout& operator=(StoredLayout&&) noexcept = default;
+  StoredLayout& operator=(StoredLayout&& other) noexcept {
+    if (this != &other) {
+      Release();
+      block_ = other.block_;
+      other.block_ = nullptr;
+    }
+    return *this;
+  }
+  ~StoredLayout() { Release(); }
 
-  explicit operator bool() const { return layout_ != nullptr; }
-  const RecordLayout& operator*() const { return *layout_; }
-  const RecordLayout* operator->() const { return layout_.get(); }
-  RecordLayout* operator->() { return layout_.get(); }
+  explicit operator bool() const { return block_ != nullptr; }
+  const RecordLayout& operator*() const { return block_->layout; }
+  const RecordLayout* operator->() const { return block_ ? &block_->layout : nullptr; }
+  RecordLayout* operator->() {
+    Own();
+    return block_ ? &block_->layout : nullptr;
+  }
   // Forgets the layout (null), or puts `layout` in its place.
-  void reset(std::unique_ptr<RecordLayout> layout = nullptr) { layout_ = std::move(layout); }
+  void reset(std::unique_ptr<RecordLayout> layout = nullptr) {
+    Release();
+    if (layout) block_ = new Block{{1}, std::move(*layout)};
+  }
+  // Puts an empty layout of its own in place and gives it to be filled:
+  // one allocation, where reset takes two.
+  RecordLayout& emplace() {
+    Release();
+    block_ = new Block{{1}, {}};
+    return block_->layout;
+  }
+  // Whether the two hold the very same layout, not merely equal ones.
+  bool SharesWith(const StoredLayout& other) const { return block_ != nullptr && block_ == other.block_; }
 
  private:
-  std::unique_ptr<RecordLayout> layout_;
+  struct Block {
+    std::atomic<uint32_t> holders;
+    RecordLayout layout;
+  };
+  void Hold() {
+    if (block_) block_->holders.fetch_add(1, std::memory_order_relaxed);
+  }
+  void Release() {
+    if (block_ && block_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+    block_ = nullptr;
+  }
+  // The acquire pairs with Release's: a holder that let go on another
+  // thread has finished reading before this one changes the layout.
+  void Own() {
+    if (!block_ || block_->holders.load(std::memory_order_acquire) == 1) return;
+    Block* own = new Block{{1}, block_->layout};
+    Release();
+    block_ = own;
+  }
+
+  Block* block_ = nullptr;
 };
 
 }  // namespace tamarak

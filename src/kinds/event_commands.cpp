@@ -1,5 +1,6 @@
 #include "kinds/event_commands.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tamarak {
@@ -8,6 +9,42 @@ namespace {
 // Why a command of code 0 is refused both ways: the game engine takes its
 // first byte, 0, for the end of the list.
 const char kCodeZero[] = "has code 0, which would end its list";
+// Steps over the BER integer at `at` in the `size` bytes at `bytes`, giving
+// its value; false where it does not end within them or within five bytes.
+bool SkipInt(const uint8_t* bytes, size_t size, size_t& at, uint32_t& value) {
+  value = 0;
+  for (size_t end = std::min(size, at + 5); at < end;) {
+    const uint8_t byte = bytes[at++];
+    value = value << 7 | (byte & 0x7F);
+    if (!(byte & 0x80)) return true;
+  }
+  return false;
+}
+
+// The most commands a list makes room for at once, before they are read:
+// 64 KB whatever the file says, since the budget for records
+// (input_limits.h) is asked command by command.
+constexpr size_t kCommandsAtOnce = 1024;
+
+// The commands of the list in the `size` bytes at `bytes`, counted without
+// reading them (up to kCommandsAtOnce), so that the list takes its room at
+// once rather than growing; as many as were found before anything that
+// the reader will look at more closely.
+size_t CountCommands(const uint8_t* bytes, size_t size) {
+  size_t count = 0;
+  uint32_t value;
+  for (size_t at = 0; at < size && bytes[at] != 0 && count < kCommandsAtOnce; ++count) {
+    if (!SkipInt(bytes, size, at, value) || !SkipInt(bytes, size, at, value) || !SkipInt(bytes, size, at, value) ||
+        value > size - at)
+      break;
+    at += value;
+    uint32_t parameters;
+    if (!SkipInt(bytes, size, at, parameters) || parameters > size - at) break;
+    for (uint32_t i = 0; i < parameters; ++i)
+      if (!SkipInt(bytes, size, at, value)) return count;
+  }
+  return count;
+}
 }  // namespace
 
 bool operator==(const EventCommand& a, const EventCommand& b) {
@@ -17,6 +54,9 @@ bool operator==(const EventCommand& a, const EventCommand& b) {
 void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>& value, LcfInputStream& stream,
                                                       uint32_t length) {
   int64_t end = int64_t(stream.Tell()) + length;
+  // Commands read after others already there are not written as these bytes.
+  if (!value.empty()) stream.MarkNoncanonical();
+  value.reserve(value.size() + CountCommands(stream.Ahead(), std::min<size_t>(length, stream.Remaining())));
   for (;;) {
     // The first byte is looked at where it lies: only a 0 is taken.
     if (stream.Remaining() == 0) {
@@ -45,6 +85,7 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
     stream.ReadString(static_cast<uint32_t>(text_length), command.string);
     int32_t count = stream.ReadInt();
     // A negative count reads as no parameters (the chunk keeps its bytes).
+    if (count < 0) stream.MarkNoncanonical();
     if (count > 0) {
       // Each parameter takes at least one byte.
       if (static_cast<size_t>(count) > stream.Remaining()) throw LcfError("parameter count larger than the file");
@@ -55,6 +96,8 @@ void ValueCodec<std::vector<EventCommand>>::ReadValue(std::vector<EventCommand>&
   }
   // The list ends with four 0 bytes, the first one read; the other three
   // are stepped over whatever they hold (the chunk keeps its bytes).
+  const uint8_t* rest = stream.Ahead();
+  if (stream.Remaining() < 3 || (rest[0] | rest[1] | rest[2]) != 0) stream.MarkNoncanonical();
   stream.Seek(3);
   if (stream.Tell() != end) throw LcfError("stream.Tell() == endpos");
 }

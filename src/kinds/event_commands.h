@@ -9,6 +9,10 @@ namespace tamarak {
 
 template <>
 struct ValueCodec<std::vector<EventCommand>> {
+  // Besides the numbers and texts the stream notes, a list has two forms
+  // of its own: a negative parameter count and other bytes than 0 after
+  // its end, which ReadValue notes.
+  static constexpr bool kReadShowsForm = true;
   // Throws LcfError, at the command's first byte, for a code 0 stored in
   // more than one byte: no list could be written with it.
   static void ReadValue(std::vector<EventCommand>& value, LcfInputStream& stream, uint32_t length);

@@ -11,6 +11,9 @@ namespace tamarak {
 // Their value codecs; none of the three is ever left out when writing.
 template <>
 struct ValueCodec<Rect> {
+  // The only chunk it reads is sixteen bytes, four numbers that are written
+  // as those bytes again: every form it reads is its own.
+  static constexpr bool kReadShowsForm = true;
   static void ReadValue(Rect& value, LcfInputStream& stream, uint32_t length);
   static void WriteValue(const Rect& value, LcfOutputStream& stream);
   static int32_t ValueSize(const Rect&, LcfOutputStream&) { return 16; }
@@ -49,6 +52,8 @@ struct OwnForm<Parameters> {
 
 template <>
 struct ValueCodec<Equipment> {
+  // Ten bytes, five numbers written as those bytes again (as a Rect).
+  static constexpr bool kReadShowsForm = true;
   static void ReadValue(Equipment& value, LcfInputStream& stream, uint32_t length);
   static void WriteValue(const Equipment& value, LcfOutputStream& stream);
   static int32_t ValueSize(const Equipment&, LcfOutputStream&) { return 10; }

@@ -31,6 +31,8 @@ void ValueCodec<std::vector<MoveCommand>>::ReadValue(std::vector<MoveCommand>& v
   // the data cannot hold would never reach its end position.
   if (length > stream.Remaining()) throw LcfError("move command list runs past the end of the file");
   int64_t end = int64_t(stream.Tell()) + length;
+  // Commands read after others already there are not written as these bytes.
+  if (!value.empty()) stream.MarkNoncanonical();
   // A command that ends past the chunk end means the data is damaged; stop
   // rather than read on at a wrong position.
   do {

@@ -17,6 +17,9 @@ inline bool CarriesBC(int32_t code) { return code == 35; }
 
 template <>
 struct ValueCodec<std::vector<MoveCommand>> {
+  // A command stores exactly what its code carries, so that only its
+  // numbers and text, which the stream notes, have other forms.
+  static constexpr bool kReadShowsForm = true;
   static void ReadValue(std::vector<MoveCommand>& value, LcfInputStream& stream, uint32_t length);
   static void WriteValue(const std::vector<MoveCommand>& value, LcfOutputStream& stream);
   static int32_t ValueSize(const std::vector<MoveCommand>& value, LcfOutputStream& stream);

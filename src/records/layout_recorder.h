@@ -1,6 +1,7 @@
 // Notes the layout of records while they are read (record_layout.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,12 +13,33 @@ namespace tamarak {
 
 class LcfInputStream;
 
+// The last layout made for each of a few record types in one read: the
+// records of a list are mostly stored alike (a save's pictures, a map
+// tree's maps), and those that are share one layout instead of making
+// their own. A type whose slot another took makes its next layout anew.
+class LastLayouts {
+ public:
+  struct Slot {
+    const void* type = nullptr;
+    StoredLayout layout;
+  };
+  Slot& For(const void* type) {
+    const auto key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(type));
+    return slots_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+  }
+
+ private:
+  static constexpr unsigned kSlotBits = 4;
+  std::array<Slot, size_t(1) << kSlotBits> slots_;
+};
+
 // The notes of the records being read in one read, innermost last: the
 // first `size` of `chunks`, which only grows. Records nest, so they share
 // one stack, which belongs to the read (read_context.h).
 struct LayoutNotes {
   std::vector<StoredChunk> chunks;
   size_t size = 0;
+  LastLayouts last;
   void Push(const StoredChunk& chunk) {
     if (size == chunks.size()) Grow();
     chunks[size++] = chunk;
@@ -37,8 +59,11 @@ class LayoutRecorder {
   LayoutRecorder(const LayoutRecorder&) = delete;
   LayoutRecorder& operator=(const LayoutRecorder&) = delete;
 
-  // Whether `id` comes after every chunk id of the record so far; the
-  // first chunk that does not makes the record deviate.
+  // Whether `id` comes after every chunk id of the record so far.
+  bool Follows(int32_t id) const {
+    return notes_.size == begin_ || static_cast<uint32_t>(id) > last_id_;
+  }
+  // The same, and the first chunk that does not makes the record deviate.
   bool Ascending(int32_t id) {
     const uint32_t key = static_cast<uint32_t>(id);
     if (notes_.size > begin_ && key <= last_id_) {
@@ -75,14 +100,16 @@ class LayoutRecorder {
   void SawAlwaysWritten() { ++always_written_; }
   size_t AlwaysWrittenSeen() const { return always_written_; }
 
-  // The record's layout, its bytes taken from the stream; null when the
-  // record is stored exactly as the canonical form stores it.
-  std::unique_ptr<RecordLayout> Finish(const LcfInputStream& stream) {
-    return deviates_ ? MakeLayout(stream) : nullptr;
-  }
+  // Gives `layout` the record's layout, its bytes taken from the stream,
+  // or none when the record is stored exactly as the canonical form stores
+  // it; `type` is the record's type, whose last layout it shares when the
+  // record is stored the same way.
+  void Finish(const LcfInputStream& stream, const void* type, StoredLayout& layout);
 
  private:
-  std::unique_ptr<RecordLayout> MakeLayout(const LcfInputStream& stream) const;
+  // Whether MakeLayout would make `layout`.
+  bool Makes(const RecordLayout& layout, const LcfInputStream& stream) const;
+  void MakeLayout(const LcfInputStream& stream, RecordLayout& layout) const;
 
   LayoutNotes& notes_;
   const size_t begin_;

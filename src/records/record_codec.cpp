@@ -98,6 +98,14 @@ bool IntFillsChunk(const uint8_t* bytes, uint32_t length, int32_t& number) {
   return true;
 }
 
+// Whether the `length` bytes that IntFillsChunk read a number from are
+// that number's shortest form, the one WriteInt writes: one byte always is;
+// a longer one unless it begins with a zero group or holds more than 32
+// bits (five bytes whose first holds more than four).
+bool IsShortestInt(const uint8_t* bytes, uint32_t length) {
+  return length == 1 || (bytes[0] != 0x80 && (length < 5 || bytes[0] <= 0x8F));
+}
+
 size_t RowCount(const RecordDescriptor& type) {
   size_t rows = 0;
   while (type.fields[rows]) ++rows;
@@ -273,15 +281,17 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
     // and its own form would, but without the calls; one byte is always
     // its own form. A chunk this cannot read goes the common way, which
     // refuses it.
+    const bool keep_bytes = !IsShortestInt(stream.Ahead(), length);
     stream.Skip(length);
     *static_cast<int32_t*>(value) = number;
-    const bool keep_bytes = length > 1 && !IsBerOf(stream.Bytes(start, length), static_cast<uint32_t>(number));
     recorder.Field(id, row16, start, length, keep_bytes,
                    IntMatches(value, ValueAt(index, defaults, static_cast<size_t>(row))));
     return;
   }
+  const ValueOps& ops = *(*info)->ops;
+  stream.ClearNoncanonical();
   try {
-    (*info)->ops->read(value, stream, length);
+    ops.read(value, stream, length);
   } catch (const ChunkLengthError&) {
     // Bytes the field's rule cannot read leave the default and are kept.
     stream.Seek(int64_t(start) + length - stream.Tell());
@@ -290,8 +300,9 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
   }
   const bool holds_records = flags & TableIndex::kHoldsRecords;
   // Records keep layouts of their own and are not written again here.
-  const ValueOps& ops = *(*info)->ops;
-  const bool keep_bytes = !holds_records && !context.WritesAs(ops, value, stream.Bytes(start, length));
+  const bool keep_bytes =
+      !holds_records && (ops.read_shows_form ? stream.Noncanonical()
+                                             : !context.WritesAs(ops, value, stream.Bytes(start, length)));
   // A nested record reads to its own end, which need not be its chunk's;
   // should the chunk be kept as bytes later, these are its bytes.
   if (holds_records) length = static_cast<uint32_t>(stream.Tell()) - start;
@@ -299,8 +310,31 @@ void ReadChunk(const RecordDescriptor& type, void* record, const void* defaults,
                  ops.matches_default(value, ValueAt(index, defaults, static_cast<size_t>(row))));
 }
 
-void CheckSizeChunks(const RecordDescriptor& type, LayoutRecorder& recorder, LcfInputStream& stream) {
-  const TableIndex& index = type.index();
+// The chunk most chunks are, read as ReadChunk reads it but without its
+// other cases: a number of a row that holds one, after the record's chunks
+// before it, in bytes that hold it exactly (`length` of them, all within
+// the stream). False, with nothing read, for any other chunk.
+inline bool ReadPlainInt(const TableIndex& index, void* record, const void* defaults, LcfInputStream& stream,
+                         LayoutRecorder& recorder, int32_t id, uint32_t length) {
+  if (id >= TableIndex::kSmallIds) return false;
+  const int row = index.small_ids[static_cast<size_t>(id)];
+  int32_t number;
+  if (row < 0 || index.flags[static_cast<size_t>(row)] != TableIndex::kPlainInt || !recorder.Follows(id) ||
+      !IntFillsChunk(stream.Ahead(), length, number))
+    return false;
+  recorder.Ascending(id);
+  const uint32_t start = static_cast<uint32_t>(stream.Tell());
+  const bool keep_bytes = !IsShortestInt(stream.Ahead(), length);
+  stream.Skip(length);
+  void* value = ValueAt(index, record, static_cast<size_t>(row));
+  *static_cast<int32_t*>(value) = number;
+  recorder.Field(id, static_cast<int16_t>(row), start, length, keep_bytes,
+                 IntMatches(value, ValueAt(index, defaults, static_cast<size_t>(row))));
+  return true;
+}
+
+void CheckSizeChunks(const RecordDescriptor& type, const TableIndex& index, LayoutRecorder& recorder,
+                     LcfInputStream& stream) {
   if (!index.has_sizes) return;
   // A size chunk must stand directly before the chunk it counts and hold
   // its length; a counted chunk may be stored without one.
@@ -575,6 +609,23 @@ bool ReadFields(const RecordReading& reading, void* record, LcfInputStream& stre
   LayoutRecorder recorder(reading.context.notes);
   bool terminated = false;
   while (!stream.Eof()) {
+    // Most chunk headers are an id and a length of one byte each, which
+    // hold nothing to check beyond the length; and a 0 where the file goes
+    // on ends the record.
+    if (stream.Remaining() >= 1 && *stream.Ahead() == 0) {
+      stream.Skip(1);
+      terminated = true;
+      break;
+    }
+    if (stream.Remaining() >= 2) {
+      const uint8_t* header = stream.Ahead();
+      if (header[0] - 1u < 0x7Fu && header[1] < 0x80 && header[1] <= stream.Remaining() - 2) {
+        stream.Skip(2);
+        if (!ReadPlainInt(index, record, defaults, stream, recorder, header[0], header[1]))
+          ReadChunk(type, record, defaults, stream, reading.context, recorder, index, header[0], header[1]);
+        continue;
+      }
+    }
     stream.ClearNoncanonical();
     const int32_t at = stream.Tell();
     int32_t id = stream.ReadInt();
@@ -597,10 +648,10 @@ bool ReadFields(const RecordReading& reading, void* record, LcfInputStream& stre
     if (static_cast<size_t>(length) > stream.Remaining()) throw LcfError("chunk runs past the end of the file");
     ReadChunk(type, record, defaults, stream, reading.context, recorder, index, id, static_cast<uint32_t>(length));
   }
-  CheckSizeChunks(type, recorder, stream);
+  CheckSizeChunks(type, index, recorder, stream);
   // Without a deviation so far each chunk is a field's, stored once.
   if (recorder.AlwaysWrittenSeen() < index.always_written.size()) recorder.MarkDeviating();
-  type.layout(record).reset(recorder.Finish(stream));
+  recorder.Finish(stream, &type, type.layout(record));
   return terminated;
 }
 

@@ -61,6 +61,11 @@ struct ValueOps {
   // Nested records and record lists remember their own layouts; the chunk
   // that holds them never keeps bytes of its own.
   bool holds_records;
+  // Whether reading a value from a chunk's bytes tells (by the stream's
+  // Noncanonical flag) whether they are its own form, as own_form would:
+  // the kinds whose every stored form besides their own is one the stream
+  // notices anyway, read without writing or decoding them twice.
+  bool read_shows_form;
 };
 
 // One row of a record type's table: its chunk id, its name, the operations
@@ -207,6 +212,14 @@ struct HoldsRecordsCodec : std::false_type {};
 template <class Codec>
 struct HoldsRecordsCodec<Codec, std::void_t<decltype(Codec::holds_records)>> : std::true_type {};
 
+// True for the codecs whose reads show the form they read (see
+// ValueOps::read_shows_form); they say so with `kReadShowsForm`.
+template <class Codec, class = void>
+struct ReadShowsFormCodec : std::false_type {};
+template <class Codec>
+struct ReadShowsFormCodec<Codec, std::void_t<decltype(Codec::kReadShowsForm)>>
+    : std::bool_constant<Codec::kReadShowsForm> {};
+
 // Values compare with ==, doubles by their bits: the document carries a
 // NaN's sign but not its payload, so any NaN of the same sign counts as the
 // same value.
@@ -302,7 +315,7 @@ struct OpsOf {
   static constexpr ValueOps ops = {&Read,        &Write,      &IsOwnForm, &Size,     &MatchesDefault,
                                    &Same,        &Assign,     &StoredGive, &Held,
                                    &Disagreement, &ModelType<T>::Get, Records(), Width(),
-                                   HoldsRecordsCodec<Codec>::value};
+                                   HoldsRecordsCodec<Codec>::value, ReadShowsFormCodec<Codec>::value};
 };
 
 // The typed accessor of field M of record type S.

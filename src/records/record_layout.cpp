@@ -72,23 +72,56 @@ void LayoutRecorder::Replace(const std::vector<StoredChunk>& chunks) {
   for (const StoredChunk& chunk : chunks) notes_.Push(chunk);
 }
 
-std::unique_ptr<RecordLayout> LayoutRecorder::MakeLayout(const LcfInputStream& stream) const {
-  auto layout = std::make_unique<RecordLayout>();
+void LayoutRecorder::Finish(const LcfInputStream& stream, const void* type, StoredLayout& layout) {
+  if (!deviates_) {
+    layout.reset();
+    return;
+  }
+  LastLayouts::Slot& last = notes_.last.For(type);
+  if (last.type == type && Makes(*last.layout, stream)) {
+    layout = last.layout;
+    return;
+  }
+  MakeLayout(stream, layout.emplace());
+  last.type = type;
+  last.layout = layout;
+}
+
+bool LayoutRecorder::Makes(const RecordLayout& layout, const LcfInputStream& stream) const {
+  const size_t count = notes_.size - begin_;
+  if (layout.chunks.size() != count) return false;
+  const StoredChunk* note = notes_.chunks.data() + begin_;
+  for (const StoredChunk& made : layout.chunks) {
+    if (made.id != note->id || made.field != note->field || made.has_bytes != note->has_bytes) return false;
+    // A shared layout is never changed in place, so its bytes are all
+    // within `bytes`.
+    if (note->has_bytes && (made.length != note->length ||
+                            stream.Bytes(note->offset, note->length) !=
+                                std::string_view(layout.bytes).substr(made.offset, made.length)))
+      return false;
+    ++note;
+  }
+  return true;
+}
+
+void LayoutRecorder::MakeLayout(const LcfInputStream& stream, RecordLayout& layout) const {
   // The notes are copied whole, then each kept chunk's place in the stream
   // becomes its place in the layout's bytes, which take one allocation.
-  layout->chunks.assign(notes_.chunks.begin() + static_cast<std::ptrdiff_t>(begin_),
-                        notes_.chunks.begin() + static_cast<std::ptrdiff_t>(notes_.size));
+  layout.chunks.assign(notes_.chunks.begin() + static_cast<std::ptrdiff_t>(begin_),
+                       notes_.chunks.begin() + static_cast<std::ptrdiff_t>(notes_.size));
   size_t kept = 0;
-  for (const StoredChunk& chunk : layout->chunks) kept += chunk.has_bytes ? chunk.length : 0;
-  layout->bytes.reserve(kept);
-  for (StoredChunk& chunk : layout->chunks) {
-    const std::string_view stored =
-        chunk.has_bytes ? stream.Bytes(chunk.offset, chunk.length) : std::string_view();
-    chunk.offset = chunk.has_bytes ? static_cast<uint32_t>(layout->bytes.size()) : 0;
+  for (const StoredChunk& chunk : layout.chunks) kept += chunk.has_bytes ? chunk.length : 0;
+  layout.bytes.reserve(kept);
+  for (StoredChunk& chunk : layout.chunks) {
+    if (!chunk.has_bytes) {
+      chunk.offset = chunk.length = 0;
+      continue;
+    }
+    const std::string_view stored = stream.Bytes(chunk.offset, chunk.length);
+    chunk.offset = static_cast<uint32_t>(layout.bytes.size());
     chunk.length = static_cast<uint32_t>(stored.size());
-    layout->bytes.append(stored);
+    layout.bytes.append(stored);
   }
-  return layout;
 }
 
 std::string HexPairs(std::string_view bytes) {

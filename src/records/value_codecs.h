@@ -64,6 +64,9 @@ struct ValueCodec<double> {
 
 template <>
 struct ValueCodec<std::string> {
+  // Text after a 0 byte and text that does not come back from its code
+  // page are all the forms besides its own, and ReadString notes both.
+  static constexpr bool kReadShowsForm = true;
   static void ReadValue(std::string& value, LcfInputStream& stream, uint32_t length) {
     stream.ReadString(length, value);
   }

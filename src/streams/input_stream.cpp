@@ -25,6 +25,24 @@ void ReplaceNoncharacters(std::string& text) {
     if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) text[at + 2] = '\xBD';
   }
 }
+
+// The length of the text at `text` up to its first 0 byte, at most `size`,
+// and whether all of that is ASCII: one pass, eight bytes at a time while
+// no 0 byte is among them.
+size_t TextLength(const char* text, size_t size, bool& ascii) {
+  constexpr uint64_t kLow = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  uint64_t bits = 0;
+  size_t at = 0;
+  for (; size - at >= 8; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + at, sizeof word);
+    if ((word - kLow) & ~word & kHigh) break;
+    bits |= word;
+  }
+  for (; at < size && text[at] != 0; ++at) bits |= static_cast<unsigned char>(text[at]);
+  ascii = (bits & kHigh) == 0;
+  return at;
+}
 }  // namespace
 
 LcfInputStream::LcfInputStream(const std::string& filename, const std::string& encoding)
@@ -211,13 +229,18 @@ void LcfInputStream::Read(std::vector<uint32_t>& out, uint32_t size) {
 
 void LcfInputStream::ReadString(uint32_t size, std::string& out) {
   Need(size, kReadInvariant);
-  const std::string_view stored(data_.data() + pos_, strnlen(data_.data() + pos_, size));
+  bool ascii;
+  const std::string_view stored(data_.data() + pos_, TextLength(data_.data() + pos_, size, ascii));
   pos_ += size;
   if (stored.size() < size) noncanonical_ = true;
   // Every code page of the game agrees with ASCII, so such text (nearly
   // all of it) is its own UTF-8 and comes back as it was stored.
-  if (IsAsciiText(stored)) {
-    out.assign(stored);
+  if (ascii) {
+    if (stored.empty()) {
+      out.clear();
+    } else {
+      out.assign(stored);
+    }
     return;
   }
   non_ascii_text_ = true;

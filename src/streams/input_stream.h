@@ -75,6 +75,15 @@ class LcfInputStream {
         ++pos_;
         return byte;
       }
+      // Two bytes hold the rest of most (up to 16383); a first byte of
+      // 0x80 is a leading zero group, which the long way notes.
+      if (pos_ + 1 < data_.size() && byte != 0x80) {
+        const auto next = static_cast<uint8_t>(data_[pos_ + 1]);
+        if (next < 0x80) {
+          pos_ += 2;
+          return (byte & 0x7F) << 7 | next;
+        }
+      }
     }
     return ReadLongInt();
   }
@@ -120,6 +129,8 @@ class LcfInputStream {
   // record reader, which writes them again.
   bool Noncanonical() const { return noncanonical_; }
   void ClearNoncanonical() { noncanonical_ = false; }
+  // For a reader that finds such bytes around the values the stream reads.
+  void MarkNoncanonical() { noncanonical_ = true; }
 
   // Set once the file showed structure that reading tolerates but writing
   // cannot repeat (a nested record shorter or longer than its chunk, a
