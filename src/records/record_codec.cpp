@@ -69,6 +69,16 @@ bool IntMatches(const void* value, const void* defaults) {
 }
 int32_t IntOf(const void* value) { return *static_cast<const int32_t*>(value); }
 
+constexpr uint8_t kPlainKinds = TableIndex::kPlainInt | TableIndex::kPlainDouble | TableIndex::kPlainByte;
+
+// What the codec of a row with one of kPlainKinds answers to MatchesDefault
+// (a double by ==, so that a NaN is always written).
+bool PlainMatchesDefault(uint8_t flags, const void* value, const void* defaults) {
+  if (flags & TableIndex::kPlainInt) return IntMatches(value, defaults);
+  if (flags & TableIndex::kPlainDouble) return *static_cast<const double*>(value) == *static_cast<const double*>(defaults);
+  return *static_cast<const uint8_t*>(value) == *static_cast<const uint8_t*>(defaults);
+}
+
 // FieldRow::IsDefaultAt by the row's flags: a record with a layout asks it
 // of every field its layout lacks, most of them numbers.
 bool IsDefaultRow(const RecordDescriptor& type, const TableIndex& index, const void* record, const void* defaults,
@@ -345,6 +355,12 @@ class RowSet {
   void RemoveAll(const std::array<uint64_t, TableIndex::kMaxRows / 64>& rows) {
     for (size_t word = 0; word < used_; ++word) words_[word] &= ~rows[word];
   }
+  // How many of `rows` the set holds.
+  size_t CountOf(const std::array<uint64_t, TableIndex::kMaxRows / 64>& rows) const {
+    size_t count = 0;
+    for (size_t word = 0; word < used_; ++word) count += static_cast<size_t>(PopCount(words_[word] & rows[word]));
+    return count;
+  }
   // The first row in the set from `row` on, or kMaxRows.
   size_t Next(size_t row) const {
     size_t word = row / 64;
@@ -358,6 +374,14 @@ class RowSet {
   }
 
  private:
+  // By halves of halves: the compiler's own count is a call into its
+  // support library where the processor is not known to count bits.
+  static int PopCount(uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+  }
   static size_t LowestBit(uint64_t bits) {
 #if defined(__GNUC__)
     return static_cast<size_t>(__builtin_ctzll(bits));
@@ -375,8 +399,6 @@ class RowSet {
   std::array<uint64_t, TableIndex::kMaxRows / 64> words_;
 };
 
-// Whether every plain field holds its default's very bytes (which
-// IsDefaultRow then says too; a NaN of another payload is left to it).
 // Whether every plain field holds its default's very bytes (which
 // IsDefaultRow then says too; a NaN of another payload is left to it).
 bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const void* defaults) {
@@ -438,7 +460,12 @@ void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOut
     const int16_t size_row = index.size_of[static_cast<size_t>(chunk.field)];
     if (size_row >= 0 && !trace) lacking.Remove(static_cast<size_t>(size_row));
   }
-  if (!trace && PlainFieldsAtDefault(index, record, defaults)) lacking.RemoveAll(index.plain_rows);
+  // One pass over the words of the plain fields pays only where it spares
+  // asking many of them one by one: a record whose layout holds nearly all
+  // of its fields (a picture holds all 29) lacks few.
+  if (!trace && lacking.CountOf(index.plain_rows) * 4 > index.plain_masks.size() &&
+      PlainFieldsAtDefault(index, record, defaults))
+    lacking.RemoveAll(index.plain_rows);
   // A field the layout lacks is written when it differs from its default,
   // before the first stored chunk with a higher id.
   size_t row = lacking.Next(0);
@@ -472,6 +499,25 @@ int32_t WrittenLength(const RecordDescriptor& type, const void* record, int row,
       type.fields[row]->StoredBytesHoldAt(record, type.defaults(), layout->BytesOf(*chunk), stream.Encoding()))
     return static_cast<int32_t>(chunk->length);
   return type.fields[row]->SizeAt(record, stream);
+}
+
+// A chunk of a plain field, written by the stream without a call through
+// the field's operations; false for the other kinds.
+inline bool WritePlainChunk(uint8_t flags, int32_t id, const void* value, LcfOutputStream& stream) {
+  if (flags & TableIndex::kPlainInt) {
+    stream.WriteIntChunk(id, IntOf(value));
+    return true;
+  }
+  if (flags & TableIndex::kPlainDouble) {
+    stream.WriteDoubleChunk(id, *static_cast<const double*>(value));
+    return true;
+  }
+  if (flags & TableIndex::kPlainByte) {
+    // A bool's byte is its 0 or 1, as ValueCodec<bool> writes it.
+    stream.WriteByteChunk(id, *static_cast<const uint8_t*>(value));
+    return true;
+  }
+  return false;
 }
 
 // A value's chunk length and its body. A nested record or list puts its
@@ -515,10 +561,7 @@ void WriteChunk(const RecordDescriptor& type, const void* record, const Chunk& c
   const uint8_t flags = index.flags[static_cast<size_t>(chunk.row)];
   const void* value = ValueAt(index, record, static_cast<size_t>(chunk.row));
   // Most chunks of a layout are numbers and texts, as in the canonical form.
-  if (flags & TableIndex::kPlainInt) {
-    stream.WriteIntChunk(chunk.id, IntOf(value));
-    return;
-  }
+  if (WritePlainChunk(flags, chunk.id, value, stream)) return;
   stream.WriteInt(chunk.id);
   const FieldRow& row = *type.fields[chunk.row];
   if (flags & TableIndex::kText) {
@@ -668,6 +711,12 @@ void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStre
       if (!left_out) stream.WriteIntChunk(facts.id, IntOf(value));
       continue;
     }
+    if (facts.flags & kPlainKinds) {
+      const bool left_out = PlainMatchesDefault(facts.flags, value, default_value);
+      if (trace) (*trace)(type.fields[row]->name, left_out);
+      if (!left_out) WritePlainChunk(facts.flags, facts.id, value, stream);
+      continue;
+    }
     const FieldRow& info = *type.fields[row];
     const bool left_out = info.ops->matches_default(value, default_value);
     if (trace) (*trace)(info.name, left_out);
@@ -805,4 +854,40 @@ void CheckLayout(const RecordDescriptor& type, const RecordLayout& layout) {
 }
 
 }  // namespace record_core
+
+namespace {
+const uint8_t* BytesIn(std::string_view stored) { return reinterpret_cast<const uint8_t*>(stored.data()); }
+}  // namespace
+
+// As ValueCodec<int32_t> reads: a chunk that is not one number stands for
+// the default.
+bool StoredBytesGive(const int32_t& value, const int32_t& defaults, std::string_view stored, const std::string&) {
+  int32_t read = defaults;
+  if (!record_core::IntFillsChunk(BytesIn(stored), static_cast<uint32_t>(stored.size()), read)) read = defaults;
+  return read == value;
+}
+
+// As ValueCodec<double> reads: 8 bytes, little-endian, or the default.
+bool StoredBytesGive(const double& value, const double& defaults, std::string_view stored, const std::string&) {
+  double read = defaults;
+  if (stored.size() == 8) {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | BytesIn(stored)[i];
+    std::memcpy(&read, &bits, sizeof read);
+  }
+  return SameValue(read, value);
+}
+
+// As ValueCodec<bool> reads: one byte, a number (no high bit), true above 0.
+bool StoredBytesGive(const bool& value, const bool& defaults, std::string_view stored, const std::string&) {
+  bool read = defaults;
+  if (stored.size() == 1 && !(BytesIn(stored)[0] & 0x80)) read = BytesIn(stored)[0] > 0;
+  return read == value;
+}
+
+bool StoredBytesGive(const uint8_t& value, const uint8_t& defaults, std::string_view stored, const std::string&) {
+  const uint8_t read = stored.size() == 1 ? BytesIn(stored)[0] : defaults;
+  return read == value;
+}
+
 }  // namespace tamarak

@@ -238,6 +238,15 @@ bool StoredBytesGive(const T& value, const T& defaults, std::string_view stored,
   return SameValue(read, value);
 }
 
+// The same for the plain kinds, read where the bytes lie: no stream is
+// made, and bytes their rule refuses are told without an exception (a
+// chunk the table declares but a file stores otherwise is met in every
+// record of its type).
+bool StoredBytesGive(const int32_t& value, const int32_t& defaults, std::string_view stored, const std::string&);
+bool StoredBytesGive(const double& value, const double& defaults, std::string_view stored, const std::string&);
+bool StoredBytesGive(const bool& value, const bool& defaults, std::string_view stored, const std::string&);
+bool StoredBytesGive(const uint8_t& value, const uint8_t& defaults, std::string_view stored, const std::string&);
+
 template <class T>
 std::string RecordsDisagreement(const T& value);
 

@@ -73,6 +73,19 @@ class LcfOutputStream {
     WriteInt(BerSize(value));
     WriteInt(value);
   }
+  // A chunk of a double (its 8 bytes, little-endian) or of one byte (a
+  // flag's 0 or 1), likewise with one check for room.
+  void WriteDoubleChunk(int32_t id, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(bits >> (8 * i));
+    WriteFixedChunk(id, bytes, 8);
+  }
+  void WriteByteChunk(int32_t id, uint8_t value) {
+    const char byte = static_cast<char>(value);
+    WriteFixedChunk(id, &byte, 1);
+  }
   void Write(uint8_t value);
   void Write(int16_t value);
   void Write(int32_t value);
@@ -157,6 +170,16 @@ class LcfOutputStream {
   void Reserve(size_t bytes) {
     if (memory_ && !comparing_ && buffer_.size() < bytes) buffer_.resize(bytes);
   }
+  // Takes `room`, a string that a caller writes into again and again, as
+  // the room of an empty memory stream, and leaves it empty: what it held
+  // is written over rather than cleared, so that room the size of the last
+  // write is neither allocated nor filled again (TakeBytes gives it back).
+  void TakeRoom(std::string& room) {
+    if (!memory_ || comparing_ || used_ != 0) return;
+    buffer_.swap(room);
+    room.clear();
+    buffer_.resize(buffer_.capacity());
+  }
 
   // A chunk's length comes before its body, and the body of a nested
   // record needs the lengths of its own chunks: sized first, content nested
@@ -201,6 +224,23 @@ class LcfOutputStream {
     used_ += count;
   }
   void PutBeyondRoom(const void* bytes, size_t count);
+  // A chunk whose body takes `length` bytes, at most 8.
+  void WriteFixedChunk(int32_t id, const char* body, size_t length) {
+    constexpr size_t kLongest = 5 + 1 + 8;
+    if (kLongest <= buffer_.size() - used_ && kLongest <= limit_ - written_) {
+      char* const start = &buffer_[used_];
+      char* out = PutBer(start, static_cast<uint32_t>(id));
+      *out++ = static_cast<char>(length);
+      std::memcpy(out, body, length);
+      out += length;
+      used_ += static_cast<size_t>(out - start);
+      written_ += static_cast<size_t>(out - start);
+      return;
+    }
+    WriteInt(id);
+    WriteInt(static_cast<int32_t>(length));
+    Put(body, length);
+  }
   // Writes the BER form of `value` at `out`, which has room for 5 bytes;
   // gives the end.
   static char* PutBer(char* out, uint32_t value) {
