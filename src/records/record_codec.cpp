@@ -225,6 +225,11 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
         built.has_sizes = true;
       }
   }
+  void* any = const_cast<void*>(defaults);
+  built.layout_offset = static_cast<size_t>(reinterpret_cast<const char*>(&type.layout(any)) -
+                                            static_cast<const char*>(defaults));
+  if (const int32_t* id = type.id(any))
+    built.id_offset = reinterpret_cast<const char*>(id) - static_cast<const char*>(defaults);
   for (size_t row = 0; row < rows; ++row)
     built.facts.push_back({static_cast<uint32_t>(built.offsets[row]), type.fields[row]->id, built.flags[row],
                            static_cast<uint8_t>(BerSize(type.fields[row]->id))});
@@ -424,6 +429,20 @@ bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const voi
   return differ == 0;
 }
 
+// What writing a record of one type takes from the type, found once for
+// all the elements of a list rather than through calls for each.
+struct RecordWriting {
+  explicit RecordWriting(const RecordDescriptor& of)
+      : type(of), index(of.index()), defaults(static_cast<const char*>(of.defaults())) {}
+  const StoredLayout& LayoutOf(const void* record) const {
+    return *reinterpret_cast<const StoredLayout*>(static_cast<const char*>(record) + index.layout_offset);
+  }
+
+  const RecordDescriptor& type;
+  const TableIndex& index;
+  const char* defaults;
+};
+
 [[noreturn]] void ThrowNoFileCouldHold(const RecordDescriptor& type) {
   throw LcfError(std::string("the layout of a ") + type.name + " names a chunk no file could hold");
 }
@@ -431,11 +450,11 @@ bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const voi
 // `skip` hears each field the layout lacks that is left out; `trace`: it
 // must hear all of them, even those that are plainly left out.
 template <class Visit, class Skip>
-void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool trace,
-                        Visit&& visit, Skip&& skip) {
-  const RecordLayout& layout = *type.LayoutOf(record);
-  const void* defaults = type.defaults();
-  const TableIndex& index = type.index();
+void ForEachStoredChunk(const RecordWriting& writing, const RecordLayout& layout, const void* record,
+                        LcfOutputStream& stream, bool trace, Visit&& visit, Skip&& skip) {
+  const RecordDescriptor& type = writing.type;
+  const void* defaults = writing.defaults;
+  const TableIndex& index = writing.index;
   const size_t rows = index.counted.size();
   // The fields the layout lacks, of which those that differ from their
   // defaults are written.
@@ -492,11 +511,12 @@ void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOut
 }
 
 // The length of the chunk that field `row` is written as.
-int32_t WrittenLength(const RecordDescriptor& type, const void* record, int row, LcfOutputStream& stream) {
-  const StoredLayout& layout = type.LayoutOf(record);
+int32_t WrittenLength(const RecordWriting& writing, const void* record, int row, LcfOutputStream& stream) {
+  const RecordDescriptor& type = writing.type;
+  const StoredLayout& layout = writing.LayoutOf(record);
   const StoredChunk* chunk = layout ? layout->FindField(row) : nullptr;
   if (chunk && chunk->has_bytes &&
-      type.fields[row]->StoredBytesHoldAt(record, type.defaults(), layout->BytesOf(*chunk), stream.Encoding()))
+      type.fields[row]->StoredBytesHoldAt(record, writing.defaults, layout->BytesOf(*chunk), stream.Encoding()))
     return static_cast<int32_t>(chunk->length);
   return type.fields[row]->SizeAt(record, stream);
 }
@@ -542,22 +562,23 @@ void WriteSizeChunkBody(const FieldRow& row, int32_t length, LcfOutputStream& st
 }
 
 // The length of a chunk as a record with a layout writes it.
-int32_t ChunkLength(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+int32_t ChunkLength(const RecordWriting& writing, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
   if (chunk.from_stored) return static_cast<int32_t>(chunk.stored.size());
-  const FieldRow& row = *type.fields[chunk.row];
-  const int counted = type.index().counted[static_cast<size_t>(chunk.row)];
-  if (counted >= 0) return BerSize(row.SizeForLength(WrittenLength(type, record, counted, stream)));
+  const FieldRow& row = *writing.type.fields[chunk.row];
+  const int counted = writing.index.counted[static_cast<size_t>(chunk.row)];
+  if (counted >= 0) return BerSize(row.SizeForLength(WrittenLength(writing, record, counted, stream)));
   return row.SizeAt(record, stream);
 }
 
-void WriteChunk(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+void WriteChunk(const RecordWriting& writing, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
   if (chunk.from_stored) {
     stream.WriteInt(chunk.id);
     stream.WriteInt(static_cast<int32_t>(chunk.stored.size()));
     stream.WriteBytes(chunk.stored);
     return;
   }
-  const TableIndex& index = type.index();
+  const RecordDescriptor& type = writing.type;
+  const TableIndex& index = writing.index;
   const uint8_t flags = index.flags[static_cast<size_t>(chunk.row)];
   const void* value = ValueAt(index, record, static_cast<size_t>(chunk.row));
   // Most chunks of a layout are numbers and texts, as in the canonical form.
@@ -571,7 +592,7 @@ void WriteChunk(const RecordDescriptor& type, const void* record, const Chunk& c
   }
   const int counted = index.counted[static_cast<size_t>(chunk.row)];
   if (counted >= 0) {
-    WriteSizeChunkBody(row, WrittenLength(type, record, counted, stream), stream);
+    WriteSizeChunkBody(row, WrittenLength(writing, record, counted, stream), stream);
     return;
   }
   stream.SetField(type.name, row.name);
@@ -584,14 +605,15 @@ void TraceKept(const FieldTrace* trace, int32_t id) {
   (*trace)(text, false);
 }
 
-void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                       const FieldTrace* trace) {
+void WriteStoredFields(const RecordWriting& writing, const RecordLayout& layout, const void* record,
+                       LcfOutputStream& stream, const FieldTrace* trace) {
+  const RecordDescriptor& type = writing.type;
   ForEachStoredChunk(
-      type, record, stream, trace != nullptr,
+      writing, layout, record, stream, trace != nullptr,
       [&](const Chunk& chunk) {
         if (trace && chunk.row >= 0) (*trace)(type.fields[chunk.row]->name, false);
         if (trace && chunk.row < 0) TraceKept(trace, chunk.id);
-        WriteChunk(type, record, chunk, stream);
+        WriteChunk(writing, record, chunk, stream);
       },
       [&](int row) {
         if (trace) (*trace)(type.fields[row]->name, true);
@@ -691,14 +713,15 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
   }
 }
 
-void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                 const FieldTrace* trace) {
-  if (type.LayoutOf(record)) {
-    WriteStoredFields(type, record, stream, trace);
-    return;
-  }
-  const char* defaults = static_cast<const char*>(type.defaults());
-  const TableIndex& index = type.index();
+namespace {
+
+// The canonical form: every field that differs from its default, in the
+// order of the table.
+void WriteCanonicalFields(const RecordWriting& writing, const void* record, LcfOutputStream& stream,
+                          const FieldTrace* trace) {
+  const RecordDescriptor& type = writing.type;
+  const TableIndex& index = writing.index;
+  const char* defaults = writing.defaults;
   const char* values = static_cast<const char*>(record);
   const size_t rows = index.facts.size();
   for (size_t row = 0; row < rows; ++row) {
@@ -739,62 +762,120 @@ void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStre
   }
 }
 
+void WriteFieldsOf(const RecordWriting& writing, const void* record, LcfOutputStream& stream,
+                   const FieldTrace* trace) {
+  const StoredLayout& layout = writing.LayoutOf(record);
+  if (layout) {
+    WriteStoredFields(writing, *layout, record, stream, trace);
+    return;
+  }
+  WriteCanonicalFields(writing, record, stream, trace);
+}
+
+int32_t CanonicalSize(const RecordWriting& writing, const void* record, LcfOutputStream& stream) {
+  const RecordDescriptor& type = writing.type;
+  const TableIndex& index = writing.index;
+  const char* defaults = writing.defaults;
+  const char* values = static_cast<const char*>(record);
+  const size_t rows = index.facts.size();
+  int32_t size = 0;
+  for (size_t row = 0; row < rows; ++row) {
+    const TableIndex::RowFacts& facts = index.facts[row];
+    const void* value = values + facts.offset;
+    const void* default_value = defaults + facts.offset;
+    if (facts.flags & TableIndex::kPlainInt) {
+      if (IntMatches(value, default_value)) continue;
+      // A number's length is one byte: it takes at most five.
+      size += facts.id_size + 1 + BerSize(IntOf(value));
+      continue;
+    }
+    const FieldRow& info = *type.fields[row];
+    if (info.ops->matches_default(value, default_value)) continue;
+    int32_t value_size = BodySizeOf(info, value, stream);
+    size += facts.id_size + BerSize(value_size) + value_size;
+  }
+  return size;
+}
+
+// With its terminating 0.
+int32_t SizeOf(const RecordWriting& writing, const void* record, LcfOutputStream& stream) {
+  const StoredLayout& layout = writing.LayoutOf(record);
+  if (!layout) return 1 + CanonicalSize(writing, record, stream);
+  int32_t size = 1;
+  ForEachStoredChunk(
+      writing, *layout, record, stream, false,
+      [&](const Chunk& chunk) {
+        const int32_t length = ChunkLength(writing, record, chunk, stream);
+        size += BerSize(chunk.id) + BerSize(length) + length;
+      },
+      [](int) {});
+  return size;
+}
+
+// The elements of a list of `count` records, found by their distance from
+// the first: a vector's elements lie one after another.
+class ListElements {
+ public:
+  ListElements(const RecordDescriptor& type, const void* list, size_t count)
+      : first_(count ? static_cast<const char*>(type.list_at(const_cast<void*>(list), 0)) : nullptr),
+        stride_(count > 1 ? static_cast<size_t>(static_cast<const char*>(type.list_at(const_cast<void*>(list), 1)) -
+                                                first_)
+                          : 0) {}
+  const void* operator[](size_t i) const { return first_ + i * stride_; }
+
+ private:
+  const char* first_;
+  size_t stride_;
+};
+
+int32_t IdOf(const TableIndex& index, const void* record) {
+  int32_t id;
+  std::memcpy(&id, static_cast<const char*>(record) + index.id_offset, sizeof id);
+  return id;
+}
+
+}  // namespace
+
+void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                 const FieldTrace* trace) {
+  WriteFieldsOf(RecordWriting(type), record, stream, trace);
+}
+
 void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  WriteFields(type, record, stream, nullptr);
+  WriteFieldsOf(RecordWriting(type), record, stream, nullptr);
   stream.WriteInt(0);
 }
 
 void WriteRecordList(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
   const size_t count = type.list_size(list);
   stream.WriteInt(static_cast<int32_t>(count));
+  if (count == 0) return;
+  const RecordWriting writing(type);
+  const ListElements elements(type, list, count);
+  const bool has_id = writing.index.id_offset >= 0;
   for (size_t i = 0; i < count; ++i) {
-    void* element = type.list_at(const_cast<void*>(list), i);
-    if (const int32_t* id = type.id(element)) stream.WriteInt(*id);
-    WriteRecord(type, element, stream);
+    const void* element = elements[i];
+    if (has_id) stream.WriteInt(IdOf(writing.index, element));
+    WriteFieldsOf(writing, element, stream, nullptr);
+    stream.WriteInt(0);
   }
 }
 
 int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  int32_t size = 1;
-  if (type.LayoutOf(record)) {
-    ForEachStoredChunk(
-        type, record, stream, false,
-        [&](const Chunk& chunk) {
-          const int32_t length = ChunkLength(type, record, chunk, stream);
-          size += BerSize(chunk.id) + BerSize(length) + length;
-        },
-        [](int) {});
-  } else {
-    const char* defaults = static_cast<const char*>(type.defaults());
-    const TableIndex& index = type.index();
-    const char* values = static_cast<const char*>(record);
-    const size_t rows = index.facts.size();
-    for (size_t row = 0; row < rows; ++row) {
-      const TableIndex::RowFacts& facts = index.facts[row];
-      const void* value = values + facts.offset;
-      const void* default_value = defaults + facts.offset;
-      if (facts.flags & TableIndex::kPlainInt) {
-        if (IntMatches(value, default_value)) continue;
-        // A number's length is one byte: it takes at most five.
-        size += facts.id_size + 1 + BerSize(IntOf(value));
-        continue;
-      }
-      const FieldRow& info = *type.fields[row];
-      if (info.ops->matches_default(value, default_value)) continue;
-      int32_t value_size = BodySizeOf(info, value, stream);
-      size += facts.id_size + BerSize(value_size) + value_size;
-    }
-  }
-  return size;
+  return SizeOf(RecordWriting(type), record, stream);
 }
 
 int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
   const size_t count = type.list_size(list);
   int32_t size = BerSize(static_cast<int32_t>(count));
+  if (count == 0) return size;
+  const RecordWriting writing(type);
+  const ListElements elements(type, list, count);
+  const bool has_id = writing.index.id_offset >= 0;
   for (size_t i = 0; i < count; ++i) {
-    void* element = type.list_at(const_cast<void*>(list), i);
-    if (const int32_t* id = type.id(element)) size += BerSize(*id);
-    size += RecordSize(type, element, stream);
+    const void* element = elements[i];
+    if (has_id) size += BerSize(IdOf(writing.index, element));
+    size += SizeOf(writing, element, stream);
   }
   return size;
 }

@@ -390,6 +390,10 @@ struct TableIndex {
   std::vector<int16_t> rows_with_rules;
   bool has_rules = false;
   bool has_sizes = false;
+  // Where a record's layout and its id lie within it (the id at -1 for a
+  // type without one): the writer reaches them without a call a record.
+  size_t layout_offset = 0;
+  std::ptrdiff_t id_offset = -1;
 
   // The row of chunk id `id`, or -1 when the table does not declare it.
   int Row(int32_t id) const {
