@@ -1,13 +1,19 @@
 // The writer's short ways give what its general ones give: stored bytes of
-// a plain field are told to hold a value as reading them would tell it,
-// and a memory write into a caller's string gives the same bytes whatever
-// the string held.
+// a plain field are told to hold a value as reading them would tell it, an
+// event command list written before its length gives the bytes of sizing
+// it first, and a memory write into a caller's string gives the same bytes
+// whatever the string held.
 #include <cmath>
 #include <limits>
 
 #include "tamarak/files.h"
 #include "tables/table_records.h"
 #include "test_support.h"
+
+namespace tamarak {
+#define TAMARAK_TABLE "fixtures/test_records.def"
+#include "tamarak/record_tables.h"
+}  // namespace tamarak
 
 namespace {
 
@@ -55,6 +61,40 @@ TEST(SaveFastPaths, StoredBytesTheRuleRefusesStandForTheDefault) {
   EXPECT_FALSE(tamarak::StoredBytesGive(true, false, FromHex("80"), ""));
   // A double of another length is its default.
   EXPECT_TRUE(tamarak::StoredBytesGive(1.0, 1.0, FromHex("00 00 00 00 00 00 04 40 00"), ""));
+}
+
+template <class S>
+std::string Written(const S& record, bool lengths_after) {
+  tamarak::LcfOutputStream out(tamarak::LcfOutputStream::ToMemory{}, "1252");
+  out.SetLengthsAfterBodies(lengths_after);
+  tamarak::StructInfo<S>::WriteRecord(record, out);
+  return out.Bytes();
+}
+
+// Lists whose lengths take one, two and three bytes, with texts that the
+// code page writes in fewer bytes than their UTF-8 (so that a length of
+// the text's own bytes would be wrong), with and without a size chunk.
+TEST(SaveFastPaths, AnEventCommandListWrittenBeforeItsLengthIsTheListSizedFirst) {
+  for (size_t commands : {size_t(1), size_t(12), size_t(3000)}) {
+    SCOPED_TRACE(std::to_string(commands) + " commands");
+    tamarak::SaveEventCommands frame;
+    frame.id = 3;
+    frame.current_command = 2;
+    tamarak::ScriptRecord script;
+    script.after = 9;
+    for (size_t i = 0; i < commands; ++i) {
+      tamarak::EventCommand command{static_cast<int32_t>(10 + i % 200), static_cast<int32_t>(i % 3),
+                                    i % 2 ? "caf\xC3\xA9" : "", {static_cast<int32_t>(i), -1}};
+      frame.commands.push_back(command);
+      script.commands.push_back(command);
+    }
+    EXPECT_EQ(Written(frame, true), Written(frame, false));
+    EXPECT_EQ(Written(script, true), Written(script, false));
+    tamarak::SaveEventCommands back;
+    tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, Written(frame, true), "1252");
+    tamarak::StructInfo<tamarak::SaveEventCommands>::ReadRecord(back, in);
+    EXPECT_EQ(back.commands, frame.commands);
+  }
 }
 
 // A memory write lends the caller's string its room: the bytes are those

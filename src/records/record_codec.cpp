@@ -542,9 +542,11 @@ inline bool WritePlainChunk(uint8_t flags, int32_t id, const void* value, LcfOut
 
 // A value's chunk length and its body. A nested record or list puts its
 // body first and its length after it (LcfOutputStream::BeginLength), so
-// that nothing is sized twice.
+// that nothing is sized twice; so does every other kind but the arrays,
+// whose size is their length (an event command list would convert each
+// of its texts once to size them, once to write them).
 void WriteLengthAndBody(const FieldRow& row, const void* value, bool holds_records, LcfOutputStream& stream) {
-  if (holds_records && stream.LengthsAfterBodies()) {
+  if ((holds_records || row.ops->element_width == 0) && stream.LengthsAfterBodies()) {
     const size_t at = stream.BeginLength();
     row.ops->write(value, stream);
     stream.EndLength(at);
@@ -724,6 +726,10 @@ void WriteCanonicalFields(const RecordWriting& writing, const void* record, LcfO
   const char* defaults = writing.defaults;
   const char* values = static_cast<const char*>(record);
   const size_t rows = index.facts.size();
+  // A size chunk comes just before the field it counts, whose chunk length
+  // it holds: sized once for both.
+  size_t sized_row = rows;
+  int32_t sized_length = 0;
   for (size_t row = 0; row < rows; ++row) {
     const TableIndex::RowFacts& facts = index.facts[row];
     const void* value = values + facts.offset;
@@ -754,10 +760,17 @@ void WriteCanonicalFields(const RecordWriting& writing, const void* record, LcfO
     }
     stream.WriteInt(info.id);
     if (info.IsSize()) {
-      WriteSizeChunkBody(info, info.ops->size(value, stream), stream);
+      sized_row = static_cast<size_t>(index.counted[row]);
+      sized_length = info.ops->size(value, stream);
+      WriteSizeChunkBody(info, sized_length, stream);
       continue;
     }
     stream.SetField(type.name, info.name);
+    if (row == sized_row) {
+      stream.WriteInt(sized_length);
+      info.ops->write(value, stream);
+      continue;
+    }
     WriteLengthAndBody(info, value, facts.flags & TableIndex::kHoldsRecords, stream);
   }
 }
