@@ -209,6 +209,7 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
     if (!info.IsSize() && info.ops == &OpsOf<std::string>::ops) flags |= TableIndex::kText;
     if (const uint32_t width = PlainWidth(flags)) {
       built.plain_rows[row / 64] |= uint64_t(1) << (row % 64);
+      ++built.plain_count;
       MaskPlainBytes(built, built.offsets[row], width);
     }
     if (!info.IsSize() && info.SizeAt(defaults, sizing) == 0) flags |= TableIndex::kEmptyDefault;
@@ -356,15 +357,16 @@ class RowSet {
     for (size_t word = 0; word < used_; ++word)
       words_[word] = rows - word * 64 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (rows - word * 64)) - 1;
   }
+  // None of a record's `rows`.
+  struct Empty {};
+  RowSet(size_t rows, Empty) : used_((rows + 63) / 64) {
+    for (size_t word = 0; word < used_; ++word) words_[word] = 0;
+  }
+  void Add(size_t row) { words_[row / 64] |= uint64_t(1) << (row % 64); }
+  bool Has(size_t row) const { return (words_[row / 64] >> (row % 64)) & 1; }
   void Remove(size_t row) { words_[row / 64] &= ~(uint64_t(1) << (row % 64)); }
   void RemoveAll(const std::array<uint64_t, TableIndex::kMaxRows / 64>& rows) {
     for (size_t word = 0; word < used_; ++word) words_[word] &= ~rows[word];
-  }
-  // How many of `rows` the set holds.
-  size_t CountOf(const std::array<uint64_t, TableIndex::kMaxRows / 64>& rows) const {
-    size_t count = 0;
-    for (size_t word = 0; word < used_; ++word) count += static_cast<size_t>(PopCount(words_[word] & rows[word]));
-    return count;
   }
   // The first row in the set from `row` on, or kMaxRows.
   size_t Next(size_t row) const {
@@ -379,14 +381,6 @@ class RowSet {
   }
 
  private:
-  // By halves of halves: the compiler's own count is a call into its
-  // support library where the processor is not known to count bits.
-  static int PopCount(uint64_t bits) {
-    bits -= (bits >> 1) & 0x5555555555555555u;
-    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
-  }
   static size_t LowestBit(uint64_t bits) {
 #if defined(__GNUC__)
     return static_cast<size_t>(__builtin_ctzll(bits));
@@ -406,7 +400,9 @@ class RowSet {
 
 // Whether every plain field holds its default's very bytes (which
 // IsDefaultRow then says too; a NaN of another payload is left to it).
-bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const void* defaults) {
+// `whole_last_word`: the record holds all of the last word (its layout
+// lies beyond), which is then compared in one load.
+bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const void* defaults, bool whole_last_word) {
   const char* value = static_cast<const char*>(record) + index.plain_first_word * 8;
   const char* default_value = static_cast<const char*>(defaults) + index.plain_first_word * 8;
   const size_t words = index.plain_masks.size();
@@ -421,10 +417,15 @@ bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const voi
   // The last word only as far as the last field, which may be the end of
   // the record.
   const size_t last = words - 1;
-  const size_t tail = index.plain_end - (index.plain_first_word + last) * 8;
+  const size_t tail = whole_last_word ? 8 : index.plain_end - (index.plain_first_word + last) * 8;
   uint64_t a = 0, b = 0;
-  std::memcpy(&a, value + last * 8, tail);
-  std::memcpy(&b, default_value + last * 8, tail);
+  if (tail == 8) {
+    std::memcpy(&a, value + last * 8, 8);
+    std::memcpy(&b, default_value + last * 8, 8);
+  } else {
+    std::memcpy(&a, value + last * 8, tail);
+    std::memcpy(&b, default_value + last * 8, tail);
+  }
   differ |= (a ^ b) & index.plain_masks[last];
   return differ == 0;
 }
@@ -433,7 +434,10 @@ bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const voi
 // all the elements of a list rather than through calls for each.
 struct RecordWriting {
   explicit RecordWriting(const RecordDescriptor& of)
-      : type(of), index(of.index()), defaults(static_cast<const char*>(of.defaults())) {}
+      : type(of),
+        index(of.index()),
+        defaults(static_cast<const char*>(of.defaults())),
+        whole_last_word(index.layout_offset >= index.plain_end) {}
   const StoredLayout& LayoutOf(const void* record) const {
     return *reinterpret_cast<const StoredLayout*>(static_cast<const char*>(record) + index.layout_offset);
   }
@@ -441,6 +445,9 @@ struct RecordWriting {
   const RecordDescriptor& type;
   const TableIndex& index;
   const char* defaults;
+  // The layout lies after the plain fields, 8-byte aligned: the word that
+  // holds the last of them lies within the record.
+  bool whole_last_word;
 };
 
 [[noreturn]] void ThrowNoFileCouldHold(const RecordDescriptor& type) {
@@ -459,7 +466,8 @@ void ForEachStoredChunk(const RecordWriting& writing, const RecordLayout& layout
   // The fields the layout lacks, of which those that differ from their
   // defaults are written.
   RowSet lacking(rows);
-  std::bitset<TableIndex::kMaxRows> in_layout;
+  RowSet in_layout(rows, RowSet::Empty{});
+  size_t plain_in_layout = 0;
   // Checked as CheckLayout checks it, in the same pass, before anything is
   // written.
   for (const StoredChunk& chunk : layout.chunks) {
@@ -469,10 +477,11 @@ void ForEachStoredChunk(const RecordWriting& writing, const RecordLayout& layout
       continue;
     }
     if (chunk.field < 0 || static_cast<size_t>(chunk.field) >= rows || index.facts[chunk.field].id != chunk.id ||
-        in_layout[static_cast<size_t>(chunk.field)])
+        in_layout.Has(static_cast<size_t>(chunk.field)))
       ThrowNoFileCouldHold(type);
     if (chunk.has_bytes) layout.BytesOf(chunk);
-    in_layout.set(static_cast<size_t>(chunk.field));
+    in_layout.Add(static_cast<size_t>(chunk.field));
+    plain_in_layout += (index.facts[chunk.field].flags & kPlainKinds) != 0;
     lacking.Remove(static_cast<size_t>(chunk.field));
     // A size chunk goes with its field: a stored field keeps the size
     // chunk it had or had not.
@@ -482,8 +491,8 @@ void ForEachStoredChunk(const RecordWriting& writing, const RecordLayout& layout
   // One pass over the words of the plain fields pays only where it spares
   // asking many of them one by one: a record whose layout holds nearly all
   // of its fields (a picture holds all 29) lacks few.
-  if (!trace && lacking.CountOf(index.plain_rows) * 4 > index.plain_masks.size() &&
-      PlainFieldsAtDefault(index, record, defaults))
+  if (!trace && (index.plain_count - plain_in_layout) * 4 > index.plain_masks.size() &&
+      PlainFieldsAtDefault(index, record, defaults, writing.whole_last_word))
     lacking.RemoveAll(index.plain_rows);
   // A field the layout lacks is written when it differs from its default,
   // before the first stored chunk with a higher id.
@@ -491,7 +500,7 @@ void ForEachStoredChunk(const RecordWriting& writing, const RecordLayout& layout
   auto fields_before = [&](uint64_t limit) {
     for (; row < rows && static_cast<uint32_t>(index.facts[row].id) < limit; row = lacking.Next(row + 1)) {
       const int16_t counted = index.counted[row];
-      if ((counted >= 0 && in_layout[static_cast<size_t>(counted)]) ||
+      if ((counted >= 0 && in_layout.Has(static_cast<size_t>(counted))) ||
           IsDefaultRow(type, index, record, defaults, row)) {
         skip(static_cast<int>(row));
       } else {

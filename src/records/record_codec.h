@@ -382,6 +382,7 @@ struct TableIndex {
   // by one pass over a few words.
   std::array<uint64_t, kMaxRows / 64> plain_rows{};
   size_t plain_first_word = 0;
+  size_t plain_count = 0;  // the rows with kPlainInt, kPlainDouble or kPlainByte
   size_t plain_end = 0;  // the offset just past the last of them
   std::vector<uint64_t> plain_masks;
   // The rows holding records in which a rule between fields
