@@ -727,7 +727,9 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
 namespace {
 
 // The canonical form: every field that differs from its default, in the
-// order of the table.
+// order of the table. Made twice, so that a write without a trace (all but
+// the top level of a traced save) asks nothing about one for each row.
+template <bool kTraced>
 void WriteCanonicalFields(const RecordWriting& writing, const void* record, LcfOutputStream& stream,
                           const FieldTrace* trace) {
   const RecordDescriptor& type = writing.type;
@@ -745,19 +747,19 @@ void WriteCanonicalFields(const RecordWriting& writing, const void* record, LcfO
     const void* default_value = defaults + facts.offset;
     if (facts.flags & TableIndex::kPlainInt) {
       const bool left_out = IntMatches(value, default_value);
-      if (trace) (*trace)(type.fields[row]->name, left_out);
+      if (kTraced) (*trace)(type.fields[row]->name, left_out);
       if (!left_out) stream.WriteIntChunk(facts.id, IntOf(value));
       continue;
     }
     if (facts.flags & kPlainKinds) {
       const bool left_out = PlainMatchesDefault(facts.flags, value, default_value);
-      if (trace) (*trace)(type.fields[row]->name, left_out);
+      if (kTraced) (*trace)(type.fields[row]->name, left_out);
       if (!left_out) WritePlainChunk(facts.flags, facts.id, value, stream);
       continue;
     }
     const FieldRow& info = *type.fields[row];
     const bool left_out = info.ops->matches_default(value, default_value);
-    if (trace) (*trace)(info.name, left_out);
+    if (kTraced) (*trace)(info.name, left_out);
     if (left_out) continue;
     if (facts.flags & TableIndex::kText) {
       // Its length is the length of its bytes in the code page: converted
@@ -791,7 +793,10 @@ void WriteFieldsOf(const RecordWriting& writing, const void* record, LcfOutputSt
     WriteStoredFields(writing, *layout, record, stream, trace);
     return;
   }
-  WriteCanonicalFields(writing, record, stream, trace);
+  if (trace)
+    WriteCanonicalFields<true>(writing, record, stream, trace);
+  else
+    WriteCanonicalFields<false>(writing, record, stream, nullptr);
 }
 
 int32_t CanonicalSize(const RecordWriting& writing, const void* record, LcfOutputStream& stream) {
