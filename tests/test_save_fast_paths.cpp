@@ -97,6 +97,30 @@ TEST(SaveFastPaths, AnEventCommandListWrittenBeforeItsLengthIsTheListSizedFirst)
   }
 }
 
+// A kept chunk in one step is its id, its length and its bytes, whatever
+// they take; the size limit holds for it as for any write.
+TEST(SaveFastPaths, AChunkOfStoredBytesIsItsIdLengthAndBytes) {
+  for (int32_t id : {1, 0x83, 0x4000}) {
+    for (size_t size : {0, 1, 63, 64, 65, 127, 128, 300}) {
+      SCOPED_TRACE("id " + std::to_string(id) + ", " + std::to_string(size) + " bytes");
+      const std::string bytes(size, '\x9C');
+      tamarak::LcfOutputStream one(tamarak::LcfOutputStream::ToMemory{}, "");
+      tamarak::LcfOutputStream three(tamarak::LcfOutputStream::ToMemory{}, "");
+      for (int twice = 0; twice < 2; ++twice) {  // the second into room the first made
+        one.WriteBytesChunk(id, bytes);
+        three.WriteInt(id);
+        three.WriteInt(static_cast<int32_t>(size));
+        three.WriteBytes(bytes);
+      }
+      EXPECT_EQ(test::Hex(one.Bytes()), test::Hex(three.Bytes()));
+    }
+  }
+  tamarak::LcfOutputStream limited(tamarak::LcfOutputStream::ToMemory{}, "");
+  limited.Reserve(1000);
+  limited.SetSizeLimit(5);
+  EXPECT_THROW(limited.WriteBytesChunk(1, "abcd"), tamarak::LcfError) << "6 bytes";
+}
+
 // A memory write lends the caller's string its room: the bytes are those
 // of a write into an empty string, whether the string held a longer file,
 // a shorter one or nothing, and a failed write leaves it empty.

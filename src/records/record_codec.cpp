@@ -510,7 +510,9 @@ void ForEachStoredChunk(const RecordWriting& writing, const RecordLayout& layout
   };
   for (const StoredChunk& chunk : layout.chunks) {
     fields_before(static_cast<uint32_t>(chunk.id));
-    std::string_view stored = chunk.has_bytes ? layout.BytesOf(chunk) : std::string_view();
+    // Within `bytes`: checked above.
+    std::string_view stored =
+        chunk.has_bytes ? std::string_view(layout.bytes.data() + chunk.offset, chunk.length) : std::string_view();
     bool from_stored =
         chunk.field < 0 ||
         (chunk.has_bytes && type.fields[chunk.field]->StoredBytesHoldAt(record, defaults, stored, stream.Encoding()));
@@ -583,9 +585,7 @@ int32_t ChunkLength(const RecordWriting& writing, const void* record, const Chun
 
 void WriteChunk(const RecordWriting& writing, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
   if (chunk.from_stored) {
-    stream.WriteInt(chunk.id);
-    stream.WriteInt(static_cast<int32_t>(chunk.stored.size()));
-    stream.WriteBytes(chunk.stored);
+    stream.WriteBytesChunk(chunk.id, chunk.stored);
     return;
   }
   const RecordDescriptor& type = writing.type;

@@ -98,6 +98,24 @@ class LcfOutputStream {
 
   // Bytes exactly as given (a chunk's stored bytes).
   void WriteBytes(std::string_view bytes) { Put(bytes.data(), bytes.size()); }
+  // A chunk of stored bytes: its id, their length and the bytes, with one
+  // check for room where they are few (most kept chunks take a few bytes).
+  void WriteBytesChunk(int32_t id, std::string_view bytes) {
+    constexpr size_t kHeader = 10;  // two 5-byte numbers
+    if (bytes.size() <= 64 && kHeader + 64 <= buffer_.size() - used_ && kHeader + 64 <= limit_ - written_) {
+      char* const start = &buffer_[used_];
+      char* out = PutBer(start, static_cast<uint32_t>(id));
+      out = PutBer(out, static_cast<uint32_t>(bytes.size()));
+      if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+      out += bytes.size();
+      used_ += static_cast<size_t>(out - start);
+      written_ += static_cast<size_t>(out - start);
+      return;
+    }
+    WriteInt(id);
+    WriteInt(static_cast<int32_t>(bytes.size()));
+    WriteBytes(bytes);
+  }
 
   // The text converted to the game's code page, without length or end mark.
   void WriteString(const std::string& text);
