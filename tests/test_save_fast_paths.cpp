@@ -90,6 +90,13 @@ TEST(SaveFastPaths, AnEventCommandListWrittenBeforeItsLengthIsTheListSizedFirst)
     }
     EXPECT_EQ(Written(frame, true), Written(frame, false));
     EXPECT_EQ(Written(script, true), Written(script, false));
+    // A comparing stream has no room: it takes the way of one call a value.
+    tamarak::LcfOutputStream in_memory(tamarak::LcfOutputStream::ToMemory{}, "1252");
+    tamarak::ValueCodec<std::vector<tamarak::EventCommand>>::WriteValue(frame.commands, in_memory);
+    tamarak::LcfOutputStream comparing(tamarak::LcfOutputStream::ToMemory{}, "1252");
+    comparing.BeginComparing(in_memory.Bytes());
+    tamarak::ValueCodec<std::vector<tamarak::EventCommand>>::WriteValue(frame.commands, comparing);
+    EXPECT_TRUE(comparing.EndComparing());
     tamarak::SaveEventCommands back;
     tamarak::LcfInputStream in(tamarak::LcfInputStream::FromMemory{}, Written(frame, true), "1252");
     tamarak::StructInfo<tamarak::SaveEventCommands>::ReadRecord(back, in);

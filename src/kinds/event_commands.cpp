@@ -1,5 +1,6 @@
 #include "kinds/event_commands.h"
 
+#include <cstring>
 #include <string>
 
 namespace tamarak {
@@ -8,6 +9,26 @@ namespace {
 // Why a command of code 0 is refused both ways: the game engine takes its
 // first byte, 0, for the end of the list.
 const char kCodeZero[] = "has code 0, which would end its list";
+
+// A command with ASCII text (its own bytes in every code page), written
+// with one check for room rather than one for each of its numbers; false,
+// with nothing written, where the stream has less room.
+bool WriteInRoom(const EventCommand& command, LcfOutputStream& stream) {
+  constexpr size_t kNumber = 5;
+  const std::string& text = command.string;
+  const size_t most = 4 * kNumber + text.size() + kNumber * command.parameters.size();
+  char* at = stream.Room(most);
+  if (!at || !IsAsciiText(text)) return false;
+  at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(command.code));
+  at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(command.indent));
+  at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(text.size()));
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  at += text.size();
+  at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(command.parameters.size()));
+  for (int32_t parameter : command.parameters) at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(parameter));
+  stream.Commit(at);
+  return true;
+}
 }  // namespace
 
 bool operator==(const EventCommand& a, const EventCommand& b) {
@@ -78,6 +99,7 @@ void ValueCodec<std::vector<EventCommand>>::WriteValue(const std::vector<EventCo
       throw LcfError("event command " + std::to_string(i + 1) + " of " + std::to_string(value.size()) + " " +
                      kCodeZero + "; give it a real code or remove it");
   for (const EventCommand& command : value) {
+    if (WriteInRoom(command, stream)) continue;
     stream.WriteInt(command.code);
     stream.WriteInt(command.indent);
     stream.WriteLengthAndString(command.string);

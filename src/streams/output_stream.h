@@ -86,6 +86,31 @@ class LcfOutputStream {
     const char byte = static_cast<char>(value);
     WriteFixedChunk(id, &byte, 1);
   }
+  // Room for `count` bytes at once, for a writer that puts many small
+  // values with one check (an event command): where they go, or null when
+  // the buffer or the size limit has less (or the stream compares); then
+  // Commit with the end of what was put there.
+  char* Room(size_t count) {
+    if (count <= buffer_.size() - used_ && count <= limit_ - written_) return &buffer_[used_];
+    return nullptr;
+  }
+  void Commit(const char* end) {
+    const size_t count = static_cast<size_t>(end - &buffer_[used_]);
+    used_ += count;
+    written_ += count;
+  }
+  // Writes the BER form of `value` at `out`, which has room for 5 bytes;
+  // gives the end.
+  static char* PutBer(char* out, uint32_t value) {
+    if (value < 0x80) {
+      *out = static_cast<char>(value);
+      return out + 1;
+    }
+    for (int shift = 28; shift > 0; shift -= 7)
+      if (value >= (1u << shift)) *out++ = static_cast<char>(((value >> shift) & 0x7F) | 0x80);
+    *out = static_cast<char>(value & 0x7F);
+    return out + 1;
+  }
   void Write(uint8_t value);
   void Write(int16_t value);
   void Write(int32_t value);
@@ -258,18 +283,6 @@ class LcfOutputStream {
     WriteInt(id);
     WriteInt(static_cast<int32_t>(length));
     Put(body, length);
-  }
-  // Writes the BER form of `value` at `out`, which has room for 5 bytes;
-  // gives the end.
-  static char* PutBer(char* out, uint32_t value) {
-    if (value < 0x80) {
-      *out = static_cast<char>(value);
-      return out + 1;
-    }
-    for (int shift = 28; shift > 0; shift -= 7)
-      if (value >= (1u << shift)) *out++ = static_cast<char>(((value >> shift) & 0x7F) | 0x80);
-    *out = static_cast<char>(value & 0x7F);
-    return out + 1;
   }
   void WriteLongInt(int32_t value);
   [[noreturn]] void ThrowTooLarge() const;
