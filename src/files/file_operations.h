@@ -134,8 +134,9 @@ Result WriteBinary(const Root& root, std::string& bytes, const Options& options)
   Result result = file_operations::CheckCodePage(options);
   if (!result) return result;
   LcfOutputStream stream(LcfOutputStream::ToMemory{}, options.encoding.Name());
-  // A caller writing again and again has room for about as much already.
-  stream.Reserve(bytes.capacity());
+  // A caller writing again and again has room for about as much already;
+  // a write that fails leaves `bytes` empty, part of it written over.
+  stream.TakeRoom(bytes);
   try {
     file_operations::WriteBinaryTo(root, stream, options);
   } catch (const LcfError& error) {

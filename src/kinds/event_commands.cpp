@@ -1,6 +1,7 @@
 #include "kinds/event_commands.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace tamarak {
@@ -44,6 +45,26 @@ size_t CountCommands(const uint8_t* bytes, size_t size) {
       if (!SkipInt(bytes, size, at, value)) return count;
   }
   return count;
+}
+
+// A command with ASCII text (its own bytes in every code page), written
+// with one check for room rather than one for each of its numbers; false,
+// with nothing written, where the stream has less room.
+bool WriteInRoom(const EventCommand& command, LcfOutputStream& stream) {
+  constexpr size_t kNumber = 5;
+  const std::string& text = command.string;
+  const size_t most = 4 * kNumber + text.size() + kNumber * command.parameters.size();
+  char* at = stream.Room(most);
+  if (!at || !IsAsciiText(text)) return false;
+  at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(command.code));
+  at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(command.indent));
+  at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(text.size()));
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  at += text.size();
+  at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(command.parameters.size()));
+  for (int32_t parameter : command.parameters) at = LcfOutputStream::PutBer(at, static_cast<uint32_t>(parameter));
+  stream.Commit(at);
+  return true;
 }
 }  // namespace
 
@@ -121,6 +142,7 @@ void ValueCodec<std::vector<EventCommand>>::WriteValue(const std::vector<EventCo
       throw LcfError("event command " + std::to_string(i + 1) + " of " + std::to_string(value.size()) + " " +
                      kCodeZero + "; give it a real code or remove it");
   for (const EventCommand& command : value) {
+    if (WriteInRoom(command, stream)) continue;
     stream.WriteInt(command.code);
     stream.WriteInt(command.indent);
     stream.WriteLengthAndString(command.string);

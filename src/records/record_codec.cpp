@@ -69,6 +69,16 @@ bool IntMatches(const void* value, const void* defaults) {
 }
 int32_t IntOf(const void* value) { return *static_cast<const int32_t*>(value); }
 
+constexpr uint8_t kPlainKinds = TableIndex::kPlainInt | TableIndex::kPlainDouble | TableIndex::kPlainByte;
+
+// What the codec of a row with one of kPlainKinds answers to MatchesDefault
+// (a double by ==, so that a NaN is always written).
+bool PlainMatchesDefault(uint8_t flags, const void* value, const void* defaults) {
+  if (flags & TableIndex::kPlainInt) return IntMatches(value, defaults);
+  if (flags & TableIndex::kPlainDouble) return *static_cast<const double*>(value) == *static_cast<const double*>(defaults);
+  return *static_cast<const uint8_t*>(value) == *static_cast<const uint8_t*>(defaults);
+}
+
 // FieldRow::IsDefaultAt by the row's flags: a record with a layout asks it
 // of every field its layout lacks, most of them numbers.
 bool IsDefaultRow(const RecordDescriptor& type, const TableIndex& index, const void* record, const void* defaults,
@@ -207,6 +217,7 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
     if (!info.IsSize() && info.ops == &OpsOf<std::string>::ops) flags |= TableIndex::kText;
     if (const uint32_t width = PlainWidth(flags)) {
       built.plain_rows[row / 64] |= uint64_t(1) << (row % 64);
+      ++built.plain_count;
       MaskPlainBytes(built, built.offsets[row], width);
     }
     if (!info.IsSize() && info.SizeAt(defaults, sizing) == 0) flags |= TableIndex::kEmptyDefault;
@@ -223,6 +234,11 @@ TableIndex BuildIndex(const RecordDescriptor& type) {
         built.has_sizes = true;
       }
   }
+  void* any = const_cast<void*>(defaults);
+  built.layout_offset = static_cast<size_t>(reinterpret_cast<const char*>(&type.layout(any)) -
+                                            static_cast<const char*>(defaults));
+  if (const int32_t* id = type.id(any))
+    built.id_offset = reinterpret_cast<const char*>(id) - static_cast<const char*>(defaults);
   for (size_t row = 0; row < rows; ++row)
     built.facts.push_back({static_cast<uint32_t>(built.offsets[row]), type.fields[row]->id, built.flags[row],
                            static_cast<uint8_t>(BerSize(type.fields[row]->id))});
@@ -375,6 +391,13 @@ class RowSet {
     for (size_t word = 0; word < used_; ++word)
       words_[word] = rows - word * 64 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (rows - word * 64)) - 1;
   }
+  // None of a record's `rows`.
+  struct Empty {};
+  RowSet(size_t rows, Empty) : used_((rows + 63) / 64) {
+    for (size_t word = 0; word < used_; ++word) words_[word] = 0;
+  }
+  void Add(size_t row) { words_[row / 64] |= uint64_t(1) << (row % 64); }
+  bool Has(size_t row) const { return (words_[row / 64] >> (row % 64)) & 1; }
   void Remove(size_t row) { words_[row / 64] &= ~(uint64_t(1) << (row % 64)); }
   void RemoveAll(const std::array<uint64_t, TableIndex::kMaxRows / 64>& rows) {
     for (size_t word = 0; word < used_; ++word) words_[word] &= ~rows[word];
@@ -411,9 +434,9 @@ class RowSet {
 
 // Whether every plain field holds its default's very bytes (which
 // IsDefaultRow then says too; a NaN of another payload is left to it).
-// Whether every plain field holds its default's very bytes (which
-// IsDefaultRow then says too; a NaN of another payload is left to it).
-bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const void* defaults) {
+// `whole_last_word`: the record holds all of the last word (its layout
+// lies beyond), which is then compared in one load.
+bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const void* defaults, bool whole_last_word) {
   const char* value = static_cast<const char*>(record) + index.plain_first_word * 8;
   const char* default_value = static_cast<const char*>(defaults) + index.plain_first_word * 8;
   const size_t words = index.plain_masks.size();
@@ -428,13 +451,38 @@ bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const voi
   // The last word only as far as the last field, which may be the end of
   // the record.
   const size_t last = words - 1;
-  const size_t tail = index.plain_end - (index.plain_first_word + last) * 8;
+  const size_t tail = whole_last_word ? 8 : index.plain_end - (index.plain_first_word + last) * 8;
   uint64_t a = 0, b = 0;
-  std::memcpy(&a, value + last * 8, tail);
-  std::memcpy(&b, default_value + last * 8, tail);
+  if (tail == 8) {
+    std::memcpy(&a, value + last * 8, 8);
+    std::memcpy(&b, default_value + last * 8, 8);
+  } else {
+    std::memcpy(&a, value + last * 8, tail);
+    std::memcpy(&b, default_value + last * 8, tail);
+  }
   differ |= (a ^ b) & index.plain_masks[last];
   return differ == 0;
 }
+
+// What writing a record of one type takes from the type, found once for
+// all the elements of a list rather than through calls for each.
+struct RecordWriting {
+  explicit RecordWriting(const RecordDescriptor& of)
+      : type(of),
+        index(of.index()),
+        defaults(static_cast<const char*>(of.defaults())),
+        whole_last_word(index.layout_offset >= index.plain_end) {}
+  const StoredLayout& LayoutOf(const void* record) const {
+    return *reinterpret_cast<const StoredLayout*>(static_cast<const char*>(record) + index.layout_offset);
+  }
+
+  const RecordDescriptor& type;
+  const TableIndex& index;
+  const char* defaults;
+  // The layout lies after the plain fields, 8-byte aligned: the word that
+  // holds the last of them lies within the record.
+  bool whole_last_word;
+};
 
 [[noreturn]] void ThrowNoFileCouldHold(const RecordDescriptor& type) {
   throw LcfError(std::string("the layout of a ") + type.name + " names a chunk no file could hold");
@@ -443,16 +491,17 @@ bool PlainFieldsAtDefault(const TableIndex& index, const void* record, const voi
 // `skip` hears each field the layout lacks that is left out; `trace`: it
 // must hear all of them, even those that are plainly left out.
 template <class Visit, class Skip>
-void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOutputStream& stream, bool trace,
-                        Visit&& visit, Skip&& skip) {
-  const RecordLayout& layout = *type.LayoutOf(record);
-  const void* defaults = type.defaults();
-  const TableIndex& index = type.index();
+void ForEachStoredChunk(const RecordWriting& writing, const RecordLayout& layout, const void* record,
+                        LcfOutputStream& stream, bool trace, Visit&& visit, Skip&& skip) {
+  const RecordDescriptor& type = writing.type;
+  const void* defaults = writing.defaults;
+  const TableIndex& index = writing.index;
   const size_t rows = index.counted.size();
   // The fields the layout lacks, of which those that differ from their
   // defaults are written.
   RowSet lacking(rows);
-  std::bitset<TableIndex::kMaxRows> in_layout;
+  RowSet in_layout(rows, RowSet::Empty{});
+  size_t plain_in_layout = 0;
   // Checked as CheckLayout checks it, in the same pass, before anything is
   // written.
   for (const StoredChunk& chunk : layout.chunks) {
@@ -462,24 +511,30 @@ void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOut
       continue;
     }
     if (chunk.field < 0 || static_cast<size_t>(chunk.field) >= rows || index.facts[chunk.field].id != chunk.id ||
-        in_layout[static_cast<size_t>(chunk.field)])
+        in_layout.Has(static_cast<size_t>(chunk.field)))
       ThrowNoFileCouldHold(type);
     if (chunk.has_bytes) layout.BytesOf(chunk);
-    in_layout.set(static_cast<size_t>(chunk.field));
+    in_layout.Add(static_cast<size_t>(chunk.field));
+    plain_in_layout += (index.facts[chunk.field].flags & kPlainKinds) != 0;
     lacking.Remove(static_cast<size_t>(chunk.field));
     // A size chunk goes with its field: a stored field keeps the size
     // chunk it had or had not.
     const int16_t size_row = index.size_of[static_cast<size_t>(chunk.field)];
     if (size_row >= 0 && !trace) lacking.Remove(static_cast<size_t>(size_row));
   }
-  if (!trace && PlainFieldsAtDefault(index, record, defaults)) lacking.RemoveAll(index.plain_rows);
+  // One pass over the words of the plain fields pays only where it spares
+  // asking many of them one by one: a record whose layout holds nearly all
+  // of its fields (a picture holds all 29) lacks few.
+  if (!trace && (index.plain_count - plain_in_layout) * 4 > index.plain_masks.size() &&
+      PlainFieldsAtDefault(index, record, defaults, writing.whole_last_word))
+    lacking.RemoveAll(index.plain_rows);
   // A field the layout lacks is written when it differs from its default,
   // before the first stored chunk with a higher id.
   size_t row = lacking.Next(0);
   auto fields_before = [&](uint64_t limit) {
     for (; row < rows && static_cast<uint32_t>(index.facts[row].id) < limit; row = lacking.Next(row + 1)) {
       const int16_t counted = index.counted[row];
-      if ((counted >= 0 && in_layout[static_cast<size_t>(counted)]) ||
+      if ((counted >= 0 && in_layout.Has(static_cast<size_t>(counted))) ||
           IsDefaultRow(type, index, record, defaults, row)) {
         skip(static_cast<int>(row));
       } else {
@@ -489,7 +544,9 @@ void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOut
   };
   for (const StoredChunk& chunk : layout.chunks) {
     fields_before(static_cast<uint32_t>(chunk.id));
-    std::string_view stored = chunk.has_bytes ? layout.BytesOf(chunk) : std::string_view();
+    // Within `bytes`: checked above.
+    std::string_view stored =
+        chunk.has_bytes ? std::string_view(layout.bytes.data() + chunk.offset, chunk.length) : std::string_view();
     bool from_stored =
         chunk.field < 0 ||
         (chunk.has_bytes && type.fields[chunk.field]->StoredBytesHoldAt(record, defaults, stored, stream.Encoding()));
@@ -499,20 +556,42 @@ void ForEachStoredChunk(const RecordDescriptor& type, const void* record, LcfOut
 }
 
 // The length of the chunk that field `row` is written as.
-int32_t WrittenLength(const RecordDescriptor& type, const void* record, int row, LcfOutputStream& stream) {
-  const StoredLayout& layout = type.LayoutOf(record);
+int32_t WrittenLength(const RecordWriting& writing, const void* record, int row, LcfOutputStream& stream) {
+  const RecordDescriptor& type = writing.type;
+  const StoredLayout& layout = writing.LayoutOf(record);
   const StoredChunk* chunk = layout ? layout->FindField(row) : nullptr;
   if (chunk && chunk->has_bytes &&
-      type.fields[row]->StoredBytesHoldAt(record, type.defaults(), layout->BytesOf(*chunk), stream.Encoding()))
+      type.fields[row]->StoredBytesHoldAt(record, writing.defaults, layout->BytesOf(*chunk), stream.Encoding()))
     return static_cast<int32_t>(chunk->length);
   return type.fields[row]->SizeAt(record, stream);
 }
 
+// A chunk of a plain field, written by the stream without a call through
+// the field's operations; false for the other kinds.
+inline bool WritePlainChunk(uint8_t flags, int32_t id, const void* value, LcfOutputStream& stream) {
+  if (flags & TableIndex::kPlainInt) {
+    stream.WriteIntChunk(id, IntOf(value));
+    return true;
+  }
+  if (flags & TableIndex::kPlainDouble) {
+    stream.WriteDoubleChunk(id, *static_cast<const double*>(value));
+    return true;
+  }
+  if (flags & TableIndex::kPlainByte) {
+    // A bool's byte is its 0 or 1, as ValueCodec<bool> writes it.
+    stream.WriteByteChunk(id, *static_cast<const uint8_t*>(value));
+    return true;
+  }
+  return false;
+}
+
 // A value's chunk length and its body. A nested record or list puts its
 // body first and its length after it (LcfOutputStream::BeginLength), so
-// that nothing is sized twice.
+// that nothing is sized twice; so does every other kind but the arrays,
+// whose size is their length (an event command list would convert each
+// of its texts once to size them, once to write them).
 void WriteLengthAndBody(const FieldRow& row, const void* value, bool holds_records, LcfOutputStream& stream) {
-  if (holds_records && stream.LengthsAfterBodies()) {
+  if ((holds_records || row.ops->element_width == 0) && stream.LengthsAfterBodies()) {
     const size_t at = stream.BeginLength();
     row.ops->write(value, stream);
     stream.EndLength(at);
@@ -530,29 +609,25 @@ void WriteSizeChunkBody(const FieldRow& row, int32_t length, LcfOutputStream& st
 }
 
 // The length of a chunk as a record with a layout writes it.
-int32_t ChunkLength(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+int32_t ChunkLength(const RecordWriting& writing, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
   if (chunk.from_stored) return static_cast<int32_t>(chunk.stored.size());
-  const FieldRow& row = *type.fields[chunk.row];
-  const int counted = type.index().counted[static_cast<size_t>(chunk.row)];
-  if (counted >= 0) return BerSize(row.SizeForLength(WrittenLength(type, record, counted, stream)));
+  const FieldRow& row = *writing.type.fields[chunk.row];
+  const int counted = writing.index.counted[static_cast<size_t>(chunk.row)];
+  if (counted >= 0) return BerSize(row.SizeForLength(WrittenLength(writing, record, counted, stream)));
   return row.SizeAt(record, stream);
 }
 
-void WriteChunk(const RecordDescriptor& type, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
+void WriteChunk(const RecordWriting& writing, const void* record, const Chunk& chunk, LcfOutputStream& stream) {
   if (chunk.from_stored) {
-    stream.WriteInt(chunk.id);
-    stream.WriteInt(static_cast<int32_t>(chunk.stored.size()));
-    stream.WriteBytes(chunk.stored);
+    stream.WriteBytesChunk(chunk.id, chunk.stored);
     return;
   }
-  const TableIndex& index = type.index();
+  const RecordDescriptor& type = writing.type;
+  const TableIndex& index = writing.index;
   const uint8_t flags = index.flags[static_cast<size_t>(chunk.row)];
   const void* value = ValueAt(index, record, static_cast<size_t>(chunk.row));
   // Most chunks of a layout are numbers and texts, as in the canonical form.
-  if (flags & TableIndex::kPlainInt) {
-    stream.WriteIntChunk(chunk.id, IntOf(value));
-    return;
-  }
+  if (WritePlainChunk(flags, chunk.id, value, stream)) return;
   stream.WriteInt(chunk.id);
   const FieldRow& row = *type.fields[chunk.row];
   if (flags & TableIndex::kText) {
@@ -562,7 +637,7 @@ void WriteChunk(const RecordDescriptor& type, const void* record, const Chunk& c
   }
   const int counted = index.counted[static_cast<size_t>(chunk.row)];
   if (counted >= 0) {
-    WriteSizeChunkBody(row, WrittenLength(type, record, counted, stream), stream);
+    WriteSizeChunkBody(row, WrittenLength(writing, record, counted, stream), stream);
     return;
   }
   stream.SetField(type.name, row.name);
@@ -575,14 +650,15 @@ void TraceKept(const FieldTrace* trace, int32_t id) {
   (*trace)(text, false);
 }
 
-void WriteStoredFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                       const FieldTrace* trace) {
+void WriteStoredFields(const RecordWriting& writing, const RecordLayout& layout, const void* record,
+                       LcfOutputStream& stream, const FieldTrace* trace) {
+  const RecordDescriptor& type = writing.type;
   ForEachStoredChunk(
-      type, record, stream, trace != nullptr,
+      writing, layout, record, stream, trace != nullptr,
       [&](const Chunk& chunk) {
         if (trace && chunk.row >= 0) (*trace)(type.fields[chunk.row]->name, false);
         if (trace && chunk.row < 0) TraceKept(trace, chunk.id);
-        WriteChunk(type, record, chunk, stream);
+        WriteChunk(writing, record, chunk, stream);
       },
       [&](int row) {
         if (trace) (*trace)(type.fields[row]->name, true);
@@ -699,29 +775,42 @@ void ReadRecordList(const RecordDescriptor& type, void* list, LcfInputStream& st
   }
 }
 
-void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
-                 const FieldTrace* trace) {
-  if (type.LayoutOf(record)) {
-    WriteStoredFields(type, record, stream, trace);
-    return;
-  }
-  const char* defaults = static_cast<const char*>(type.defaults());
-  const TableIndex& index = type.index();
+namespace {
+
+// The canonical form: every field that differs from its default, in the
+// order of the table. Made twice, so that a write without a trace (all but
+// the top level of a traced save) asks nothing about one for each row.
+template <bool kTraced>
+void WriteCanonicalFields(const RecordWriting& writing, const void* record, LcfOutputStream& stream,
+                          const FieldTrace* trace) {
+  const RecordDescriptor& type = writing.type;
+  const TableIndex& index = writing.index;
+  const char* defaults = writing.defaults;
   const char* values = static_cast<const char*>(record);
   const size_t rows = index.facts.size();
+  // A size chunk comes just before the field it counts, whose chunk length
+  // it holds: sized once for both.
+  size_t sized_row = rows;
+  int32_t sized_length = 0;
   for (size_t row = 0; row < rows; ++row) {
     const TableIndex::RowFacts& facts = index.facts[row];
     const void* value = values + facts.offset;
     const void* default_value = defaults + facts.offset;
     if (facts.flags & TableIndex::kPlainInt) {
       const bool left_out = IntMatches(value, default_value);
-      if (trace) (*trace)(type.fields[row]->name, left_out);
+      if (kTraced) (*trace)(type.fields[row]->name, left_out);
       if (!left_out) stream.WriteIntChunk(facts.id, IntOf(value));
+      continue;
+    }
+    if (facts.flags & kPlainKinds) {
+      const bool left_out = PlainMatchesDefault(facts.flags, value, default_value);
+      if (kTraced) (*trace)(type.fields[row]->name, left_out);
+      if (!left_out) WritePlainChunk(facts.flags, facts.id, value, stream);
       continue;
     }
     const FieldRow& info = *type.fields[row];
     const bool left_out = info.ops->matches_default(value, default_value);
-    if (trace) (*trace)(info.name, left_out);
+    if (kTraced) (*trace)(info.name, left_out);
     if (left_out) continue;
     if (facts.flags & TableIndex::kText) {
       // Its length is the length of its bytes in the code page: converted
@@ -733,70 +822,138 @@ void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStre
     }
     stream.WriteInt(info.id);
     if (info.IsSize()) {
-      WriteSizeChunkBody(info, info.ops->size(value, stream), stream);
+      sized_row = static_cast<size_t>(index.counted[row]);
+      sized_length = info.ops->size(value, stream);
+      WriteSizeChunkBody(info, sized_length, stream);
       continue;
     }
     stream.SetField(type.name, info.name);
+    if (row == sized_row) {
+      stream.WriteInt(sized_length);
+      info.ops->write(value, stream);
+      continue;
+    }
     WriteLengthAndBody(info, value, facts.flags & TableIndex::kHoldsRecords, stream);
   }
 }
 
+void WriteFieldsOf(const RecordWriting& writing, const void* record, LcfOutputStream& stream,
+                   const FieldTrace* trace) {
+  const StoredLayout& layout = writing.LayoutOf(record);
+  if (layout) {
+    WriteStoredFields(writing, *layout, record, stream, trace);
+    return;
+  }
+  if (trace)
+    WriteCanonicalFields<true>(writing, record, stream, trace);
+  else
+    WriteCanonicalFields<false>(writing, record, stream, nullptr);
+}
+
+int32_t CanonicalSize(const RecordWriting& writing, const void* record, LcfOutputStream& stream) {
+  const RecordDescriptor& type = writing.type;
+  const TableIndex& index = writing.index;
+  const char* defaults = writing.defaults;
+  const char* values = static_cast<const char*>(record);
+  const size_t rows = index.facts.size();
+  int32_t size = 0;
+  for (size_t row = 0; row < rows; ++row) {
+    const TableIndex::RowFacts& facts = index.facts[row];
+    const void* value = values + facts.offset;
+    const void* default_value = defaults + facts.offset;
+    if (facts.flags & TableIndex::kPlainInt) {
+      if (IntMatches(value, default_value)) continue;
+      // A number's length is one byte: it takes at most five.
+      size += facts.id_size + 1 + BerSize(IntOf(value));
+      continue;
+    }
+    const FieldRow& info = *type.fields[row];
+    if (info.ops->matches_default(value, default_value)) continue;
+    int32_t value_size = BodySizeOf(info, value, stream);
+    size += facts.id_size + BerSize(value_size) + value_size;
+  }
+  return size;
+}
+
+// With its terminating 0.
+int32_t SizeOf(const RecordWriting& writing, const void* record, LcfOutputStream& stream) {
+  const StoredLayout& layout = writing.LayoutOf(record);
+  if (!layout) return 1 + CanonicalSize(writing, record, stream);
+  int32_t size = 1;
+  ForEachStoredChunk(
+      writing, *layout, record, stream, false,
+      [&](const Chunk& chunk) {
+        const int32_t length = ChunkLength(writing, record, chunk, stream);
+        size += BerSize(chunk.id) + BerSize(length) + length;
+      },
+      [](int) {});
+  return size;
+}
+
+// The elements of a list of `count` records, found by their distance from
+// the first: a vector's elements lie one after another.
+class ListElements {
+ public:
+  ListElements(const RecordDescriptor& type, const void* list, size_t count)
+      : first_(count ? static_cast<const char*>(type.list_at(const_cast<void*>(list), 0)) : nullptr),
+        stride_(count > 1 ? static_cast<size_t>(static_cast<const char*>(type.list_at(const_cast<void*>(list), 1)) -
+                                                first_)
+                          : 0) {}
+  const void* operator[](size_t i) const { return first_ + i * stride_; }
+
+ private:
+  const char* first_;
+  size_t stride_;
+};
+
+int32_t IdOf(const TableIndex& index, const void* record) {
+  int32_t id;
+  std::memcpy(&id, static_cast<const char*>(record) + index.id_offset, sizeof id);
+  return id;
+}
+
+}  // namespace
+
+void WriteFields(const RecordDescriptor& type, const void* record, LcfOutputStream& stream,
+                 const FieldTrace* trace) {
+  WriteFieldsOf(RecordWriting(type), record, stream, trace);
+}
+
 void WriteRecord(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  WriteFields(type, record, stream, nullptr);
+  WriteFieldsOf(RecordWriting(type), record, stream, nullptr);
   stream.WriteInt(0);
 }
 
 void WriteRecordList(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
   const size_t count = type.list_size(list);
   stream.WriteInt(static_cast<int32_t>(count));
+  if (count == 0) return;
+  const RecordWriting writing(type);
+  const ListElements elements(type, list, count);
+  const bool has_id = writing.index.id_offset >= 0;
   for (size_t i = 0; i < count; ++i) {
-    void* element = type.list_at(const_cast<void*>(list), i);
-    if (const int32_t* id = type.id(element)) stream.WriteInt(*id);
-    WriteRecord(type, element, stream);
+    const void* element = elements[i];
+    if (has_id) stream.WriteInt(IdOf(writing.index, element));
+    WriteFieldsOf(writing, element, stream, nullptr);
+    stream.WriteInt(0);
   }
 }
 
 int32_t RecordSize(const RecordDescriptor& type, const void* record, LcfOutputStream& stream) {
-  int32_t size = 1;
-  if (type.LayoutOf(record)) {
-    ForEachStoredChunk(
-        type, record, stream, false,
-        [&](const Chunk& chunk) {
-          const int32_t length = ChunkLength(type, record, chunk, stream);
-          size += BerSize(chunk.id) + BerSize(length) + length;
-        },
-        [](int) {});
-  } else {
-    const char* defaults = static_cast<const char*>(type.defaults());
-    const TableIndex& index = type.index();
-    const char* values = static_cast<const char*>(record);
-    const size_t rows = index.facts.size();
-    for (size_t row = 0; row < rows; ++row) {
-      const TableIndex::RowFacts& facts = index.facts[row];
-      const void* value = values + facts.offset;
-      const void* default_value = defaults + facts.offset;
-      if (facts.flags & TableIndex::kPlainInt) {
-        if (IntMatches(value, default_value)) continue;
-        // A number's length is one byte: it takes at most five.
-        size += facts.id_size + 1 + BerSize(IntOf(value));
-        continue;
-      }
-      const FieldRow& info = *type.fields[row];
-      if (info.ops->matches_default(value, default_value)) continue;
-      int32_t value_size = BodySizeOf(info, value, stream);
-      size += facts.id_size + BerSize(value_size) + value_size;
-    }
-  }
-  return size;
+  return SizeOf(RecordWriting(type), record, stream);
 }
 
 int32_t RecordListSize(const RecordDescriptor& type, const void* list, LcfOutputStream& stream) {
   const size_t count = type.list_size(list);
   int32_t size = BerSize(static_cast<int32_t>(count));
+  if (count == 0) return size;
+  const RecordWriting writing(type);
+  const ListElements elements(type, list, count);
+  const bool has_id = writing.index.id_offset >= 0;
   for (size_t i = 0; i < count; ++i) {
-    void* element = type.list_at(const_cast<void*>(list), i);
-    if (const int32_t* id = type.id(element)) size += BerSize(*id);
-    size += RecordSize(type, element, stream);
+    const void* element = elements[i];
+    if (has_id) size += BerSize(IdOf(writing.index, element));
+    size += SizeOf(writing, element, stream);
   }
   return size;
 }
@@ -856,4 +1013,40 @@ void CheckLayout(const RecordDescriptor& type, const RecordLayout& layout) {
 }
 
 }  // namespace record_core
+
+namespace {
+const uint8_t* BytesIn(std::string_view stored) { return reinterpret_cast<const uint8_t*>(stored.data()); }
+}  // namespace
+
+// As ValueCodec<int32_t> reads: a chunk that is not one number stands for
+// the default.
+bool StoredBytesGive(const int32_t& value, const int32_t& defaults, std::string_view stored, const std::string&) {
+  int32_t read = defaults;
+  if (!record_core::IntFillsChunk(BytesIn(stored), static_cast<uint32_t>(stored.size()), read)) read = defaults;
+  return read == value;
+}
+
+// As ValueCodec<double> reads: 8 bytes, little-endian, or the default.
+bool StoredBytesGive(const double& value, const double& defaults, std::string_view stored, const std::string&) {
+  double read = defaults;
+  if (stored.size() == 8) {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | BytesIn(stored)[i];
+    std::memcpy(&read, &bits, sizeof read);
+  }
+  return SameValue(read, value);
+}
+
+// As ValueCodec<bool> reads: one byte, a number (no high bit), true above 0.
+bool StoredBytesGive(const bool& value, const bool& defaults, std::string_view stored, const std::string&) {
+  bool read = defaults;
+  if (stored.size() == 1 && !(BytesIn(stored)[0] & 0x80)) read = BytesIn(stored)[0] > 0;
+  return read == value;
+}
+
+bool StoredBytesGive(const uint8_t& value, const uint8_t& defaults, std::string_view stored, const std::string&) {
+  const uint8_t read = stored.size() == 1 ? BytesIn(stored)[0] : defaults;
+  return read == value;
+}
+
 }  // namespace tamarak

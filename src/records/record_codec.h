@@ -251,6 +251,15 @@ bool StoredBytesGive(const T& value, const T& defaults, std::string_view stored,
   return SameValue(read, value);
 }
 
+// The same for the plain kinds, read where the bytes lie: no stream is
+// made, and bytes their rule refuses are told without an exception (a
+// chunk the table declares but a file stores otherwise is met in every
+// record of its type).
+bool StoredBytesGive(const int32_t& value, const int32_t& defaults, std::string_view stored, const std::string&);
+bool StoredBytesGive(const double& value, const double& defaults, std::string_view stored, const std::string&);
+bool StoredBytesGive(const bool& value, const bool& defaults, std::string_view stored, const std::string&);
+bool StoredBytesGive(const uint8_t& value, const uint8_t& defaults, std::string_view stored, const std::string&);
+
 template <class T>
 std::string RecordsDisagreement(const T& value);
 
@@ -386,6 +395,7 @@ struct TableIndex {
   // by one pass over a few words.
   std::array<uint64_t, kMaxRows / 64> plain_rows{};
   size_t plain_first_word = 0;
+  size_t plain_count = 0;  // the rows with kPlainInt, kPlainDouble or kPlainByte
   size_t plain_end = 0;  // the offset just past the last of them
   std::vector<uint64_t> plain_masks;
   // The rows holding records in which a rule between fields
@@ -394,6 +404,10 @@ struct TableIndex {
   std::vector<int16_t> rows_with_rules;
   bool has_rules = false;
   bool has_sizes = false;
+  // Where a record's layout and its id lie within it (the id at -1 for a
+  // type without one): the writer reaches them without a call a record.
+  size_t layout_offset = 0;
+  std::ptrdiff_t id_offset = -1;
 
   // The row of chunk id `id`, or -1 when the table does not declare it.
   int Row(int32_t id) const {

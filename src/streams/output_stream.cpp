@@ -117,6 +117,14 @@ void LcfOutputStream::Close() {
 
 void LcfOutputStream::WriteLongInt(int32_t signed_value) {
   uint32_t value = static_cast<uint32_t>(signed_value);
+  constexpr size_t kLongest = 5;
+  if (kLongest <= buffer_.size() - used_ && kLongest <= limit_ - written_) {
+    char* const start = &buffer_[used_];
+    const size_t count = static_cast<size_t>(PutBer(start, value) - start);
+    used_ += count;
+    written_ += count;
+    return;
+  }
   uint8_t bytes[5];
   int count = 0;
   for (int shift = 28; shift > 0; shift -= 7)

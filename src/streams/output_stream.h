@@ -73,6 +73,44 @@ class LcfOutputStream {
     WriteInt(BerSize(value));
     WriteInt(value);
   }
+  // A chunk of a double (its 8 bytes, little-endian) or of one byte (a
+  // flag's 0 or 1), likewise with one check for room.
+  void WriteDoubleChunk(int32_t id, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(bits >> (8 * i));
+    WriteFixedChunk(id, bytes, 8);
+  }
+  void WriteByteChunk(int32_t id, uint8_t value) {
+    const char byte = static_cast<char>(value);
+    WriteFixedChunk(id, &byte, 1);
+  }
+  // Room for `count` bytes at once, for a writer that puts many small
+  // values with one check (an event command): where they go, or null when
+  // the buffer or the size limit has less (or the stream compares); then
+  // Commit with the end of what was put there.
+  char* Room(size_t count) {
+    if (count <= buffer_.size() - used_ && count <= limit_ - written_) return &buffer_[used_];
+    return nullptr;
+  }
+  void Commit(const char* end) {
+    const size_t count = static_cast<size_t>(end - &buffer_[used_]);
+    used_ += count;
+    written_ += count;
+  }
+  // Writes the BER form of `value` at `out`, which has room for 5 bytes;
+  // gives the end.
+  static char* PutBer(char* out, uint32_t value) {
+    if (value < 0x80) {
+      *out = static_cast<char>(value);
+      return out + 1;
+    }
+    for (int shift = 28; shift > 0; shift -= 7)
+      if (value >= (1u << shift)) *out++ = static_cast<char>(((value >> shift) & 0x7F) | 0x80);
+    *out = static_cast<char>(value & 0x7F);
+    return out + 1;
+  }
   void Write(uint8_t value);
   void Write(int16_t value);
   void Write(int32_t value);
@@ -85,6 +123,24 @@ class LcfOutputStream {
 
   // Bytes exactly as given (a chunk's stored bytes).
   void WriteBytes(std::string_view bytes) { Put(bytes.data(), bytes.size()); }
+  // A chunk of stored bytes: its id, their length and the bytes, with one
+  // check for room where they are few (most kept chunks take a few bytes).
+  void WriteBytesChunk(int32_t id, std::string_view bytes) {
+    constexpr size_t kHeader = 10;  // two 5-byte numbers
+    if (bytes.size() <= 64 && kHeader + 64 <= buffer_.size() - used_ && kHeader + 64 <= limit_ - written_) {
+      char* const start = &buffer_[used_];
+      char* out = PutBer(start, static_cast<uint32_t>(id));
+      out = PutBer(out, static_cast<uint32_t>(bytes.size()));
+      if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+      out += bytes.size();
+      used_ += static_cast<size_t>(out - start);
+      written_ += static_cast<size_t>(out - start);
+      return;
+    }
+    WriteInt(id);
+    WriteInt(static_cast<int32_t>(bytes.size()));
+    WriteBytes(bytes);
+  }
 
   // The text converted to the game's code page, without length or end mark.
   void WriteString(const std::string& text);
@@ -157,6 +213,16 @@ class LcfOutputStream {
   void Reserve(size_t bytes) {
     if (memory_ && !comparing_ && buffer_.size() < bytes) buffer_.resize(bytes);
   }
+  // Takes `room`, a string that a caller writes into again and again, as
+  // the room of an empty memory stream, and leaves it empty: what it held
+  // is written over rather than cleared, so that room the size of the last
+  // write is neither allocated nor filled again (TakeBytes gives it back).
+  void TakeRoom(std::string& room) {
+    if (!memory_ || comparing_ || used_ != 0) return;
+    buffer_.swap(room);
+    room.clear();
+    buffer_.resize(buffer_.capacity());
+  }
 
   // A chunk's length comes before its body, and the body of a nested
   // record needs the lengths of its own chunks: sized first, content nested
@@ -201,17 +267,22 @@ class LcfOutputStream {
     used_ += count;
   }
   void PutBeyondRoom(const void* bytes, size_t count);
-  // Writes the BER form of `value` at `out`, which has room for 5 bytes;
-  // gives the end.
-  static char* PutBer(char* out, uint32_t value) {
-    if (value < 0x80) {
-      *out = static_cast<char>(value);
-      return out + 1;
+  // A chunk whose body takes `length` bytes, at most 8.
+  void WriteFixedChunk(int32_t id, const char* body, size_t length) {
+    constexpr size_t kLongest = 5 + 1 + 8;
+    if (kLongest <= buffer_.size() - used_ && kLongest <= limit_ - written_) {
+      char* const start = &buffer_[used_];
+      char* out = PutBer(start, static_cast<uint32_t>(id));
+      *out++ = static_cast<char>(length);
+      std::memcpy(out, body, length);
+      out += length;
+      used_ += static_cast<size_t>(out - start);
+      written_ += static_cast<size_t>(out - start);
+      return;
     }
-    for (int shift = 28; shift > 0; shift -= 7)
-      if (value >= (1u << shift)) *out++ = static_cast<char>(((value >> shift) & 0x7F) | 0x80);
-    *out = static_cast<char>(value & 0x7F);
-    return out + 1;
+    WriteInt(id);
+    WriteInt(static_cast<int32_t>(length));
+    Put(body, length);
   }
   void WriteLongInt(int32_t value);
   [[noreturn]] void ThrowTooLarge() const;
