@@ -356,6 +356,12 @@ TEST(StoredLayout, AHandMadeLayoutNoFileCouldHoldFailsEveryWrite) {
          layout.AddField(0x64, 0);
        }},
       {"chunk id 0", [](tamarak::Save&, RecordLayout& layout) { layout.AddBytes(0, StoredChunk::kKept, ""); }},
+      // Wrong in two ways: every form must say the same of it.
+      {"a kept chunk said to hold no bytes, then a row the table does not have",
+       [](tamarak::Save&, RecordLayout& layout) {
+         layout.chunks.push_back({0x05, StoredChunk::kKept, false, 0, 9});
+         layout.AddField(0x7000, 500);
+       }},
       {"in a record inside the root",
        [](tamarak::Save& save, RecordLayout&) {
          auto inner = std::make_unique<RecordLayout>();
@@ -393,12 +399,16 @@ TEST(StoredLayout, AHandMadeLayoutNoFileCouldHoldFailsEveryWrite) {
     auto made = std::make_unique<RecordLayout>();
     layout.make(save, *made);
     save.layout.reset(std::move(made));
+    std::string first_reason;  // what the first write said was wrong
     for (const Write& write : writes) {
       SCOPED_TRACE(std::string(layout.name) + ", " + write.name);
       if (!write.path.empty()) test::WriteFile(write.path, old_bytes);
       tamarak::Result result = write.write(save);
       EXPECT_EQ(result.status, tamarak::Status::kCannotWrite);
-      EXPECT_NE(result.message.find("the layout of a "), std::string::npos) << result.message;
+      const size_t reason = result.message.find("the layout of a ");
+      ASSERT_NE(reason, std::string::npos) << result.message;
+      if (first_reason.empty()) first_reason = result.message.substr(reason);
+      EXPECT_EQ(result.message.substr(reason), first_reason);
       if (!write.path.empty()) {
         EXPECT_EQ(test::ReadFile(write.path), old_bytes);
       }

@@ -141,10 +141,10 @@ TEST(XmlReaderStack, HandlersAreCalledAndDestroyedInStackOrder) {
         "B start c",
         "B text 'y'",
         "B end c",
-        "B text 'y'",
+        "B text ''",
         "~B",
         "A end b",
-        "A text 'y'",
+        "A text ''",
         "~A",
         "R end r",
         "parsed",
@@ -154,8 +154,8 @@ TEST(XmlReaderStack, HandlersAreCalledAndDestroyedInStackOrder) {
   }
 }
 
-// An element that holds others is given the text of its last child, not
-// the text after the child's end: that is no handler's.
+// An element that holds others is given no text: neither its last child's
+// nor the text after the child's end, which is no handler's.
 TEST(XmlReaderStack, TextAfterAnEndTagIsNoElementsText) {
   std::vector<std::string> log;
   {
@@ -165,7 +165,7 @@ TEST(XmlReaderStack, TextAfterAnEndTagIsNoElementsText) {
   }
   const std::vector<std::string> expected = {
       "R start r", "A start a", "A text 'x'", "A end a", "A start b", "A text 'y'", "A end b",
-      "A text 'y'", "~A", "R end r", "~R",
+      "A text ''", "~A", "R end r", "~R",
   };
   EXPECT_EQ(log, expected);
 }

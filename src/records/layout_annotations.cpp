@@ -224,7 +224,10 @@ bool AnnotateInOrder(const RecordDescriptor& type, const void* record, OrderedAn
     if (chunk.field == StoredChunk::kKept) {
       if (!ascends) return false;
       previous = static_cast<uint32_t>(chunk.id);
-      layout.BytesOf(chunk);
+      // Only bytes it holds are checked, as the binary writer and
+      // CheckLayout check them, so that a layout that is wrong in more than
+      // one way fails with the same message whichever form is written.
+      if (chunk.has_bytes) layout.BytesOf(chunk);
       notes.bytes = true;
       stored_bytes = stored_bytes || chunk.has_bytes;
       continue;
@@ -243,7 +246,7 @@ bool AnnotateInOrder(const RecordDescriptor& type, const void* record, OrderedAn
     previous = static_cast<uint32_t>(chunk.id);
     in_layout.set(field);
     if (chunk.has_bytes) {
-      layout.BytesOf(chunk);
+      if (chunk.has_bytes) layout.BytesOf(chunk);
       notes.bytes = stored_bytes = true;
     } else if (StoredAtDefault(type, index, record, defaults, field)) {
       notes.stored_defaults.Set(field);

@@ -384,6 +384,10 @@ void XmlInput::OnEnd(void* self, const char* name) {
   if (reader.refused_) return;
   XmlHandler* served = reader.handlers_.back().handler;
   if (served) served->CharacterData(reader, reader.Text());
+  // The parent's text is not its last child's: an element that holds
+  // others is given none.
+  reader.text_.clear();
+  reader.piece_count_ = 0;
   // What follows an element's end (the white space before the next tag) is
   // not its text: it is bounded from here, so an element at the bound
   // reads as writing leaves it.

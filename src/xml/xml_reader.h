@@ -26,10 +26,10 @@ class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
   virtual void StartElement(XmlInput& reader, const char* name, const char** attributes) = 0;
-  // The text from the latest start tag to the end tag after it, when the
-  // element this handler served ends: all the text of an element that
-  // holds none. Text after an end tag (white space before the next tag,
-  // as a rule) is no handler's.
+  // The text of the element this handler served, when it ends: all of it
+  // for an element that holds no other, none for one that does. Text
+  // after an end tag (white space before the next tag, as a rule) is no
+  // handler's.
   virtual void CharacterData(XmlInput& reader, std::string_view text);
   // A child element of the one this handler serves has ended.
   virtual void EndElement(XmlInput& reader, const char* name);
