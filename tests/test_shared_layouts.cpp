@@ -67,4 +67,25 @@ TEST(SharedLayouts, ACopyIsWrittenLikeItsOriginalUntilEitherChanges) {
   EXPECT_TRUE(holder.entries[0].layout.SharesWith(holder.entries[1].layout));
 }
 
+// A pointer kept from a record's layout changes that record alone, even
+// after the record is copied: the copy takes a layout of its own.
+TEST(SharedLayouts, APointerKeptFromALayoutChangesItsRecordAloneAfterACopy) {
+  HolderRecord holder = ReadEntries();
+  tamarak::RecordLayout* kept = holder.entries[2].layout.operator->();
+  EntryRecord copy = holder.entries[2];
+  EntryRecord assigned;
+  assigned = holder.entries[2];
+  kept->AddBytes(0x0A, StoredChunk::kKept, "\xCC");
+  EXPECT_EQ(Hex(test::WriteRecordBytes(holder.entries[2])), "09 01 BB 0A 01 CC 00");
+  EXPECT_EQ(Hex(test::WriteRecordBytes(copy)), "09 01 BB 00");
+  EXPECT_EQ(Hex(test::WriteRecordBytes(assigned)), "09 01 BB 00");
+  // So does a layout made in place to be filled.
+  EntryRecord made;
+  tamarak::RecordLayout& filled = made.layout.emplace();
+  EntryRecord made_copy = made;
+  filled.AddBytes(0x0B, StoredChunk::kKept, "\xDD");
+  EXPECT_EQ(made.layout->chunks.size(), 1u);
+  EXPECT_TRUE(made_copy.layout->chunks.empty());
+}
+
 }  // namespace

@@ -57,21 +57,26 @@ struct RecordLayout {
 // layout, so that a copied record is written like its original. It takes no
 // part in the records' operator==, which compares values only.
 //
-// Records stored alike (a save's thousand unused pictures) hold one layout
-// between them: a copy shares its original's, and the first change through
-// a shared one gives the changed record a layout of its own first, so that
-// sharing is never seen. The count of holders is atomic: records copied
-// from one another may live on different threads.
+// Records a file stores alike (a save's thousand unused pictures) hold one
+// layout between them, and a copy shares its original's, until a record's
+// layout is given out to be changed (`->` on a record that is not const,
+// `emplace`): that record gets a layout of its own first, and from then on
+// its copies get their own too, so that a pointer kept from `->` changes
+// that record alone. A reference taken from a record's layout holds until
+// that record's layout is given out to be changed or replaced, as a
+// container's references hold until it changes. The count of holders is
+// atomic: records copied from one another may live on different threads.
 class StoredLayout {
  public:
   StoredLayout() = default;
-  StoredLayout(const StoredLayout& other) noexcept : block_(other.block_) { Hold(); }
+  StoredLayout(const StoredLayout& other) : block_(other.block_) { Hold(); }
   StoredLayout(StoredLayout&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
-  StoredLayout& operator=(const StoredLayout& other) noexcept {
+  StoredLayout& operator=(const StoredLayout& other) {
     if (block_ != other.block_) {
-      Release();
+      Block* old = block_;
       block_ = other.block_;
       Hold();
+      if (old && old->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete old;
     }
     return *this;
   }
@@ -90,30 +95,48 @@ class StoredLayout {
   const RecordLayout* operator->() const { return block_ ? &block_->layout : nullptr; }
   RecordLayout* operator->() {
     Own();
-    return block_ ? &block_->layout : nullptr;
+    if (!block_) return nullptr;
+    block_->given_out = true;
+    return &block_->layout;
   }
   // Forgets the layout (null), or puts `layout` in its place.
   void reset(std::unique_ptr<RecordLayout> layout = nullptr) {
     Release();
-    if (layout) block_ = new Block{{1}, std::move(*layout)};
+    if (layout) block_ = new Block{{1}, false, std::move(*layout)};
   }
   // Puts an empty layout of its own in place and gives it to be filled:
   // one allocation, where reset takes two.
   RecordLayout& emplace() {
-    Release();
-    block_ = new Block{{1}, {}};
-    return block_->layout;
+    RecordLayout& layout = EmplaceShareable();
+    block_->given_out = true;
+    return layout;
   }
   // Whether the two hold the very same layout, not merely equal ones.
   bool SharesWith(const StoredLayout& other) const { return block_ != nullptr && block_ == other.block_; }
 
  private:
+  // The reader fills a layout that the records after it may share.
+  friend class LayoutRecorder;
+  RecordLayout& EmplaceShareable() {
+    Release();
+    block_ = new Block{{1}, false, {}};
+    return block_->layout;
+  }
+
   struct Block {
     std::atomic<uint32_t> holders;
+    // Given out to be changed: its record's copies take layouts of their
+    // own. Set and read by the one record that holds it.
+    bool given_out;
     RecordLayout layout;
   };
   void Hold() {
-    if (block_) block_->holders.fetch_add(1, std::memory_order_relaxed);
+    if (!block_) return;
+    if (block_->given_out) {
+      block_ = new Block{{1}, false, block_->layout};
+      return;
+    }
+    block_->holders.fetch_add(1, std::memory_order_relaxed);
   }
   void Release() {
     if (block_ && block_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
@@ -123,7 +146,7 @@ class StoredLayout {
   // thread has finished reading before this one changes the layout.
   void Own() {
     if (!block_ || block_->holders.load(std::memory_order_acquire) == 1) return;
-    Block* own = new Block{{1}, block_->layout};
+    Block* own = new Block{{1}, false, block_->layout};
     Release();
     block_ = own;
   }

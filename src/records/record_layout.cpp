@@ -82,7 +82,7 @@ void LayoutRecorder::Finish(const LcfInputStream& stream, const void* type, Stor
     layout = last.layout;
     return;
   }
-  MakeLayout(stream, layout.emplace());
+  MakeLayout(stream, layout.EmplaceShareable());
   last.type = type;
   last.layout = layout;
 }
