@@ -279,7 +279,10 @@ TEST(CanonicalCheck, ReadsThatShowTheirFormShowWhatWritingGives) {
   ExpectReadsShowFormAsWritten<Moves>(
       {{{1, "", 0, 0, 0}}, {{32, "", 5, 0, 0}, {35, "caf\xC3\xA9", 1, 2, 300}, {34, "b", -1, 0, 0}}},
       {"80 01", "20 80 05", "23 04 63 61 66 E9 01 02 82 2C", "23 05 63 61 66 E9 00 01 02 82 2C",
-       "23 04 63 61 66 E9 80 01 02 82 2C", "22 81 00 00 7F"});
+       "23 04 63 61 66 E9 80 01 02 82 2C", "22 81 00 00 7F",
+       // Cut short by the end of the data, which reads as a 0 without
+       // moving on: writing adds the numbers missing.
+       "20", "22", "23 00", "23 01 61 01 02"});
 }
 
 // Text beyond ASCII is shown its own form by decoding its bytes: against

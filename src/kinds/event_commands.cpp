@@ -22,9 +22,10 @@ bool SkipInt(const uint8_t* bytes, size_t size, size_t& at, uint32_t& value) {
   return false;
 }
 
-// The most commands a list makes room for at once, before they are read:
-// 64 KB whatever the file says, since the budget for records
-// (input_limits.h) is asked command by command.
+// The most commands a list makes room for at once, before they are read
+// and before the budget for records (input_limits.h) is asked for each:
+// 64 KB at most, and each command counted takes four bytes of the file at
+// least, so the room stays within what the file holds.
 constexpr size_t kCommandsAtOnce = 1024;
 
 // The commands of the list in the `size` bytes at `bytes`, counted without

@@ -51,6 +51,9 @@ void ValueCodec<std::vector<MoveCommand>>::ReadValue(std::vector<MoveCommand>& v
       command.parameter_c = stream.ReadInt();
     }
     if (stream.Tell() > end) throw LcfError("move command runs past the end of its chunk");
+    // A number the end of the data cut off read as 0: writing would add
+    // its bytes, so the chunk keeps the ones it has.
+    if (stream.Eof()) stream.MarkNoncanonical();
     value.push_back(std::move(command));
   } while (stream.Tell() < end);
 }
