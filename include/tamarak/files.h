@@ -79,7 +79,9 @@ const char* FileKindExtension(FileKind kind);
 // document from its root element. False when the bytes are neither.
 bool DetectKind(const std::string& head, FileKind& kind, bool& is_document);
 
-// Binary form in memory; reading does not copy the caller's bytes.
+// Binary form in memory; reading does not copy the caller's bytes. A
+// write fills the caller's string (its room is reused); a write that
+// fails leaves it empty, in either form.
 template <class Root>
 Result ReadBinary(std::string_view bytes, Root& out, const Options& options = {});
 template <class Root>
