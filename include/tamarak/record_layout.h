@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tamarak {
@@ -71,12 +72,12 @@ class StoredLayout {
   StoredLayout() = default;
   StoredLayout(const StoredLayout& other) : block_(other.block_) { Hold(); }
   StoredLayout(StoredLayout&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  // The new layout is held before the old one is let go, which may be
+  // the one `other` came from.
   StoredLayout& operator=(const StoredLayout& other) {
     if (block_ != other.block_) {
-      Block* old = block_;
-      block_ = other.block_;
-      Hold();
-      if (old && old->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete old;
+      StoredLayout held(other);
+      std::swap(block_, held.block_);
     }
     return *this;
   }
@@ -102,7 +103,7 @@ class StoredLayout {
   // Forgets the layout (null), or puts `layout` in its place.
   void reset(std::unique_ptr<RecordLayout> layout = nullptr) {
     Release();
-    if (layout) block_ = new Block{{1}, false, std::move(*layout)};
+    if (layout) block_ = Alone(std::move(*layout));
   }
   // Puts an empty layout of its own in place and gives it to be filled:
   // one allocation, where reset takes two.
@@ -119,7 +120,7 @@ class StoredLayout {
   friend class LayoutRecorder;
   RecordLayout& EmplaceShareable() {
     Release();
-    block_ = new Block{{1}, false, {}};
+    block_ = Alone({});
     return block_->layout;
   }
 
@@ -130,10 +131,12 @@ class StoredLayout {
     bool given_out;
     RecordLayout layout;
   };
+  // A block of one holder, not given out.
+  static Block* Alone(RecordLayout layout) { return new Block{{1}, false, std::move(layout)}; }
   void Hold() {
     if (!block_) return;
     if (block_->given_out) {
-      block_ = new Block{{1}, false, block_->layout};
+      block_ = Alone(block_->layout);
       return;
     }
     block_->holders.fetch_add(1, std::memory_order_relaxed);
@@ -146,7 +149,7 @@ class StoredLayout {
   // thread has finished reading before this one changes the layout.
   void Own() {
     if (!block_ || block_->holders.load(std::memory_order_acquire) == 1) return;
-    Block* own = new Block{{1}, false, block_->layout};
+    Block* own = Alone(block_->layout);
     Release();
     block_ = own;
   }
